@@ -1,0 +1,144 @@
+/*
+ * quillmar: XML document trees for the program that loads it.
+ *
+ * A tree lives in two heaps: a node heap of 11-byte records and a text heap
+ * of length-prefixed byte strings.  Entries return one 32-bit value: a tree
+ * handle, a node offset, a text-heap offset (0 = nothing found or made) or a
+ * status (0 = success).  Calls share one library-wide context and must not
+ * overlap, even for different trees.
+ */
+#ifndef QUILLMAR_H
+#define QUILLMAR_H
+
+#include <stdint.h>
+
+#define QUILLMAR_VERSION_MAJOR 0
+#define QUILLMAR_VERSION_MINOR 1
+#define QUILLMAR_VERSION_PATCH 0
+#define QUILLMAR_VERSION_STRING "0.1.0"
+
+#if defined(QUILLMAR_STATIC)
+#  define QUILLMAR_API
+#elif defined(_WIN32)
+#  if defined(QUILLMAR_BUILDING)
+#    define QUILLMAR_API __declspec(dllexport)
+#  else
+#    define QUILLMAR_API __declspec(dllimport)
+#  endif
+#else
+#  define QUILLMAR_API __attribute__((visibility("default")))
+#endif
+
+#if defined(_WIN32) && (defined(__i386__) || defined(_M_IX86))
+#  define QUILLMAR_CALL __cdecl
+#else
+#  define QUILLMAR_CALL
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Node types, the last byte of a node record. */
+#define QUILLMAR_ATTRIBUTE 1
+#define QUILLMAR_ELEMENT 2
+#define QUILLMAR_DATA 3
+#define QUILLMAR_CDATA 4
+
+/* Size of a node record in the node heap; records sit at 1, 12, 23, ... */
+#define QUILLMAR_RECORD_SIZE 11
+/* Longest name, in bytes; a name_out buffer needs one byte more. */
+#define QUILLMAR_NAME_MAX 128
+
+/* Flag bytes. */
+#define QUILLMAR_YES 0x79 /* 'y' */
+#define QUILLMAR_NO 0x6E  /* 'n' */
+
+/* Statuses the library itself produces (a host's file routines may return
+   any other non-zero value, which is passed on unchanged). */
+#define QUILLMAR_ERR_NO_TREE 0x0100u     /* tree handle 0, closed or unknown */
+#define QUILLMAR_ERR_HEAP 0x0101u        /* heap not open, or range beyond what was written / 2^32-1 */
+#define QUILLMAR_ERR_NO_MEMORY 0x0102u   /* an allocation failed */
+#define QUILLMAR_ERR_EMPTY_TREE 0x0103u  /* XMLSAVE of a tree without a root record */
+#define QUILLMAR_ERR_NAME_TABLE 0x0104u  /* 65535 distinct names already */
+#define QUILLMAR_ERR_FILE_OPEN 0x0110u   /* platform provider: open failed */
+#define QUILLMAR_ERR_FILE_CREATE 0x0111u /* platform provider: create failed */
+#define QUILLMAR_ERR_FILE_READ 0x0112u   /* platform provider: read failed or came short */
+#define QUILLMAR_ERR_FILE_WRITE 0x0113u  /* platform provider: write failed */
+#define QUILLMAR_ERR_FILE_CLOSE 0x0114u  /* platform provider: close, flush or replace failed */
+#define QUILLMAR_ERR_FILE_HANDLE 0x0115u /* platform provider: unknown file handle */
+
+/* Initialisation: flag 'y' selects the host's byte-stream routines, any other
+   byte the platform's own.  Always 0. */
+QUILLMAR_API uint32_t QUILLMAR_CALL QUILLMAR(uint8_t flag);
+
+/* Trees. */
+QUILLMAR_API uint32_t QUILLMAR_CALL XMLLOAD(const char *file_name, uint16_t *text_heap_out);
+QUILLMAR_API uint32_t QUILLMAR_CALL XMLCREATE(uint16_t *text_heap_out);
+QUILLMAR_API uint32_t QUILLMAR_CALL XMLSAVE(const char *file_name, uint32_t tree);
+QUILLMAR_API uint32_t QUILLMAR_CALL XMLSETUTF8(uint32_t tree);
+QUILLMAR_API uint32_t QUILLMAR_CALL XMLTRAVERSE(uint32_t tree);
+QUILLMAR_API uint32_t QUILLMAR_CALL XMLCLOSETREE(uint32_t tree);
+
+/* Navigation: results are node offsets, 0 when nothing was found. */
+QUILLMAR_API uint32_t QUILLMAR_CALL XMLGETELEMENT(uint32_t tree, uint32_t node, const char *name);
+QUILLMAR_API uint32_t QUILLMAR_CALL XMLGETCHILD(uint32_t tree, uint32_t node, const char *name);
+QUILLMAR_API uint32_t QUILLMAR_CALL XMLCHILDELEMENT(uint32_t tree, uint32_t node);
+QUILLMAR_API uint32_t QUILLMAR_CALL XMLNEXTELEMENT(uint32_t tree, uint32_t node);
+QUILLMAR_API uint32_t QUILLMAR_CALL XMLFINDIT(uint32_t node);
+QUILLMAR_API uint32_t QUILLMAR_CALL XMLFINDITNONAME(uint32_t node);
+
+/* Names, attributes and data: results are text-heap offsets (name length + 1
+   for XMLGETELEMENTNAME), 0 when nothing was found. */
+QUILLMAR_API uint32_t QUILLMAR_CALL XMLGETELEMENTNAME(uint32_t tree, uint32_t node, char *name_out);
+QUILLMAR_API uint32_t QUILLMAR_CALL XMLGETATTRIB(uint32_t tree, uint32_t node, const char *name);
+QUILLMAR_API uint32_t QUILLMAR_CALL XMLGETELTDATA(uint32_t tree, uint32_t node, const char *name);
+QUILLMAR_API uint32_t QUILLMAR_CALL XMLGETNEXTELTDATA(uint32_t tree);
+
+/* Editing: results are the offset of the new or relinked node, 0 when
+   nothing was added or removed. */
+QUILLMAR_API uint32_t QUILLMAR_CALL XMLADDATTRIBUTE(uint32_t tree, uint32_t node, uint32_t length,
+                                                    const char *name, const void *value);
+QUILLMAR_API uint32_t QUILLMAR_CALL XMLADDCHILDELMNT(uint32_t tree, uint32_t node, uint8_t type,
+                                                     uint32_t length, const char *name, const void *data);
+QUILLMAR_API uint32_t QUILLMAR_CALL XMLINSCHILDELMNT(uint32_t tree, uint32_t node, uint8_t type,
+                                                     uint32_t length, const char *name, const void *data);
+QUILLMAR_API uint32_t QUILLMAR_CALL XMLDELELEMENTS(uint32_t tree, uint32_t node, const char *name);
+
+/* The loader's element parser and the writer's chain serialiser; meaningful
+   only inside XMLLOAD and XMLSAVE. record points to 11 bytes. */
+QUILLMAR_API uint32_t QUILLMAR_CALL XMLELEMENT(const uint32_t *tree, uint8_t *record);
+QUILLMAR_API uint32_t QUILLMAR_CALL XMLWRITEELEMENT(uint32_t node, uint8_t indent);
+
+/* Reads length bytes at offset of heap `heap` into dest.  0 on success;
+   non-zero when the heap is not open or the range reaches beyond what was
+   written (dest is then zero-filled). */
+QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_heap_read(uint16_t heap, uint32_t offset, uint32_t length,
+                                                       void *dest);
+
+/* Hands the library one of the five byte-stream routines by its name
+   ("create-bs-file", "open-bs-file", "close-bs-file", "read-bs-file",
+   "write-bs-file"); 0 if accepted, non-zero for any other name.
+   QUILLMAR('y') finds registered routines first, then those the process
+   exports.  A null routine withdraws an earlier registration. */
+QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_register_routine(const char *name, void *routine);
+
+/* The shapes of the host's byte-stream routines.  Every argument is passed
+   by pointer; offsets (8 bytes) and counts (4 bytes) are big-endian.
+   create: access 2, deny 0, device 0.  open: access 1, deny 1, device 0.
+   read with flags 128, offset 0 and count 0 stores the file size in the
+   offset field.  Each returns 0 on success. */
+typedef uint32_t(QUILLMAR_CALL *quillmar_create_fn)(const char *file_name, uint8_t *access, uint8_t *deny,
+                                                    uint8_t *device, uint32_t *handle_out);
+typedef quillmar_create_fn quillmar_open_fn;
+typedef uint32_t(QUILLMAR_CALL *quillmar_close_fn)(uint32_t *handle);
+typedef uint32_t(QUILLMAR_CALL *quillmar_transfer_fn)(uint32_t *handle, uint8_t *offset_be, uint8_t *count_be,
+                                                      uint8_t *flags, void *buffer);
+typedef quillmar_transfer_fn quillmar_read_fn;
+typedef quillmar_transfer_fn quillmar_write_fn;
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* QUILLMAR_H */

@@ -1,0 +1,77 @@
+// The one library-wide context: the current tree and copies of its heap ids
+// and name table, the file routines chosen by QUILLMAR, the file I/O area,
+// the registers through which the library's routines hand results to each
+// other, and the loader's and writer's shared state.  Each entry's working
+// variables are its own locals.
+#pragma once
+#include <cstdint>
+
+#include "loader/load_state.h"
+#include "platform/file_provider.h"
+#include "store/node_record.h"
+#include "writer/save_state.h"
+
+namespace qm {
+
+struct NameTable;
+struct Tree;
+
+constexpr uint32_t kIoBlock = 4096;
+
+struct Context {
+  // The current tree, and the copies through which a call works on it.
+  uint32_t current_tree = 0;
+  Tree* tree = nullptr;
+  uint16_t node_heap = 0;
+  uint16_t text_heap = 0;
+  NameTable* names = nullptr;
+
+  bool initialised = false;  // QUILLMAR has run
+  FileRoutines files;
+
+  // File I/O area, used by a load or a save (never both at once).
+  uint32_t file_handle = 0;
+  uint8_t file_offset[8] = {};  // big-endian
+  uint8_t io_count[4] = {};     // big-endian
+  uint8_t io_flags = 0;
+  uint8_t io_buf[kIoBlock] = {};
+  uint32_t conv_status = 0;
+
+  // Registers.
+  uint32_t node_cursor = 0;
+  uint32_t prev_node = 0;
+  uint32_t text_cursor = 0;
+  NodeRecord node_buf{};
+  uint8_t name_buf[129] = {};
+  uint16_t name_len = 0;
+  uint16_t lookup_slot = 0;
+  bool name_found = false;
+  uint32_t lookup_hash = 0;
+  uint16_t lookup_len = 0;
+  bool search_found = false;
+
+  LoadState load;
+  SaveState save;
+};
+
+Context& ctx();
+
+// QUILLMAR's work: chooses the file routines ('y': the host's).
+void initialise(uint8_t flag);
+
+// Every entry runs this first: an entry called before QUILLMAR acts as if
+// QUILLMAR('n') had been called.
+inline void ensure_initialised() {
+  if (!ctx().initialised) initialise('n');
+}
+
+// Makes `handle` the current tree and copies its heap ids and name table
+// into the context.  False, with nothing changed, for a handle that names
+// no open tree.
+bool select_tree(uint32_t handle);
+
+// The copying step alone, for the entries that work on the current tree.
+// False when no tree is current.
+bool load_current_tree();
+
+}  // namespace qm

@@ -1,0 +1,48 @@
+// The entries of the frame and the tree store: initialisation, creating,
+// dumping and closing trees, and the two services a host gets from us.
+#include "frame/context.h"
+#include "platform/heap.h"
+#include "quillmar.h"
+#include "store/dump.h"
+#include "store/tree.h"
+
+using namespace qm;
+
+extern "C" {
+
+QUILLMAR_API uint32_t QUILLMAR_CALL QUILLMAR(uint8_t flag) {
+  initialise(flag);
+  return 0;
+}
+
+QUILLMAR_API uint32_t QUILLMAR_CALL XMLCREATE(uint16_t* text_heap_out) {
+  ensure_initialised();
+  uint32_t status = 0;
+  const uint32_t handle = tree_create(&status);
+  if (handle != 0 && text_heap_out != nullptr) *text_heap_out = ctx().text_heap;
+  return handle;
+}
+
+QUILLMAR_API uint32_t QUILLMAR_CALL XMLCLOSETREE(uint32_t tree) {
+  ensure_initialised();
+  if (!select_tree(tree)) return QUILLMAR_ERR_NO_TREE;
+  return tree_release(tree);
+}
+
+QUILLMAR_API uint32_t QUILLMAR_CALL XMLTRAVERSE(uint32_t tree) {
+  ensure_initialised();
+  if (!select_tree(tree)) return QUILLMAR_ERR_NO_TREE;
+  return dump_tree();
+}
+
+QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_heap_read(uint16_t heap, uint32_t offset, uint32_t length,
+                                                       void* dest) {
+  if (dest == nullptr) return length == 0 ? 0 : QUILLMAR_ERR_HEAP;
+  return heap_read(heap, offset, length, dest);
+}
+
+QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_register_routine(const char* name, void* routine) {
+  return register_routine(name, routine);
+}
+
+}  // extern "C"

@@ -1,0 +1,170 @@
+#include "platform/charset.h"
+
+#include <cstring>
+
+#include "platform/bytes.h"
+
+namespace qm {
+namespace {
+
+// Unicode values of the bytes 0x80 to 0x9F.
+constexpr uint16_t kHighControls[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+uint32_t unicode_of(uint8_t byte) { return byte >= 0x80 && byte < 0xA0 ? kHighControls[byte - 0x80] : byte; }
+
+// The byte for a Unicode value, or -1 when the set has none.
+int byte_of(uint32_t cp) {
+  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<int>(cp);
+  for (int i = 0; i < 32; ++i)
+    if (kHighControls[i] == cp) return 0x80 + i;
+  return -1;
+}
+
+// Copies the leading run of bytes below 0x80; returns its length.
+size_t copy_ascii_run(const uint8_t* src, size_t length, uint8_t* dst) {
+  size_t i = 0;
+  while (i + 8 <= length) {
+    uint64_t word;
+    std::memcpy(&word, src + i, 8);
+    if (word & 0x8080808080808080ull) break;
+    std::memcpy(dst + i, &word, 8);
+    i += 8;
+  }
+  while (i < length && src[i] < 0x80) {
+    dst[i] = src[i];
+    ++i;
+  }
+  return i;
+}
+
+// Decodes one well-formed sequence at src (src[0] >= 0x80); returns its length
+// and the value in *cp, or 0 when the lead byte does not start one.
+size_t decode_utf8(const uint8_t* src, size_t length, uint32_t* cp) {
+  const uint8_t b0 = src[0];
+  size_t n;
+  uint32_t value, min;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    n = 2, value = b0 & 0x1F, min = 0x80;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    n = 3, value = b0 & 0x0F, min = 0x800;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    n = 4, value = b0 & 0x07, min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (n > length) return 0;
+  for (size_t k = 1; k < n; ++k) {
+    if ((src[k] & 0xC0) != 0x80) return 0;
+    value = (value << 6) | (src[k] & 0x3F);
+  }
+  if (value < min || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+  *cp = value;
+  return n;
+}
+
+size_t put_utf8(uint32_t cp, uint8_t* dst) {
+  if (cp < 0x80) {
+    dst[0] = static_cast<uint8_t>(cp);
+    return 1;
+  }
+  if (cp < 0x800) {
+    dst[0] = static_cast<uint8_t>(0xC0 | (cp >> 6));
+    dst[1] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
+    return 2;
+  }
+  dst[0] = static_cast<uint8_t>(0xE0 | (cp >> 12));
+  dst[1] = static_cast<uint8_t>(0x80 | ((cp >> 6) & 0x3F));
+  dst[2] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
+  return 3;
+}
+
+}  // namespace
+
+void to_upper(uint8_t* buf, uint32_t length) {
+  for (uint32_t i = 0; i < length; ++i)
+    if (buf[i] >= 'a' && buf[i] <= 'z') buf[i] = static_cast<uint8_t>(buf[i] - 'a' + 'A');
+}
+
+size_t sbcs_to_utf8(const uint8_t* src, size_t length, uint8_t* dst) {
+  size_t in = 0, out = 0;
+  while (in < length) {
+    const size_t run = copy_ascii_run(src + in, length - in, dst + out);
+    in += run, out += run;
+    if (in == length) break;
+    out += put_utf8(unicode_of(src[in++]), dst + out);
+  }
+  return out;
+}
+
+size_t utf8_to_sbcs(const uint8_t* src, size_t length, uint8_t* dst, uint8_t replacement) {
+  size_t in = 0, out = 0;
+  while (in < length) {
+    const size_t run = copy_ascii_run(src + in, length - in, dst + out);
+    in += run, out += run;
+    if (in == length) break;
+    uint32_t cp = 0;
+    const size_t n = decode_utf8(src + in, length - in, &cp);
+    if (n == 0) {
+      dst[out++] = replacement;
+      ++in;
+      continue;
+    }
+    const int byte = byte_of(cp);
+    dst[out++] = byte < 0 ? replacement : static_cast<uint8_t>(byte);
+    in += n;
+  }
+  return out;
+}
+
+uint32_t string_convert(const uint8_t* src, uint32_t src_len, uint32_t result_set, uint8_t* dst,
+                        uint8_t* dst_len_be, uint32_t source_set, uint32_t /*reserved*/,
+                        uint32_t* conv_status) {
+  const uint32_t capacity = load_be32(dst_len_be);
+  uint32_t produced = 0;
+  uint32_t status = 0;
+  if (source_set == kCharsetUtf8 && result_set == kCharsetSingleByte) {
+    // Each input character yields one byte: convert as many whole characters as fit.
+    size_t in = 0;
+    uint8_t one;
+    while (in < src_len && produced < capacity) {
+      uint32_t cp = 0;
+      size_t n = src[in] < 0x80 ? 1 : decode_utf8(src + in, src_len - in, &cp);
+      if (src[in] < 0x80) {
+        one = src[in];
+      } else if (n == 0) {
+        one = '?', n = 1;
+      } else {
+        const int byte = byte_of(cp);
+        one = byte < 0 ? '?' : static_cast<uint8_t>(byte);
+      }
+      dst[produced++] = one;
+      in += n;
+    }
+    if (in < src_len) status = 1;
+  } else if (source_set == kCharsetSingleByte && result_set == kCharsetUtf8) {
+    uint8_t seq[3];
+    for (uint32_t in = 0; in < src_len; ++in) {
+      const size_t n = put_utf8(unicode_of(src[in]), seq);
+      if (produced + n > capacity) {
+        status = 1;
+        break;
+      }
+      std::memcpy(dst + produced, seq, n);
+      produced += static_cast<uint32_t>(n);
+    }
+  } else if (source_set == result_set) {
+    produced = src_len < capacity ? src_len : capacity;
+    if (produced != 0) std::memcpy(dst, src, produced);
+    if (produced < src_len) status = 1;
+  } else {
+    status = 2;
+  }
+  store_be32(dst_len_be, produced);
+  if (conv_status != nullptr) *conv_status = status;
+  return status;
+}
+
+}  // namespace qm

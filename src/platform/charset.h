@@ -1,0 +1,35 @@
+// The library's single-byte character set (Windows-1252, with the five
+// bytes it leaves undefined mapped to the C1 controls of the same value, so
+// that every byte has a UTF-8 form and converts back unchanged) and UTF-8.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace qm {
+
+constexpr uint32_t kCharsetSingleByte = 0;
+constexpr uint32_t kCharsetUtf8 = 3;
+
+// Letters a to z become A to Z in place.
+void to_upper(uint8_t* buf, uint32_t length);
+
+// Longest UTF-8 form of `length` single-byte characters.
+constexpr size_t utf8_capacity(size_t length) { return length * 3; }
+
+// Single-byte text to UTF-8; `dst` holds utf8_capacity(length) bytes.
+// Returns the number of bytes produced.
+size_t sbcs_to_utf8(const uint8_t* src, size_t length, uint8_t* dst);
+
+// UTF-8 to single-byte text; `dst` holds `length` bytes (the result is never
+// longer).  A character without a single-byte form, and each byte of a
+// malformed sequence, becomes `replacement`.  Returns the bytes produced.
+size_t utf8_to_sbcs(const uint8_t* src, size_t length, uint8_t* dst, uint8_t replacement);
+
+// The conversion service in its call shape: converts between the two sets
+// (codes above), capacity in and produced length out in `dst_len_be`
+// (4 bytes, big-endian).  Non-zero when a code is unknown or the result
+// would not fit; what fits is produced, never a partial character.
+uint32_t string_convert(const uint8_t* src, uint32_t src_len, uint32_t result_set, uint8_t* dst,
+                        uint8_t* dst_len_be, uint32_t source_set, uint32_t reserved, uint32_t* conv_status);
+
+}  // namespace qm

@@ -1,0 +1,44 @@
+// The byte-stream file routines the loader and the writer go through: the
+// host's own, found by name, or the platform's (native_files.h).
+#pragma once
+#include <cstdint>
+
+#include "quillmar.h"
+
+namespace qm {
+
+enum class Routine : uint8_t { kCreate, kOpen, kClose, kRead, kWrite, kCount };
+
+// The name under which a host offers each routine, as "create-bs-file".
+const char* routine_name(Routine routine);
+
+struct FileRoutines {
+  quillmar_create_fn create = nullptr;
+  quillmar_open_fn open = nullptr;
+  quillmar_close_fn close = nullptr;
+  quillmar_read_fn read = nullptr;
+  quillmar_write_fn write = nullptr;
+};
+
+// The host's routines: registered ones first, then those the process
+// exports; a routine found in neither place stays null (missing).
+FileRoutines host_routines();
+FileRoutines native_routines();
+
+// Remembers a routine a host registers by name; 0 if the name is one of the
+// five, non-zero otherwise.  A null routine withdraws the registration.
+uint32_t register_routine(const char* name, void* routine);
+
+// One line on standard error naming the routine, then exit status 198.
+[[noreturn]] void fatal_missing_routine(Routine routine);
+
+// The calls themselves, through a selection; a missing routine is fatal.
+uint32_t file_create(const FileRoutines& r, const char* file_name, uint32_t* handle_out);
+uint32_t file_open(const FileRoutines& r, const char* file_name, uint32_t* handle_out);
+uint32_t file_close(const FileRoutines& r, uint32_t* handle);
+uint32_t file_read(const FileRoutines& r, uint32_t* handle, uint8_t* offset_be, uint8_t* count_be, uint8_t* flags,
+                   void* buffer);
+uint32_t file_write(const FileRoutines& r, uint32_t* handle, uint8_t* offset_be, uint8_t* count_be, uint8_t* flags,
+                    const void* buffer);
+
+}  // namespace qm

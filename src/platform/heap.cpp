@@ -1,0 +1,112 @@
+#include "platform/heap.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "platform/faults.h"
+#include "quillmar.h"
+
+namespace qm {
+namespace {
+
+constexpr uint64_t kHeapBound = 0xFFFFFFFFull;  // u32 offsets address at most this many bytes
+
+// Heap ids are indices into this table; id 0 is never handed out.
+struct HeapTable {
+  std::vector<Heap*> heaps{nullptr};
+  std::vector<uint16_t> free_ids;
+};
+
+HeapTable& table() {
+  static HeapTable t;
+  return t;
+}
+
+bool grow(Heap& heap, size_t needed) {
+  if (needed <= heap.capacity) return true;
+  size_t capacity = heap.capacity < 4096 ? 4096 : heap.capacity;
+  while (capacity < needed) capacity = capacity > (SIZE_MAX / 2) ? needed : capacity * 2;
+  if (capacity > kHeapBound + 1) capacity = needed;
+  void* data = std::realloc(heap.data, capacity);
+  if (data == nullptr) return false;
+  heap.data = static_cast<uint8_t*>(data);
+  heap.capacity = capacity;
+  return true;
+}
+
+}  // namespace
+
+uint32_t heap_open(uint16_t* id_out, uint16_t* unused_out) {
+  if (unused_out != nullptr) *unused_out = 0;
+  *id_out = 0;
+  if (fault_hit(Fault::kHeapOpen)) return QUILLMAR_ERR_NO_MEMORY;
+  HeapTable& t = table();
+  Heap* heap = new (std::nothrow) Heap;
+  if (heap == nullptr) return QUILLMAR_ERR_NO_MEMORY;
+  uint16_t id;
+  // Fresh ids first, so that a host holding a closed heap's id is unlikely
+  // to read another tree's text through it.
+  if (t.heaps.size() <= 0xFFFF) {
+    id = static_cast<uint16_t>(t.heaps.size());
+    t.heaps.push_back(nullptr);
+  } else if (!t.free_ids.empty()) {
+    id = t.free_ids.front();
+    t.free_ids.erase(t.free_ids.begin());
+  } else {
+    delete heap;
+    return QUILLMAR_ERR_NO_MEMORY;
+  }
+  t.heaps[id] = heap;
+  *id_out = id;
+  return 0;
+}
+
+Heap* heap_get(uint16_t id) {
+  HeapTable& t = table();
+  return id < t.heaps.size() ? t.heaps[id] : nullptr;
+}
+
+uint8_t* heap_reserve(Heap& heap, uint32_t offset, uint32_t length) {
+  const uint64_t end = uint64_t{offset} + length;
+  if (end > kHeapBound) return nullptr;
+  if (fault_hit(Fault::kHeapGrow) && end > heap.capacity) return nullptr;
+  if (!grow(heap, static_cast<size_t>(end))) return nullptr;
+  if (offset > heap.extent) std::memset(heap.data + heap.extent, 0, offset - heap.extent);
+  if (end > heap.extent) heap.extent = static_cast<size_t>(end);
+  return heap.data + offset;
+}
+
+uint32_t heap_write(uint16_t id, uint32_t offset, uint32_t length, const void* src) {
+  Heap* heap = heap_get(id);
+  if (heap == nullptr) return QUILLMAR_ERR_HEAP;
+  if (length == 0) return 0;
+  uint8_t* dst = heap_reserve(*heap, offset, length);
+  if (dst == nullptr) return QUILLMAR_ERR_HEAP;
+  std::memcpy(dst, src, length);
+  return 0;
+}
+
+uint32_t heap_read(uint16_t id, uint32_t offset, uint32_t length, void* dst) {
+  Heap* heap = heap_get(id);
+  if (heap == nullptr || uint64_t{offset} + length > heap->extent) {
+    if (length != 0) std::memset(dst, 0, length);
+    return QUILLMAR_ERR_HEAP;
+  }
+  if (length != 0) std::memcpy(dst, heap->data + offset, length);
+  return 0;
+}
+
+uint32_t heap_close(uint16_t id) {
+  HeapTable& t = table();
+  Heap* heap = heap_get(id);
+  if (heap == nullptr) return QUILLMAR_ERR_HEAP;
+  std::free(heap->data);
+  delete heap;
+  t.heaps[id] = nullptr;
+  t.free_ids.push_back(id);
+  return 0;
+}
+
+}  // namespace qm

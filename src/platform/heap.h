@@ -1,0 +1,32 @@
+// Growable byte stores addressed by offset and named by a non-zero u16 id.
+// The tree store keeps its node and text heaps here; hosts read text entries
+// through quillmar_heap_read.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace qm {
+
+// One heap: `extent` bytes have been written (or zero-filled as a gap);
+// reads beyond it fail.
+struct Heap {
+  uint8_t* data = nullptr;
+  size_t extent = 0;
+  size_t capacity = 0;
+};
+
+uint32_t heap_open(uint16_t* id_out, uint16_t* unused_out);
+uint32_t heap_write(uint16_t id, uint32_t offset, uint32_t length, const void* src);
+uint32_t heap_read(uint16_t id, uint32_t offset, uint32_t length, void* dst);
+uint32_t heap_close(uint16_t id);
+
+// The heap behind an id, or nullptr when it is not open: the hot paths copy
+// spans in and out of it directly.
+Heap* heap_get(uint16_t id);
+
+// Makes room for a write of `length` bytes at `offset` (growing and filling
+// any gap with zeros) and returns where they go, or nullptr when the range
+// passes 2^32 - 1 bytes or memory runs out; `extent` covers the range after.
+uint8_t* heap_reserve(Heap& heap, uint32_t offset, uint32_t length);
+
+}  // namespace qm

@@ -1,0 +1,201 @@
+// The platform's byte-stream routines on POSIX file descriptors.
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/bytes.h"
+#include "platform/native_files.h"
+
+namespace qm {
+namespace {
+
+constexpr size_t kWriteBuffer = 1 << 18;  // writes of a line each are gathered into blocks of this size
+
+struct NativeFile {
+  int fd = -1;
+  bool writing = false;
+  bool failed = false;         // a write failed: close must not replace the target
+  std::string target;          // the file a save replaces
+  std::string temp;            // where the save is written until close
+  uint64_t position = 0;       // offset just past the last byte handed to write
+  std::vector<uint8_t> pending;  // bytes at position - pending.size() not yet written
+};
+
+std::vector<std::unique_ptr<NativeFile>>& files() {
+  static std::vector<std::unique_ptr<NativeFile>> table;
+  return table;
+}
+
+NativeFile* file_of(const uint32_t* handle) {
+  if (handle == nullptr || *handle == 0 || *handle > files().size()) return nullptr;
+  return files()[*handle - 1].get();
+}
+
+uint32_t add_file(std::unique_ptr<NativeFile> file) {
+  auto& table = files();
+  for (size_t i = 0; i < table.size(); ++i) {
+    if (!table[i]) {
+      table[i] = std::move(file);
+      return static_cast<uint32_t>(i + 1);
+    }
+  }
+  table.push_back(std::move(file));
+  return static_cast<uint32_t>(table.size());
+}
+
+bool write_all(int fd, const uint8_t* data, size_t length, uint64_t offset) {
+  while (length > 0) {
+    const ssize_t n = pwrite(fd, data, length, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n, length -= static_cast<size_t>(n), offset += static_cast<uint64_t>(n);
+  }
+  return true;
+}
+
+bool flush_pending(NativeFile& f) {
+  if (f.pending.empty()) return true;
+  const bool ok = write_all(f.fd, f.pending.data(), f.pending.size(), f.position - f.pending.size());
+  f.pending.clear();
+  if (!ok) f.failed = true;
+  return ok;
+}
+
+std::string folder_of(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+void sync_folder(const std::string& path) {
+  const int dir = ::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return;
+  fsync(dir);
+  ::close(dir);
+}
+
+}  // namespace
+
+uint32_t QUILLMAR_CALL native_open(const char* file_name, uint8_t*, uint8_t*, uint8_t*, uint32_t* handle_out) {
+  const std::string path = file_name_of(file_name);
+  if (path.empty()) return QUILLMAR_ERR_FILE_OPEN;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return QUILLMAR_ERR_FILE_OPEN;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return QUILLMAR_ERR_FILE_OPEN;
+  }
+  auto file = std::make_unique<NativeFile>();
+  file->fd = fd;
+  *handle_out = add_file(std::move(file));
+  return 0;
+}
+
+uint32_t QUILLMAR_CALL native_create(const char* file_name, uint8_t*, uint8_t*, uint8_t*, uint32_t* handle_out) {
+  std::string path = file_name_of(file_name);
+  if (path.empty() || path.back() == '/') return QUILLMAR_ERR_FILE_CREATE;
+  struct stat st;
+  const bool exists = ::stat(path.c_str(), &st) == 0;
+  // Only a regular file is replaced: renaming over a device or a folder
+  // would destroy it.  A symbolic link keeps pointing at the saved file.
+  if (exists && !S_ISREG(st.st_mode)) return QUILLMAR_ERR_FILE_CREATE;
+  if (exists) {
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) return QUILLMAR_ERR_FILE_CREATE;
+    path = resolved;
+    std::free(resolved);
+  }
+  std::string temp = path + ".qm-XXXXXX";
+  const int fd = mkstemp(temp.data());
+  if (fd < 0) return QUILLMAR_ERR_FILE_CREATE;
+  // The replacement keeps the old file's permissions, or gets those of a new file.
+  mode_t mode;
+  if (exists) {
+    mode = st.st_mode & 07777;
+  } else {
+    const mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  fchmod(fd, mode);
+  auto file = std::make_unique<NativeFile>();
+  file->fd = fd;
+  file->writing = true;
+  file->target = path;
+  file->temp = std::move(temp);
+  file->pending.reserve(kWriteBuffer);
+  *handle_out = add_file(std::move(file));
+  return 0;
+}
+
+uint32_t QUILLMAR_CALL native_read(uint32_t* handle, uint8_t* offset_be, uint8_t* count_be, uint8_t* flags,
+                                   void* buffer) {
+  NativeFile* f = file_of(handle);
+  if (f == nullptr || f->writing) return QUILLMAR_ERR_FILE_HANDLE;
+  if (*flags == 128) {
+    struct stat st;
+    if (fstat(f->fd, &st) != 0) return QUILLMAR_ERR_FILE_READ;
+    store_be64(offset_be, static_cast<uint64_t>(st.st_size));
+    return 0;
+  }
+  uint64_t offset = load_be64(offset_be);
+  size_t wanted = load_be32(count_be);
+  auto* dst = static_cast<uint8_t*>(buffer);
+  while (wanted > 0) {
+    const ssize_t n = pread(f->fd, dst, wanted, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return QUILLMAR_ERR_FILE_READ;  // an error, or the file shrank under us
+    dst += n, wanted -= static_cast<size_t>(n), offset += static_cast<uint64_t>(n);
+  }
+  return 0;
+}
+
+uint32_t QUILLMAR_CALL native_write(uint32_t* handle, uint8_t* offset_be, uint8_t* count_be, uint8_t*,
+                                    void* buffer) {
+  NativeFile* f = file_of(handle);
+  if (f == nullptr || !f->writing) return QUILLMAR_ERR_FILE_HANDLE;
+  const uint64_t offset = load_be64(offset_be);
+  const size_t count = load_be32(count_be);
+  const auto* src = static_cast<const uint8_t*>(buffer);
+  if (offset != f->position || f->pending.size() + count > kWriteBuffer) {
+    if (!flush_pending(*f)) return QUILLMAR_ERR_FILE_WRITE;
+  }
+  if (offset != f->position || count >= kWriteBuffer) {
+    f->position = offset + count;
+    if (!write_all(f->fd, src, count, offset)) {
+      f->failed = true;
+      return QUILLMAR_ERR_FILE_WRITE;
+    }
+    return 0;
+  }
+  f->pending.insert(f->pending.end(), src, src + count);
+  f->position += count;
+  return 0;
+}
+
+uint32_t QUILLMAR_CALL native_close(uint32_t* handle) {
+  NativeFile* f = file_of(handle);
+  if (f == nullptr) return QUILLMAR_ERR_FILE_HANDLE;
+  std::unique_ptr<NativeFile> file = std::move(files()[*handle - 1]);
+  if (!file->writing) return ::close(file->fd) == 0 ? 0 : QUILLMAR_ERR_FILE_CLOSE;
+  bool ok = flush_pending(*file) && !file->failed;
+  ok = fsync(file->fd) == 0 && ok;
+  ok = ::close(file->fd) == 0 && ok;
+  if (ok && std::rename(file->temp.c_str(), file->target.c_str()) == 0) {
+    sync_folder(file->target);
+    return 0;
+  }
+  ::unlink(file->temp.c_str());
+  return file->failed ? QUILLMAR_ERR_FILE_WRITE : QUILLMAR_ERR_FILE_CLOSE;
+}
+
+}  // namespace qm
+#endif

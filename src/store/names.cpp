@@ -1,0 +1,155 @@
+#include "store/names.h"
+
+#include <cstddef>
+#include <cstring>
+#include <new>
+
+#include "frame/context.h"
+#include "platform/memory.h"
+#include "quillmar.h"
+
+namespace qm {
+namespace {
+
+bool matches(const NameEntry* e, const uint8_t* bytes, uint16_t length, uint32_t hash) {
+  return e->hash == hash && e->length == length && (length == 0 || std::memcmp(e->bytes, bytes, length) == 0);
+}
+
+}  // namespace
+
+uint32_t name_hash(const uint8_t* bytes, size_t length) {
+  uint32_t h = 0;
+  for (size_t i = 0; i < length; ++i) h = name_hash_step(h, bytes[i]);
+  return h;
+}
+
+NameTable* names_create(uint32_t* status) {
+  NameTable* table = new (std::nothrow) NameTable;
+  if (table == nullptr) {
+    *status = QUILLMAR_ERR_NO_MEMORY;
+    return nullptr;
+  }
+  try {
+    table->slots.assign(kPrimarySlots, nullptr);
+  } catch (const std::bad_alloc&) {
+    delete table;
+    *status = QUILLMAR_ERR_NO_MEMORY;
+    return nullptr;
+  }
+  *status = 0;
+  return table;
+}
+
+uint32_t names_destroy(NameTable* table) {
+  uint32_t status = 0;
+  if (table == nullptr) return status;
+  for (NameEntry* e : table->slots)
+    if (e != nullptr) status = mem_free(e);
+  delete table;
+  return status;
+}
+
+void names_lookup_hashed(const uint8_t* bytes, uint16_t length, uint32_t hash) {
+  Context& c = ctx();
+  c.lookup_hash = hash;
+  c.lookup_len = length;
+  c.name_found = false;
+  const uint16_t home = home_slot(hash);
+  c.lookup_slot = home;
+  NameTable* t = c.names;
+  if (t == nullptr) return;
+  uint16_t slot = home;
+  for (uint32_t probes = 0; probes <= kPrimarySlots; ++probes) {
+    const NameEntry* e = t->slots[slot - 1];
+    if (e == nullptr) {
+      c.lookup_slot = slot;
+      return;
+    }
+    if (matches(e, bytes, length, hash)) {
+      c.lookup_slot = slot;
+      c.name_found = true;
+      return;
+    }
+    slot = slot == kPrimarySlots ? 1 : static_cast<uint16_t>(slot + 1);
+  }
+  // The 509 are full: the name can only be in an overflow slot.
+  const auto it = t->overflow.find(std::string_view(reinterpret_cast<const char*>(bytes), length));
+  if (it != t->overflow.end()) {
+    c.lookup_slot = it->second;
+    c.name_found = true;
+  }
+}
+
+void names_lookup(const uint8_t* bytes, uint16_t length) { names_lookup_hashed(bytes, length, name_hash(bytes, length)); }
+
+uint32_t names_insert(const uint8_t* bytes, uint16_t length) {
+  Context& c = ctx();
+  NameTable* t = c.names;
+  if (t == nullptr) return QUILLMAR_ERR_NO_TREE;
+  const bool primary = c.lookup_slot >= 1 && c.lookup_slot <= kPrimarySlots && t->slots[c.lookup_slot - 1] == nullptr;
+  if (!primary && t->slots.size() >= kMaxSlots) return QUILLMAR_ERR_NAME_TABLE;
+  void* block = nullptr;
+  const uint32_t status = mem_alloc(&block, static_cast<uint32_t>(offsetof(NameEntry, bytes) + length), kMemFlags);
+  if (block == nullptr) return status;
+  auto* e = static_cast<NameEntry*>(block);
+  e->hash = name_hash(bytes, length);
+  e->length = length;
+  if (length != 0) std::memcpy(e->bytes, bytes, length);
+  if (primary) {
+    t->slots[c.lookup_slot - 1] = e;
+    return 0;
+  }
+  try {
+    t->slots.push_back(e);
+    t->overflow.emplace(e->view(), static_cast<uint16_t>(t->slots.size()));
+  } catch (const std::bad_alloc&) {
+    if (t->slots.back() == e) t->slots.pop_back();
+    mem_free(e);
+    return QUILLMAR_ERR_NO_MEMORY;
+  }
+  c.lookup_slot = static_cast<uint16_t>(t->slots.size());
+  return 0;
+}
+
+uint32_t names_intern_hashed(const uint8_t* bytes, uint16_t length, uint32_t hash) {
+  names_lookup_hashed(bytes, length, hash);
+  return ctx().name_found ? 0 : names_insert(bytes, length);
+}
+
+uint32_t names_intern(const uint8_t* bytes, uint16_t length) {
+  return names_intern_hashed(bytes, length, name_hash(bytes, length));
+}
+
+const NameEntry* names_entry(uint16_t slot) {
+  const NameTable* t = ctx().names;
+  if (t == nullptr || slot == 0 || slot > t->slots.size()) return nullptr;
+  return t->slots[slot - 1];
+}
+
+void names_fetch(uint16_t slot) {
+  Context& c = ctx();
+  const NameEntry* e = names_entry(slot);
+  const uint16_t length = e == nullptr ? 0 : e->length;
+  if (length != 0) std::memcpy(c.name_buf, e->bytes, length);
+  c.name_len = length;
+  c.name_buf[length] = 0;
+}
+
+uint32_t names_count() {
+  const NameTable* t = ctx().names;
+  if (t == nullptr) return 0;
+  uint32_t n = 0;
+  for (const NameEntry* e : t->slots) n += e != nullptr;
+  return n;
+}
+
+bool host_name(const char* name, const uint8_t** bytes, uint16_t* length) {
+  if (name == nullptr) return false;
+  const void* nul = std::memchr(name, 0, kNameMax + 1);
+  if (nul == nullptr) return false;
+  *bytes = reinterpret_cast<const uint8_t*>(name);
+  *length = static_cast<uint16_t>(static_cast<const char*>(nul) - name);
+  return true;
+}
+
+}  // namespace qm

@@ -1,0 +1,69 @@
+// A tree's name table: every distinct element or attribute name stored
+// once, found by the ELF hash with linear probing over 509 slots.  Names past
+// the 509th take overflow slots 510, 511, ... up to 65535, found through an
+// index of their own.  A filled slot never changes while the tree exists.
+#pragma once
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace qm {
+
+constexpr uint16_t kPrimarySlots = 509;
+constexpr uint32_t kMaxSlots = 65535;
+constexpr uint32_t kNameMax = 128;
+constexpr uint32_t kHashMask = 0xF0000000;
+
+struct NameEntry {
+  uint32_t hash;
+  uint16_t length;
+  uint8_t bytes[1];  // `length` bytes, allocated with the entry
+
+  std::string_view view() const { return {reinterpret_cast<const char*>(bytes), length}; }
+};
+
+struct NameTable {
+  std::vector<NameEntry*> slots;  // slot n is slots[n - 1]; 0 (nullptr) is empty
+  std::unordered_map<std::string_view, uint16_t> overflow;  // names in slots past 509
+};
+
+// One step of the hash, for scanners that hash a name while reading it.
+inline uint32_t name_hash_step(uint32_t h, uint8_t byte) {
+  h = (h << 4) + byte;
+  const uint32_t g = h & kHashMask;
+  if (g != 0) h = (h ^ (g >> 24)) & ~g;
+  return h;
+}
+
+uint32_t name_hash(const uint8_t* bytes, size_t length);
+inline uint16_t home_slot(uint32_t hash) { return static_cast<uint16_t>(hash % kPrimarySlots + 1); }
+
+// A new table of 509 empty slots; nullptr when memory runs out.
+NameTable* names_create(uint32_t* status);
+// Frees every entry and the table; returns the last mem_free status.
+uint32_t names_destroy(NameTable* table);
+
+// These work on the current tree's table (the context's copy) and leave
+// their result in lookup_slot and name_found.
+void names_lookup(const uint8_t* bytes, uint16_t length);
+void names_lookup_hashed(const uint8_t* bytes, uint16_t length, uint32_t hash);
+// After a lookup that found nothing: stores the name in lookup_slot, or in
+// the next overflow slot when the 509 are full, and leaves its slot in
+// lookup_slot.  Non-zero when memory runs out or 65535 names are stored.
+uint32_t names_insert(const uint8_t* bytes, uint16_t length);
+// Lookup, then insert when absent.
+uint32_t names_intern(const uint8_t* bytes, uint16_t length);
+uint32_t names_intern_hashed(const uint8_t* bytes, uint16_t length, uint32_t hash);
+
+// The entry in a slot, or nullptr for an empty or unknown slot.
+const NameEntry* names_entry(uint16_t slot);
+// Copies the name in a slot into name_buf / name_len (empty for no entry).
+void names_fetch(uint16_t slot);
+uint32_t names_count();
+
+// The bytes of a host's name before its NUL.  False for a null pointer or a
+// name of more than 128 bytes, which names no node.
+bool host_name(const char* name, const uint8_t** bytes, uint16_t* length);
+
+}  // namespace qm

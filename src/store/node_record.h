@@ -1,0 +1,33 @@
+// An 11-byte node record, little-endian in the node heap: value (u32),
+// next (u32), name_slot (u16), type (u8).
+#pragma once
+#include <cstdint>
+
+#include "platform/bytes.h"
+
+namespace qm {
+
+enum NodeType : uint8_t { kAttribute = 1, kElement = 2, kData = 3, kCdata = 4 };
+
+constexpr uint32_t kRecordSize = 11;
+constexpr uint32_t kEndLink = 0xFFFFFFFF;  // a load leaves this in the root's next
+
+struct NodeRecord {
+  uint32_t value = 0;
+  uint32_t next = 0;
+  uint16_t name_slot = 0;
+  uint8_t type = 0;
+};
+
+inline void pack_record(const NodeRecord& r, uint8_t* out) {
+  store_le32(out, r.value);
+  store_le32(out + 4, r.next);
+  store_le16(out + 8, r.name_slot);
+  out[10] = r.type;
+}
+
+inline NodeRecord unpack_record(const uint8_t* in) {
+  return NodeRecord{load_le32(in), load_le32(in + 4), load_le16(in + 8), in[10]};
+}
+
+}  // namespace qm

@@ -1,0 +1,93 @@
+#include "support.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#if !defined(_WIN32)
+#include <pthread.h>
+#else
+#include <windows.h>
+#endif
+
+namespace qmtest {
+
+std::string heap_text(uint16_t heap, uint32_t offset) {
+  uint8_t len_bytes[4];
+  if (quillmar_heap_read(heap, offset, 4, len_bytes) != 0) return "<unreadable>";
+  const uint32_t n = len_bytes[0] | len_bytes[1] << 8 | len_bytes[2] << 16 | uint32_t{len_bytes[3]} << 24;
+  std::string text(n, '\0');
+  if (n != 0 && quillmar_heap_read(heap, offset + 4, n, text.data()) != 0) return "<unreadable>";
+  return text;
+}
+
+namespace {
+struct Job {
+  const std::function<void()>* fn;
+};
+#if !defined(_WIN32)
+void* run_job(void* arg) {
+  (*static_cast<Job*>(arg)->fn)();
+  return nullptr;
+}
+#else
+DWORD WINAPI run_job(LPVOID arg) {
+  (*static_cast<Job*>(arg)->fn)();
+  return 0;
+}
+#endif
+}  // namespace
+
+void on_small_stack(const std::function<void()>& fn) {
+  Job job{&fn};
+#if !defined(_WIN32)
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 1 << 20);
+  pthread_t thread;
+  if (pthread_create(&thread, &attr, run_job, &job) != 0) throw std::runtime_error("pthread_create");
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+#else
+  HANDLE thread = CreateThread(nullptr, 1 << 20, run_job, &job, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+  if (thread == nullptr) throw std::runtime_error("CreateThread");
+  WaitForSingleObject(thread, INFINITE);
+  CloseHandle(thread);
+#endif
+}
+
+TempDir::TempDir() {
+  static int counter = 0;
+  const auto base = std::filesystem::temp_directory_path();
+  for (;;) {
+    std::ostringstream name;
+    name << "quillmar-test-" << std::rand() << "-" << ++counter;
+    const auto candidate = base / name.str();
+    if (std::filesystem::create_directory(candidate)) {
+      dir_ = candidate.generic_string();
+      return;
+    }
+  }
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(dir_, ec);
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+}  // namespace qmtest
