@@ -40,7 +40,8 @@ class LoadHost {
   uint32_t fail_read = 0;  // the n-th read (the size query is the first) fails
   std::vector<ReadCall> reads;
   int opens = 0, closes = 0;
-  int closes_before_last_parse = -1;
+  size_t reads_at_close = 0;         // reads made when the file was closed
+  uint32_t node_cursor_at_close = 0;  // how far the parse was then
 };
 
 
@@ -59,6 +60,8 @@ inline uint32_t QUILLMAR_CALL host_open(const char* name, uint8_t* access, uint8
 
 inline uint32_t QUILLMAR_CALL host_close(uint32_t* handle) {
   ++current->closes;
+  current->reads_at_close = current->reads.size();
+  current->node_cursor_at_close = qm::ctx().node_cursor;
   return *handle == 41 ? 0 : 6;
 }
 
