@@ -29,7 +29,7 @@ void check(LoadState& ls, uint32_t status) {
 
 // An attribute: its name, its value, and its record appended at the cursor.
 void read_attribute(LoadState& ls, ElementFrame& f) {
-  Context& c = ctx();
+  Context& c = *ls.context;
   scan_name(ls);
   if (!intern_name(ls)) return;
   c.node_buf = NodeRecord{0, c.node_cursor + kRecordSize, c.lookup_slot, kAttribute};
@@ -43,7 +43,7 @@ void read_attribute(LoadState& ls, ElementFrame& f) {
 // Closes the element's chain: on its last child element, or else on its
 // last attribute (still in node_buf, as no child built another since).
 uint32_t end_element(LoadState& ls, const ElementFrame& f) {
-  Context& c = ctx();
+  Context& c = *ls.context;
   if (f.last_child == 0 && f.last_attr != 0) {
     c.node_buf.next = 0;
     check(ls, write_node(f.last_attr, c.node_buf));
@@ -54,7 +54,7 @@ uint32_t end_element(LoadState& ls, const ElementFrame& f) {
 
 // One token of the element on top; a child element pushes its frame.
 void step(LoadState& ls, std::vector<ElementFrame>& stack) {
-  Context& c = ctx();
+  Context& c = *ls.context;
   ElementFrame& f = stack.back();
   next_token(ls, f.in_content);
   switch (ls.token) {
@@ -108,7 +108,7 @@ void step(LoadState& ls, std::vector<ElementFrame>& stack) {
 }  // namespace
 
 uint32_t build_element(LoadState& ls, NodeRecord& record) {
-  Context& c = ctx();
+  Context& c = *ls.context;
   std::vector<ElementFrame> stack;
   try {
     stack.emplace_back();

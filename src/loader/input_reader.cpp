@@ -18,6 +18,7 @@ void input_begin(LoadState& ls) {
   ls.file_pos = 0;
   ls.input_fill = ls.input_pos = 0;
   ls.input = c.io_buf;
+  ls.context = &c;
   ls.tree = c.tree;
   ls.text = heap_get(c.text_heap);
   ls.awaiting.clear();
@@ -30,7 +31,7 @@ void load_fail(LoadState& ls) {
 }
 
 void input_start(LoadState& ls) {
-  Context& c = ctx();
+  Context& c = *ls.context;
   c.io_flags = 128;
   store_be32(c.io_count, 0);
   store_be64(c.file_offset, 0);
@@ -51,7 +52,7 @@ bool input_refill(LoadState& ls) {
     ls.input_fill = ls.input_pos = 0;
     return false;
   }
-  Context& c = ctx();
+  Context& c = *ls.context;
   const uint32_t count = ls.file_remaining > kIoBlock ? kIoBlock : static_cast<uint32_t>(ls.file_remaining);
   ls.file_remaining -= count;
   c.io_flags = 0;

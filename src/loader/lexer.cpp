@@ -19,6 +19,18 @@ inline bool is_name_delimiter(int ch) {
   }
 }
 
+enum NameClass : uint8_t { kNameByte, kDropped, kDelimiter };
+
+struct NameClasses {
+  NameClass of[256] = {};
+  constexpr NameClasses() {
+    for (const char* p = " <>=\"'[/"; *p != 0; ++p) of[static_cast<uint8_t>(*p)] = kDelimiter;
+    of['\r'] = of['\n'] = of['\t'] = kDropped;
+  }
+  constexpr NameClass operator[](uint8_t b) const { return of[b]; }
+};
+constexpr NameClasses kNameClass;
+
 // Spaces, CR, LF and TAB straight from the buffer: they never make a token.
 void skip_blanks(LoadState& ls) {
   const uint8_t *p, *end;
@@ -32,7 +44,7 @@ void skip_blanks(LoadState& ls) {
 }  // namespace
 
 void scan_name(LoadState& ls) {
-  Context& c = ctx();
+  Context& c = *ls.context;
   int ch = ls.cur_char;
   uint32_t n = 0, hash = 0;
   if (ch != kEndOfInput) {
@@ -40,6 +52,22 @@ void scan_name(LoadState& ls) {
     c.name_buf[n++] = static_cast<uint8_t>(ch);
     hash = name_hash_step(hash, static_cast<uint8_t>(ch));
     for (;;) {
+      const uint8_t *p, *end;
+      if (ls.look_ahead == kEmptySlot && input_span(ls, &p, &end)) {
+        // Straight from the buffer while nothing is pushed back.
+        while (p != end && n < kNameMax && kNameClass[*p] != kDelimiter) {
+          if (kNameClass[*p] == kNameByte) {
+            c.name_buf[n++] = *p;
+            hash = name_hash_step(hash, *p);
+          }
+          ++p;
+        }
+        while (p != end && kNameClass[*p] == kDropped) ++p;
+        input_consume_to(ls, p);
+        if (p == end) continue;
+        ch = read_char(ls);  // a delimiter, or the 129th byte
+        break;
+      }
       ch = take_char(ls);
       if (is_line_break_or_tab(ch)) continue;
       // A "<" ends the name like the other delimiters; markup after it is

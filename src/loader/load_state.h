@@ -6,6 +6,7 @@
 
 namespace qm {
 
+struct Context;
 struct Heap;
 struct Tree;
 
@@ -57,6 +58,7 @@ struct LoadState {
   uint32_t input_fill = 0;  // valid bytes in the I/O buffer
   uint32_t input_pos = 0;   // index of the next byte to deliver
   const uint8_t* input = nullptr;
+  Context* context = nullptr;  // the one context, which holds this state
   Tree* tree = nullptr;
   Heap* text = nullptr;
   uint32_t entry_start = 0;  // text offset of the entry being written

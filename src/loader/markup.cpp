@@ -83,7 +83,7 @@ void read_cdata(LoadState& ls) {
 // the tree a UTF-8 one from here on.
 void read_declared_value(LoadState& ls) {
   read_value_body(ls);
-  Context& c = ctx();
+  Context& c = *ls.context;
   to_upper(c.name_buf, c.name_len);
   if (ls.failed || !name_is("ENCODING")) return;
   uint32_t length = 0;

@@ -14,7 +14,7 @@ namespace qm {
 void begin_entry(LoadState& ls) {
   Tree& tree = *ls.tree;
   ls.entry_start = tree.next_text;
-  ctx().text_cursor = tree.next_text;
+  ls.context->text_cursor = tree.next_text;
   if (ls.failed) return;
   if (ls.text == nullptr || heap_reserve(*ls.text, tree.next_text, 4) == nullptr) {
     load_fail(ls);
@@ -27,7 +27,15 @@ bool append_bytes(LoadState& ls, const uint8_t* bytes, size_t length) {
   if (ls.failed) return false;
   if (length == 0) return true;
   Tree& tree = *ls.tree;
-  uint8_t* dst = length > 0xFFFFFFFFu ? nullptr : heap_reserve(*ls.text, tree.next_text, static_cast<uint32_t>(length));
+  Heap& heap = *ls.text;
+  const uint64_t end = uint64_t{tree.next_text} + length;
+  uint8_t* dst;
+  if (tree.next_text == heap.extent && end <= heap.capacity && end <= 0xFFFFFFFFu) {
+    dst = heap.data + tree.next_text;  // room enough: no growth, no gap
+    heap.extent = static_cast<size_t>(end);
+  } else {
+    dst = length > 0xFFFFFFFFu ? nullptr : heap_reserve(heap, tree.next_text, static_cast<uint32_t>(length));
+  }
   if (dst == nullptr) {
     load_fail(ls);
     return false;

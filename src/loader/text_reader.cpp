@@ -94,7 +94,7 @@ void read_attr_value(LoadState& ls) {
 }
 
 bool intern_name(LoadState& ls) {
-  Context& c = ctx();
+  Context& c = *ls.context;
   uint32_t status;
   if (ls.tree->utf8 == 1) {
     // A character without a single-byte form becomes '_' (a '?' would make
