@@ -47,10 +47,12 @@ void scan_name(LoadState& ls) {
   Context& c = *ls.context;
   int ch = ls.cur_char;
   uint32_t n = 0, hash = 0;
+  uint8_t bits = 0;  // every byte ORed: below 0x80 for an ASCII name
   if (ch != kEndOfInput) {
     // The first character is stored without a test, a marker as its code.
     c.name_buf[n++] = static_cast<uint8_t>(ch);
     hash = name_hash_step(hash, static_cast<uint8_t>(ch));
+    bits = static_cast<uint8_t>(ch);
     for (;;) {
       const uint8_t *p, *end;
       if (ls.look_ahead == kEmptySlot && input_span(ls, &p, &end)) {
@@ -59,6 +61,7 @@ void scan_name(LoadState& ls) {
           if (kNameClass[*p] == kNameByte) {
             c.name_buf[n++] = *p;
             hash = name_hash_step(hash, *p);
+            bits |= *p;
           }
           ++p;
         }
@@ -75,8 +78,10 @@ void scan_name(LoadState& ls) {
       if (is_name_delimiter(ch) || n == kNameMax) break;
       c.name_buf[n++] = static_cast<uint8_t>(ch);
       hash = name_hash_step(hash, static_cast<uint8_t>(ch));
+      bits |= static_cast<uint8_t>(ch);
     }
   }
+  ls.name_ascii = bits < 0x80;
   c.name_len = static_cast<uint16_t>(n);
   c.name_buf[n] = 0;
   ls.name_hash = hash;
@@ -131,7 +136,14 @@ uint8_t token_of(int ch, bool in_content) {
 void next_token(LoadState& ls, bool in_content) {
   int ch;
   do {
-    if (ls.look_ahead == kEmptySlot) skip_blanks(ls);
+    if (ls.look_ahead == kEmptySlot) {
+      skip_blanks(ls);
+      // The common case, a plain byte after the blanks, needs no more.
+      if (ls.input_pos != ls.input_fill && ls.input[ls.input_pos] != '<') {
+        ch = ls.cur_char = ls.input[ls.input_pos++];
+        break;
+      }
+    }
     ch = next_significant(ls);
   } while (ch == ' ');
   ls.token = token_of(ch, in_content);

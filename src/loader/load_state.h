@@ -53,6 +53,7 @@ struct LoadState {
   int cur_char = kEndOfInput;
   uint8_t token = kTokenEnd;
   uint32_t name_hash = 0;  // hash of the name in name_buf, as scanned
+  bool name_ascii = true;  // and whether it has only ASCII bytes, which convert to themselves
   uint64_t file_remaining = 0;
   uint64_t file_pos = 0;  // offset of the next block
   uint32_t input_fill = 0;  // valid bytes in the I/O buffer

@@ -96,7 +96,7 @@ void read_attr_value(LoadState& ls) {
 bool intern_name(LoadState& ls) {
   Context& c = *ls.context;
   uint32_t status;
-  if (ls.tree->utf8 == 1) {
+  if (ls.tree->utf8 == 1 && !ls.name_ascii) {
     // A character without a single-byte form becomes '_' (a '?' would make
     // the name a processing instruction when the tree is saved).
     c.name_len = static_cast<uint16_t>(utf8_to_sbcs(c.name_buf, c.name_len, c.name_buf, '_'));
