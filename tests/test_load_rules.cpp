@@ -102,6 +102,12 @@ const Case kCases[] = {
     {"a '<' as the last byte is the end of input", "<r><a/><", "1 r E 12 -1|12 a E 0 0|next 23"},
     {"a '<' inside a name ends it and starts markup", "<a<b/></a>", "1 a E 12 -1|12 b E 0 0|next 23"},
 
+    {"data and children do not mix: a child after data is unreachable", "<a>text<b/></a>",
+     "1 a D 'text' -1|12 b E 0 0|next 23"},
+    {"the first character after '<' is taken as it stands", "< a/>", "1  a E 0 -1|next 12"},
+    {"a reference without ';' takes an end tag with it", "<r><a>AT&T</a><b/></r>",
+     "1 r E 12 -1|12 a D 'AT&T</a><b/></r>' 0|next 23"},
+
     // No tree.
     {"an empty document", "", ""},
     {"text before the root", "hello<r/>", ""},
