@@ -182,3 +182,27 @@ TEST(LoadInput, ThePlatformsOwnFilesLoadTheSameTree) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LoadInput, EveryConstructReadsTheSameAcrossABlockBoundary) {
+  // Spaces before the root leave no trace, so shifting the document by them
+  // puts each of its bytes in turn at the end of the first block.
+  const std::string doc =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?><!-- a - b -->"
+      "<root\r\n attr=\"v&amp;al\tue\" other=\"&lt;&#9;&unknownreference\"><name_of_some_length>d\tat&gt;a</name_of_some_length>"
+      "<c><![CDATA[x]y]]z\t]]></c><?pi stuff?><e/>tail<f>&quot;q</f><\xC3\xA9l\xC3\xA9ment k=\"\xE2\x82\xAC\"/></root>";
+  LoadHost host;
+  const uint32_t base_tree = host.load(doc);
+  ASSERT_NE(base_tree, 0u);
+  const std::string want = LoadHost::records(base_tree);
+  XMLCLOSETREE(base_tree);
+  for (size_t shift = 4096 - doc.size() - 1; shift <= 4096; ++shift) {
+    const uint32_t tree = host.load(std::string(shift, ' ') + doc);
+    ASSERT_NE(tree, 0u);
+    EXPECT_EQ(LoadHost::records(tree), want) << "shift " << shift;
+    XMLCLOSETREE(tree);
+  }
+}
+
+}  // namespace

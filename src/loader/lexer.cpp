@@ -25,7 +25,7 @@ struct NameClasses {
   NameClass of[256] = {};
   constexpr NameClasses() {
     for (const char* p = " <>=\"'[/"; *p != 0; ++p) of[static_cast<uint8_t>(*p)] = kDelimiter;
-    of['\r'] = of['\n'] = of['\t'] = kDropped;
+    of[13] = of[10] = of[9] = kDropped;  // CR, LF, TAB
   }
   constexpr NameClass operator[](uint8_t b) const { return of[b]; }
 };
