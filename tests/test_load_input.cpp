@@ -21,6 +21,16 @@ std::string document_of_size(size_t size) {
   return doc + "</r>";
 }
 
+// The records of a document loaded from memory; "" when it gives no tree.
+std::string records_of(const std::string& doc) {
+  LoadHost host;
+  const uint32_t tree = host.load(doc);
+  if (tree == 0) return "";
+  std::string records = LoadHost::records(tree);
+  XMLCLOSETREE(tree);
+  return records;
+}
+
 TEST(LoadInput, ReadsTheSizeThenBlocksOf4096AndClosesAfterTheLast) {
   struct Case {
     size_t size;
@@ -120,14 +130,8 @@ TEST(LoadInput, AHeapOrNameTableThatRunsOutFailsTheLoad) {
   for (int i = 0; i < 2000; ++i) doc += "<n" + std::to_string(i) + " v=\"" + std::string(100, 'v') + "\"/>";
   doc += "</r>";
   const uint32_t open_before = qm::trees_open();
-  std::string want;
-  {
-    LoadHost host;
-    const uint32_t tree = host.load(doc);
-    ASSERT_NE(tree, 0u);
-    want = LoadHost::records(tree);
-    XMLCLOSETREE(tree);
-  }
+  const std::string want = records_of(doc);
+  ASSERT_FALSE(want.empty());
   // A name entry that cannot be had (the first allocation is the tree's own).
   for (uint32_t nth : {2u, 3u, 500u, 2001u}) {
     SCOPED_TRACE(nth);
@@ -160,14 +164,8 @@ TEST(LoadInput, ThePlatformsOwnFilesLoadTheSameTree) {
   qmtest::TempDir dir;
   const std::string doc = "<?xml version=\"1.0\"?>\r\n<r a=\"1\">\r\n  <b>text</b>\r\n" + std::string(5000, ' ') + "<c/></r>";
   qmtest::write_file(dir.path("doc.xml"), doc);
-  std::string want;
-  {
-    LoadHost host;
-    const uint32_t tree = host.load(doc);
-    ASSERT_NE(tree, 0u);
-    want = LoadHost::records(tree);
-    XMLCLOSETREE(tree);
-  }
+  const std::string want = records_of(doc);
+  ASSERT_FALSE(want.empty());
   QUILLMAR('n');
   uint16_t heap = 0;
   const uint32_t tree = XMLLOAD(dir.path("doc.xml").c_str(), &heap);
@@ -192,11 +190,9 @@ TEST(LoadInput, EveryConstructReadsTheSameAcrossABlockBoundary) {
       "<?xml version=\"1.0\" encoding=\"utf-8\"?><!-- a - b -->"
       "<root\r\n attr=\"v&amp;al\tue\" other=\"&lt;&#9;&unknownreference\"><name_of_some_length>d\tat&gt;a</name_of_some_length>"
       "<c><![CDATA[x]y]]z\t]]></c><?pi stuff?><e/>tail<f>&quot;q</f><\xC3\xA9l\xC3\xA9ment k=\"\xE2\x82\xAC\"/></root>";
+  const std::string want = records_of(doc);
+  ASSERT_FALSE(want.empty());
   LoadHost host;
-  const uint32_t base_tree = host.load(doc);
-  ASSERT_NE(base_tree, 0u);
-  const std::string want = LoadHost::records(base_tree);
-  XMLCLOSETREE(base_tree);
   for (size_t shift = 4096 - doc.size() - 1; shift <= 4096; ++shift) {
     const uint32_t tree = host.load(std::string(shift, ' ') + doc);
     ASSERT_NE(tree, 0u);
