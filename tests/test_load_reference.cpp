@@ -378,7 +378,9 @@ const char* const kPieces[] = {
     "<a", "<b", "<r>", "</a>", "</b>", "</", ">", "/>", "/", " x=\"1\"", " y=\"a&amp;b\"", "=", "\"", "'", "text",
     " ", "  ", "\t", "\r\n", "\n", "&amp;", "&lt;", "&lt", "&", ";", "&#65;", "<!--", "-->", "--", "-", "<!", "<![CDATA[",
     "]]>", "]", "]]", "[", "<?xml", "<?XML", "<?pi", "?>", "?", " encoding=\"utf-8\"", " version=\"1.0\"",
-    "\xC3\xA9", "\xCE\xA9", "\xFF", "\3", "\5", "\6", "<", "<<", "<!DOCTYPE", "tail",
+    "\xC3\xA9", "\xCE\xA9", "\xFF", "\3", "\5", "\6", "<", "<<", "<!DOCTYPE", "tail", "&gt;", "&quot;", "<a/>",
+    " Encoding=\"UTF-8\"", "&bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb", "&bbbbbbbbbbbbbbbbbbbbbbb;",
+    "<nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn",
 };
 
 std::string random_document(std::mt19937& rng) {
@@ -401,7 +403,7 @@ TEST(LoadReference, GeneratedDocumentsBuildWhatTheReferenceBuilds) {
   std::mt19937 rng(20261222);
   LoadHost host;
   int mismatches = 0;
-  for (int i = 0; i < 20000 && mismatches < 5; ++i) {
+  for (int i = 0; i < 50000 && mismatches < 5; ++i) {
     const std::string doc = random_document(rng);
     Reference ref;
     const std::string want = ref.load(doc);
