@@ -11,37 +11,41 @@
 
 namespace qm {
 
+namespace {
+
+// Room for `length` more bytes at next_text, or nullptr (the load has then
+// failed) when the heap cannot grow or would pass 2^32 - 1 bytes.
+uint8_t* text_room(LoadState& ls, size_t length) {
+  if (ls.failed) return nullptr;
+  Heap& heap = *ls.text;
+  const uint32_t at = ls.tree->next_text;
+  const uint64_t end = uint64_t{at} + length;
+  uint8_t* room;
+  if (at == heap.extent && end <= heap.capacity && end <= 0xFFFFFFFFu) {
+    room = heap.data + at;  // no growth and no gap: the common case
+    heap.extent = static_cast<size_t>(end);
+  } else {
+    room = end > 0xFFFFFFFFu ? nullptr : heap_reserve(heap, at, static_cast<uint32_t>(length));
+  }
+  if (room == nullptr) load_fail(ls);
+  return room;
+}
+
+}  // namespace
+
 void begin_entry(LoadState& ls) {
   Tree& tree = *ls.tree;
   ls.entry_start = tree.next_text;
   ls.context->text_cursor = tree.next_text;
-  if (ls.failed) return;
-  if (ls.text == nullptr || heap_reserve(*ls.text, tree.next_text, 4) == nullptr) {
-    load_fail(ls);
-    return;
-  }
-  tree.next_text += 4;
+  if (text_room(ls, 4) != nullptr) tree.next_text += 4;
 }
 
 bool append_bytes(LoadState& ls, const uint8_t* bytes, size_t length) {
-  if (ls.failed) return false;
-  if (length == 0) return true;
-  Tree& tree = *ls.tree;
-  Heap& heap = *ls.text;
-  const uint64_t end = uint64_t{tree.next_text} + length;
-  uint8_t* dst;
-  if (tree.next_text == heap.extent && end <= heap.capacity && end <= 0xFFFFFFFFu) {
-    dst = heap.data + tree.next_text;  // room enough: no growth, no gap
-    heap.extent = static_cast<size_t>(end);
-  } else {
-    dst = length > 0xFFFFFFFFu ? nullptr : heap_reserve(heap, tree.next_text, static_cast<uint32_t>(length));
-  }
-  if (dst == nullptr) {
-    load_fail(ls);
-    return false;
-  }
-  std::memcpy(dst, bytes, length);
-  tree.next_text += static_cast<uint32_t>(length);
+  if (length == 0) return !ls.failed;
+  uint8_t* room = text_room(ls, length);
+  if (room == nullptr) return false;
+  std::memcpy(room, bytes, length);
+  ls.tree->next_text += static_cast<uint32_t>(length);
   return true;
 }
 

@@ -77,11 +77,10 @@ void read_text(LoadState& ls) {
 
 void read_value_body(LoadState& ls) {
   begin_entry(ls);
-  int ch = read_char(ls);
-  while (ch != '"' && ch != kEndOfInput) {
-    if (ch == '&') ch = decode_entity(ls, false);
+  int ch;
+  while ((ch = copy_run(ls, kValueStops)) == '&') {
+    ch = decode_entity(ls, false);
     if (ch != kStoredAsRead) append_byte(ls, static_cast<uint8_t>(ch));
-    ch = copy_run(ls, kValueStops);
   }
   end_entry(ls, true);
   ls.cur_char = ch;
