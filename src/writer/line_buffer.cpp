@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "frame/context.h"
 #include "platform/bytes.h"
 #include "platform/file_provider.h"
 
@@ -29,25 +30,22 @@ bool reallocate(LineBuffer& b, size_t capacity) {
 
 }  // namespace
 
-bool line_open() {
-  LineBuffer& b = ctx().save.line;
+bool line_open(LineBuffer& b) {
   b.size = 0;
   return b.capacity >= kLineStart || reallocate(b, kLineStart);
 }
 
-void line_release() {
-  LineBuffer& b = ctx().save.line;
+void line_release(LineBuffer& b) {
   std::free(b.data);
   b = LineBuffer{};
 }
 
-uint8_t* line_grow(size_t n) {
-  SaveState& s = ctx().save;
-  LineBuffer& b = s.line;
+uint8_t* line_grow(LineBuffer& b, size_t n) {
+  const size_t limit = ctx().save.line_limit;
   const size_t needed = b.size + n;
   size_t capacity = b.capacity * 2;
   if (capacity < needed) capacity = needed;
-  if (capacity > s.line_limit) capacity = s.line_limit;
+  if (capacity > limit) capacity = limit;
   if (capacity < needed || !reallocate(b, capacity)) {
     write_out(b.data, b.size);
     b.size = 0;
@@ -55,9 +53,8 @@ uint8_t* line_grow(size_t n) {
   return b.data + b.size;
 }
 
-void line_end() {
-  line_put("\r\n");
-  LineBuffer& b = ctx().save.line;
+void line_end(LineBuffer& b) {
+  line_put(b, "\r\n");
   write_out(b.data, b.size);
   b.size = 0;
 }

@@ -5,41 +5,40 @@
 #include <cstdint>
 #include <cstring>
 
-#include "frame/context.h"
+#include "writer/save_state.h"
 
 namespace qm {
 
 constexpr size_t kLineStart = 64 * 1024;  // the buffer a save starts with
 
 // Gives the save its line buffer; false when memory runs out.
-bool line_open();
+bool line_open(LineBuffer& b);
 // Frees the line buffer.
-void line_release();
+void line_release(LineBuffer& b);
 
 // Room for `n` more bytes (n at most kLineStart / 2) at the end of the line.
 // When the buffer cannot grow that far, the line so far is written out
 // first, and the line then takes more than one write.
-uint8_t* line_grow(size_t n);
-inline uint8_t* line_room(size_t n) {
-  LineBuffer& b = ctx().save.line;
-  return b.capacity - b.size >= n ? b.data + b.size : line_grow(n);
+uint8_t* line_grow(LineBuffer& b, size_t n);
+inline uint8_t* line_room(LineBuffer& b, size_t n) {
+  return b.capacity - b.size >= n ? b.data + b.size : line_grow(b, n);
 }
-inline void line_advance(size_t n) { ctx().save.line.size += n; }
+inline void line_advance(LineBuffer& b, size_t n) { b.size += n; }
 
-inline void line_put(const void* bytes, size_t n) {
-  std::memcpy(line_room(n), bytes, n);
-  line_advance(n);
+inline void line_put(LineBuffer& b, const void* bytes, size_t n) {
+  std::memcpy(line_room(b, n), bytes, n);
+  b.size += n;
 }
 template <size_t N>
-inline void line_put(const char (&literal)[N]) {
-  line_put(literal, N - 1);
+inline void line_put(LineBuffer& b, const char (&literal)[N]) {
+  line_put(b, literal, N - 1);
 }
-inline void line_spaces(uint8_t n) {
-  std::memset(line_room(n), ' ', n);
-  line_advance(n);
+inline void line_spaces(LineBuffer& b, uint8_t n) {
+  std::memset(line_room(b, n), ' ', n);
+  b.size += n;
 }
 
 // Appends CR LF and writes the line.
-void line_end();
+void line_end(LineBuffer& b);
 
 }  // namespace qm

@@ -1,10 +1,9 @@
 #include "writer/line_text.h"
 
+#include <bit>
 #include <cstring>
 
 #include "platform/charset.h"
-#include "store/names.h"
-#include "store/records.h"
 #include "writer/line_buffer.h"
 
 namespace qm {
@@ -31,70 +30,112 @@ size_t put_reference(uint8_t c, uint8_t* dst) {
   }
 }
 
-// One piece of text into dst; returns the bytes produced.
+// Bytes that need no reference, copied or converted.
+size_t put_plain(const uint8_t* src, size_t length, bool convert, uint8_t* dst) {
+  if (convert) return sbcs_to_utf8(src, length, dst);
+  std::memcpy(dst, src, length);
+  return length;
+}
+
+// Eight bytes at a time: a mask with the high bit set in each byte of `x`
+// that equals `b` (exact for the lowest such byte, which is all we use).
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHighs = 0x8080808080808080ull;
+inline uint64_t bytes_equal(uint64_t x, uint8_t b) {
+  const uint64_t y = x ^ (kOnes * b);
+  return (y - kOnes) & ~y & kHighs;
+}
+inline uint64_t specials_in(uint64_t x) {
+  return bytes_equal(x, '&') | bytes_equal(x, '<') | bytes_equal(x, '>') | bytes_equal(x, '"');
+}
+// Index of the first byte flagged in a non-zero mask of eight loaded bytes.
+inline size_t first_flagged(uint64_t mask) {
+  if constexpr (std::endian::native == std::endian::little) return std::countr_zero(mask) / 8;
+  return std::countl_zero(mask) / 8;
+}
+
+// Where the next byte that needs a reference is, or `length`.
+size_t next_special(const uint8_t* src, size_t length) {
+  size_t in = 0;
+  for (; in + 8 <= length; in += 8) {
+    uint64_t x;
+    std::memcpy(&x, src + in, 8);
+    if (const uint64_t m = specials_in(x)) return in + first_flagged(m);
+  }
+  while (in < length && !kEscapes.stop[src[in]]) ++in;
+  return in;
+}
+
+// One piece of text into dst, which holds kEscapeMax bytes per input byte;
+// returns the bytes produced.  Without conversion the plain bytes are copied
+// eight at a time as they are scanned.
 size_t escape_piece(const uint8_t* src, size_t length, bool convert, uint8_t* dst) {
   size_t in = 0, out = 0;
-  while (in < length) {
-    const size_t start = in;
-    while (in < length && !kEscapes.stop[src[in]]) ++in;
-    if (in > start) {
-      if (convert) {
-        out += sbcs_to_utf8(src + start, in - start, dst + out);
-      } else {
-        std::memcpy(dst + out, src + start, in - start);
-        out += in - start;
-      }
+  if (convert) {
+    while (in < length) {
+      const size_t end = in + next_special(src + in, length - in);
+      out += sbcs_to_utf8(src + in, end - in, dst + out);
+      in = end;
+      if (in < length) out += put_reference(src[in++], dst + out);
     }
-    if (in < length) out += put_reference(src[in++], dst + out);
+    return out;
+  }
+  while (in + 8 <= length) {
+    uint64_t x;
+    std::memcpy(&x, src + in, 8);
+    std::memcpy(dst + out, &x, 8);
+    const uint64_t m = specials_in(x);
+    if (m == 0) {
+      in += 8, out += 8;
+      continue;
+    }
+    const size_t k = first_flagged(m);
+    in += k, out += k;
+    out += put_reference(src[in++], dst + out);
+  }
+  for (; in < length; ++in) {
+    if (kEscapes.stop[src[in]]) {
+      out += put_reference(src[in], dst + out);
+    } else {
+      dst[out++] = src[in];
+    }
   }
   return out;
 }
 
 }  // namespace
 
-void put_name(uint16_t name_slot) {
-  const NameEntry* e = names_entry(name_slot);
-  if (e == nullptr) return;
-  const bool convert = ctx().save.utf8;
-  for (size_t at = 0; at < e->length; at += kPiece) {
-    const size_t n = e->length - at < kPiece ? e->length - at : kPiece;
-    if (convert) {
-      line_advance(sbcs_to_utf8(e->bytes + at, n, line_room(utf8_capacity(n))));
-    } else {
-      line_put(e->bytes + at, n);
-    }
+void put_name(LineBuffer& line, const NameEntry* name, bool convert) {
+  if (name == nullptr) return;
+  if (!convert && name->length <= kPiece) return line_put(line, name->bytes, name->length);
+  for (size_t at = 0; at < name->length; at += kPiece) {
+    const size_t n = name->length - at < kPiece ? name->length - at : kPiece;
+    line_advance(line, put_plain(name->bytes + at, n, convert, line_room(line, utf8_capacity(n))));
   }
 }
 
-void put_escaped(const uint8_t* text, size_t length, bool convert) {
+void put_escaped(LineBuffer& line, const uint8_t* text, size_t length, bool convert) {
   while (length > 0) {
     const size_t n = length < kPiece ? length : kPiece;
-    line_advance(escape_piece(text, n, convert, line_room(n * kEscapeMax)));
+    line_advance(line, escape_piece(text, n, convert, line_room(line, n * kEscapeMax)));
     text += n, length -= n;
   }
 }
 
-void put_raw(const uint8_t* text, size_t length) {
+void put_raw(LineBuffer& line, const uint8_t* text, size_t length) {
   while (length > 0) {
     const size_t n = length < kPiece ? length : kPiece;
-    line_put(text, n);
+    line_put(line, text, n);
     text += n, length -= n;
   }
-}
-
-const uint8_t* text_of(uint32_t value, uint32_t* length) {
-  *length = 0;
-  if (value == 0) return nullptr;
-  return text_bytes(value, length);
 }
 
 bool fits_cdata(const uint8_t* text, size_t length) {
   if (length == 0) return true;
   if (text[length - 1] == ']') return false;
-  for (const uint8_t* p = text; (p = static_cast<const uint8_t*>(std::memchr(p, ']', length - (p - text)))) != nullptr;) {
-    if (p + 1 < text + length && p[1] == ']') return false;
-    ++p;
-  }
+  const uint8_t* end = text + length;
+  for (const uint8_t* p = text; (p = static_cast<const uint8_t*>(std::memchr(p, ']', end - p))) != nullptr; ++p)
+    if (p + 1 < end && p[1] == ']') return false;
   return true;
 }
 

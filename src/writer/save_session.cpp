@@ -12,12 +12,12 @@ namespace qm {
 
 uint32_t save_begin(const char* file_name) {
   Context& c = ctx();
-  if (!line_open()) return QUILLMAR_ERR_NO_MEMORY;
+  if (!line_open(c.save.line)) return QUILLMAR_ERR_NO_MEMORY;
   const uint32_t status = file_create(c.files, file_name, &c.file_handle);
   c.io_flags = 0;
   std::memset(c.file_offset, 0, sizeof c.file_offset);
   if (status != 0) {
-    line_release();
+    line_release(c.save.line);
     return status;
   }
   SaveState& s = c.save;
@@ -34,7 +34,7 @@ uint32_t save_end() {
   SaveState& s = c.save;
   s.active = false;
   const uint32_t close_status = file_close(c.files, &c.file_handle);
-  line_release();
+  line_release(s.line);
   return s.write_status != 0 ? s.write_status : close_status;
 }
 
