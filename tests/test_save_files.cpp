@@ -2,8 +2,10 @@
 // only by a complete file, and a save that fails leaves the old one.
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
 #include <signal.h>
 #include <sys/resource.h>
+#endif
 
 #include <filesystem>
 #include <string>

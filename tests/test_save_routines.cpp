@@ -126,13 +126,28 @@ TEST_F(SaveRoutines, ALineTheBufferCannotHoldGoesOutInPiecesInOrder) {
 
 TEST_F(SaveRoutines, WriteElementOutsideASaveWritesNothing) {
   EXPECT_EQ(XMLWRITEELEMENT(1, 0), uint32_t{QUILLMAR_NO});
-  // Nor from the host's write routine in the middle of a save.
+  EXPECT_EQ(host.rec.creates + host.rec.writes.size(), 0u);
+}
+
+// A host's write routine that calls back into the writer gets nothing
+// written and leaves the running save as it was.
+TEST_F(SaveRoutines, HostRoutinesCallingBackInAreRefused) {
+  const uint32_t other = new_tree();
+  build(E("other"));
   std::vector<uint32_t> nested;
-  host.rec.on_write = [&](size_t, std::string_view) { nested.push_back(XMLWRITEELEMENT(1, 0)); };
+  host.rec.on_write = [&](size_t, std::string_view) {
+    nested.push_back(XMLWRITEELEMENT(1, 0));
+    nested.push_back(XMLSAVE("again.xml", other));
+  };
   EXPECT_EQ(XMLSAVE("state.xml", tree), 0u);
-  EXPECT_EQ(nested, std::vector<uint32_t>(9, QUILLMAR_NO));
-  EXPECT_EQ(host.rec.writes.size(), 9u);
+  std::vector<uint32_t> refused;
+  for (int i = 0; i < 9; ++i) refused.insert(refused.end(), {QUILLMAR_NO, QUILLMAR_ERR_FILE_CREATE});
+  EXPECT_EQ(nested, refused);
   EXPECT_EQ(host.rec.creates, 1u);
+  host.rec.on_write = nullptr;
+  const std::string file = host.rec.file();
+  EXPECT_EQ(file, save_recorded(tree));
+  XMLCLOSETREE(other);
 }
 
 // XMLWRITEELEMENT called while a save's file is open: what it writes for a

@@ -48,8 +48,9 @@ QUILLMAR_API uint32_t QUILLMAR_CALL XMLSETUTF8(uint32_t tree) {
 
 QUILLMAR_API uint32_t QUILLMAR_CALL XMLSAVE(const char* file_name, uint32_t tree) {
   ensure_initialised();
-  // A host routine that saves again in the middle of a save would take over its file.
-  if (ctx().save.active) return QUILLMAR_ERR_FILE_CREATE;
+  // A host routine that saves in the middle of a load or a save would take
+  // over the file it is working on.
+  if (ctx().save.active || ctx().load.active) return QUILLMAR_ERR_FILE_CREATE;
   if (!select_tree(tree)) return QUILLMAR_ERR_NO_TREE;
   if (!has_root()) return QUILLMAR_ERR_EMPTY_TREE;
   const uint32_t status = save_begin(file_name);
