@@ -33,8 +33,11 @@ template <size_t N>
 inline void line_put(LineBuffer& b, const char (&literal)[N]) {
   line_put(b, literal, N - 1);
 }
+// Indentation is short: eight spaces a store beat a call of memset.
 inline void line_spaces(LineBuffer& b, uint8_t n) {
-  std::memset(line_room(b, n), ' ', n);
+  uint8_t* dst = line_room(b, size_t{n} + 8);
+  const uint64_t spaces = 0x2020202020202020ull;
+  for (size_t i = 0; i < n; i += 8) std::memcpy(dst + i, &spaces, 8);
   b.size += n;
 }
 

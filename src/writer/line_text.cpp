@@ -105,9 +105,7 @@ size_t escape_piece(const uint8_t* src, size_t length, bool convert, uint8_t* ds
 
 }  // namespace
 
-void put_name(LineBuffer& line, const NameEntry* name, bool convert) {
-  if (name == nullptr) return;
-  if (!convert && name->length <= kPiece) return line_put(line, name->bytes, name->length);
+void put_name_by_pieces(LineBuffer& line, const NameEntry* name, bool convert) {
   for (size_t at = 0; at < name->length; at += kPiece) {
     const size_t n = name->length - at < kPiece ? name->length - at : kPiece;
     line_advance(line, put_plain(name->bytes + at, n, convert, line_room(line, utf8_capacity(n))));
