@@ -49,8 +49,8 @@ TEST(SaveDepth, AMillionLevelsDeep) {
     const uint32_t child = i + 1 < kMillion ? 1 + 11 * (i + 1) : 0;
     append_record(QUILLMAR_ELEMENT, "e", child, 0);
   }
-  const size_t n = kMillion;
-  const size_t lines = save_checked(tree, [n](size_t i) {
+  constexpr size_t n = kMillion;
+  const size_t lines = save_checked(tree, [](size_t i) {
     if (i == 0) return std::string("<?xml version=\"1.0\" ?>");
     if (i < n) return spaces_at(static_cast<uint32_t>(i - 1)) + "<e>";
     if (i == n) return spaces_at(static_cast<uint32_t>(n - 1)) + "<e/>";
@@ -68,8 +68,8 @@ TEST(SaveDepth, AMillionSiblings) {
     const uint32_t next = i + 1 < kMillion ? 12 + 11 * (i + 1) : 0;
     append_record(QUILLMAR_ELEMENT, "c", 0, next);
   }
-  const size_t n = kMillion;
-  const size_t lines = save_checked(tree, [n](size_t i) {
+  constexpr size_t n = kMillion;
+  const size_t lines = save_checked(tree, [](size_t i) {
     if (i == 0) return std::string("<?xml version=\"1.0\" ?>");
     if (i == 1) return std::string("<r>");
     if (i < n + 2) return std::string("    <c/>");

@@ -17,7 +17,9 @@ static_assert(kPiece * kEscapeMax <= kLineStart / 2);
 
 struct EscapeTable {
   bool stop[256] = {};
-  constexpr EscapeTable() { stop['&'] = stop['<'] = stop['>'] = stop['"'] = true; }
+  constexpr EscapeTable() {
+    for (const uint8_t c : {uint8_t{'&'}, uint8_t{'<'}, uint8_t{'>'}, uint8_t{'"'}}) stop[c] = true;
+  }
 };
 constexpr EscapeTable kEscapes;
 
