@@ -16,10 +16,16 @@ uint32_t not_found() {
 
 uint32_t found_or_not() { return ctx().search_found ? ctx().node_cursor : not_found(); }
 
-// The start node of XMLGETCHILD, XMLCHILDELEMENT and XMLNEXTELEMENT, when it
-// is an ELEMENT.
-bool read_start_element(uint32_t node, NodeRecord& start) {
-  return read_designated(root_if_zero(node), start) && start.type == kElement;
+// XMLGETCHILD and XMLCHILDELEMENT: a search through the start element's
+// chain and, when that finds nothing, through what follows the start.
+uint32_t search_chain_then_after(uint32_t node, uint32_t (*search)(uint32_t)) {
+  Context& c = ctx();
+  NodeRecord start;
+  if (!read_designated(root_if_zero(node), start) || start.type != kElement) return not_found();
+  c.search_found = false;
+  search(start.value);
+  if (!c.search_found) search(start.next);
+  return found_or_not();
 }
 
 }  // namespace
@@ -46,33 +52,21 @@ QUILLMAR_API uint32_t QUILLMAR_CALL XMLGETELEMENT(uint32_t tree, uint32_t node, 
 QUILLMAR_API uint32_t QUILLMAR_CALL XMLGETCHILD(uint32_t tree, uint32_t node, const char* name) {
   ensure_initialised();
   if (!select_tree(tree)) return 0;
-  Context& c = ctx();
   if (!look_up_host_name(name)) return not_found();
-  NodeRecord start;
-  if (!read_start_element(node, start)) return not_found();
-  c.search_found = false;
-  find_by_name(start.value);
-  if (!c.search_found) find_by_name(start.next);
-  return found_or_not();
+  return search_chain_then_after(node, find_by_name);
 }
 
 QUILLMAR_API uint32_t QUILLMAR_CALL XMLCHILDELEMENT(uint32_t tree, uint32_t node) {
   ensure_initialised();
   if (!select_tree(tree)) return 0;
-  Context& c = ctx();
-  NodeRecord start;
-  if (!read_start_element(node, start)) return not_found();
-  c.search_found = false;
-  find_next_element(start.value);
-  if (!c.search_found) find_next_element(start.next);
-  return found_or_not();
+  return search_chain_then_after(node, find_next_element);
 }
 
 QUILLMAR_API uint32_t QUILLMAR_CALL XMLNEXTELEMENT(uint32_t tree, uint32_t node) {
   ensure_initialised();
   if (!select_tree(tree)) return 0;
   NodeRecord start;
-  if (!read_start_element(node, start)) return not_found();
+  if (!read_designated(root_if_zero(node), start) || start.type != kElement) return not_found();
   ctx().search_found = false;
   find_next_element(start.next);
   return found_or_not();
