@@ -77,7 +77,7 @@ uint32_t pick_length(Choices& in) {
   switch (b % 4) {
     case 0: return 0;
     case 1: return in.byte();
-    case 2: return 0xFFFFFFFFu - b / 4 % 16;  // cannot be stored: nothing may be read or allocated
+    case 2: return 0xFFFFFFFFu - b / 4 % 5;  // beyond any text heap (offsets start at 1): nothing read or allocated
     default: return in.word() % (1 << 16);
   }
 }

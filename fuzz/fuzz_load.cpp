@@ -32,10 +32,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (const qm::NameEntry* e = qm::names_entry(slot)) names.emplace_back(reinterpret_cast<const char*>(e->bytes), e->length);
   }
   char name_out[QUILLMAR_NAME_MAX + 1];
-  for (uint32_t node = 0; node < end && node < 200000; node += (node == 0 ? 1 : QUILLMAR_RECORD_SIZE)) {
+  uint32_t index = 0;
+  for (uint32_t node = 0; node < end && node < 200000; node += (node == 0 ? 1 : QUILLMAR_RECORD_SIZE), ++index) {
     XMLGETELEMENTNAME(tree, node, name_out);
     XMLCHILDELEMENT(tree, node);
     XMLNEXTELEMENT(tree, node);
+    // The searches walk whole subtrees: asked of every record they would
+    // make a run quadratic in the document's size.
+    if (index >= 8 && index % 257 != 0) continue;
     for (const std::string& n : names) {
       XMLGETATTRIB(tree, node, n.c_str());
       if (XMLGETELTDATA(tree, node, n.c_str()) != 0) {

@@ -1,9 +1,15 @@
-// Load, save, load, save: once a document has been through the library, a
-// second round trip must write exactly the same bytes.
+// Load, save, load, save: once a document has been loaded and saved, a load
+// and save of that file must write exactly the same bytes.  Trees that hold
+// what the writer documents as not loading back (docs/writer.md) are saved
+// and loaded again but not compared.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "memory_files.h"
+#include "store/names.h"
+#include "store/node_record.h"
+#include "store/tree.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   qmfuzz::use_memory_files();
@@ -12,12 +18,48 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 namespace {
 
+// A name the loader can give back: its first byte (taken as it stands
+// after '<') is no markup, it holds none of the bytes a load reads as a
+// marker or an end, and, in a UTF-8 tree, it still fits in 128 bytes once
+// converted.
+bool name_loads_back(const qm::NameEntry& e, bool utf8) {
+  static const char kMarkup[] = " <>=\"'[/!?\r\n\t";  // the terminating 0 is one of them
+  if (e.length == 0 || std::memchr(kMarkup, e.bytes[0], sizeof kMarkup) != nullptr) return false;
+  size_t converted = 0;
+  for (uint16_t i = 0; i < e.length; ++i) {
+    const uint8_t b = e.bytes[i];
+    if (b == 0 || b == 3 || b == 5 || b == 6) return false;
+    converted += b < 0x80 ? 1 : 3;  // at most three bytes in UTF-8
+  }
+  return !utf8 || converted <= qm::kNameMax;
+}
+
+// Whether the tree holds only what docs/writer.md says a load gives back:
+// names as above, and no DATA element with an empty text or one that
+// starts with a byte 0 (which ends a document where a token starts).
+bool tree_loads_back(uint32_t handle) {
+  const qm::Tree& tree = *qm::tree_of(handle);
+  for (const qm::NameEntry* e : tree.name_slots->slots)
+    if (e != nullptr && !name_loads_back(*e, tree.utf8 != 0)) return false;
+  for (uint32_t at = 1; at + QUILLMAR_RECORD_SIZE <= tree.next_node; at += QUILLMAR_RECORD_SIZE) {
+    uint8_t bytes[QUILLMAR_RECORD_SIZE];
+    if (quillmar_heap_read(tree.node_heap, at, sizeof bytes, bytes) != 0) return false;
+    const qm::NodeRecord r = qm::unpack_record(bytes);
+    if (r.type != qm::kData && r.type != qm::kCdata) continue;
+    uint8_t head[5] = {};
+    quillmar_heap_read(tree.text_heap, r.value, 5, head);  // short at the heap's end: zeros
+    if (qm::load_le32(head) == 0 || head[4] == 0) return false;
+  }
+  return true;
+}
+
 // The bytes a save of the loaded document writes; false when it did not load.
-bool load_and_save(std::string_view input, std::string* saved, bool utf8) {
+bool load_and_save(std::string_view input, std::string* saved, bool utf8, bool* comparable) {
   uint16_t heap;
   const uint32_t tree = qmfuzz::load(input, &heap);
   if (tree == 0) return false;
   if (utf8) XMLSETUTF8(tree);
+  if (comparable != nullptr) *comparable = tree_loads_back(tree);
   const uint32_t status = XMLSAVE("out.xml", tree);
   XMLCLOSETREE(tree);
   if (status != 0) return false;
@@ -30,13 +72,19 @@ bool load_and_save(std::string_view input, std::string* saved, bool utf8) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool utf8 = size > 0 && (data[0] & 1) != 0;
   std::string first, second;
-  if (!load_and_save(std::string_view(reinterpret_cast<const char*>(data), size), &first, utf8)) return 0;
-  if (!load_and_save(first, &second, utf8)) {
+  bool comparable = false;
+  if (!load_and_save(std::string_view(reinterpret_cast<const char*>(data), size), &first, utf8, &comparable))
+    return 0;
+  if (!load_and_save(first, &second, utf8, nullptr)) {
     std::fprintf(stderr, "the saved document did not load again\n");
     __builtin_trap();
   }
-  if (first != second) {
-    std::fprintf(stderr, "second save differs:\n--- first\n%s\n--- second\n%s\n", first.c_str(), second.c_str());
+  if (comparable && first != second) {
+    std::fprintf(stderr, "second save differs:\n--- first\n");
+    std::fwrite(first.data(), 1, first.size(), stderr);
+    std::fprintf(stderr, "\n--- second\n");
+    std::fwrite(second.data(), 1, second.size(), stderr);
+    std::fprintf(stderr, "\n");
     __builtin_trap();
   }
   return 0;

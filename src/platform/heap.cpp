@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <new>
 #include <vector>
 
@@ -16,7 +17,7 @@ constexpr uint64_t kHeapBound = 0xFFFFFFFFull;  // u32 offsets address at most t
 // Heap ids are indices into this table; id 0 is never handed out.
 struct HeapTable {
   std::vector<Heap*> heaps{nullptr};
-  std::vector<uint16_t> free_ids;
+  std::deque<uint16_t> free_ids;  // oldest first; a queue, so reusing an id costs O(1)
 };
 
 HeapTable& table() {
@@ -53,7 +54,7 @@ uint32_t heap_open(uint16_t* id_out, uint16_t* unused_out) {
     t.heaps.push_back(nullptr);
   } else if (!t.free_ids.empty()) {
     id = t.free_ids.front();
-    t.free_ids.erase(t.free_ids.begin());
+    t.free_ids.pop_front();
   } else {
     delete heap;
     return QUILLMAR_ERR_NO_MEMORY;
@@ -105,7 +106,11 @@ uint32_t heap_close(uint16_t id) {
   std::free(heap->data);
   delete heap;
   t.heaps[id] = nullptr;
-  t.free_ids.push_back(id);
+  try {
+    t.free_ids.push_back(id);
+  } catch (const std::bad_alloc&) {
+    // Out of memory: the id is not reused, which costs one of 65535 ids.
+  }
   return 0;
 }
 
