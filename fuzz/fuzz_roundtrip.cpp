@@ -36,8 +36,10 @@ bool name_loads_back(const qm::NameEntry& e, bool utf8) {
 
 // Whether the tree holds only what docs/writer.md says a load gives back:
 // names as above, and no DATA element with an empty text or one that
-// starts with a byte 0 (which ends a document where a token starts).
+// starts with white space (which a load skips) or a byte 0 (which ends a
+// document where a token starts).
 bool tree_loads_back(uint32_t handle) {
+  static const char kSkippedFirst[] = " \t\r\n";  // and the terminating 0
   const qm::Tree& tree = *qm::tree_of(handle);
   for (const qm::NameEntry* e : tree.name_slots->slots)
     if (e != nullptr && !name_loads_back(*e, tree.utf8 != 0)) return false;
@@ -48,7 +50,7 @@ bool tree_loads_back(uint32_t handle) {
     if (r.type != qm::kData && r.type != qm::kCdata) continue;
     uint8_t head[5] = {};
     quillmar_heap_read(tree.text_heap, r.value, 5, head);  // short at the heap's end: zeros
-    if (qm::load_le32(head) == 0 || head[4] == 0) return false;
+    if (qm::load_le32(head) == 0 || std::memchr(kSkippedFirst, head[4], sizeof kSkippedFirst) != nullptr) return false;
   }
   return true;
 }
