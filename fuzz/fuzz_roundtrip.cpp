@@ -36,10 +36,10 @@ bool name_loads_back(const qm::NameEntry& e, bool utf8) {
 
 // Whether the tree holds only what docs/writer.md says a load gives back:
 // names as above, and no DATA element with an empty text or one that
-// starts with white space (which a load skips) or a byte 0 (which ends a
-// document where a token starts).
+// starts with white space or '=' (which a load skips; '=' has no entity to
+// escape it) or a byte 0 (which ends a document where a token starts).
 bool tree_loads_back(uint32_t handle) {
-  static const char kSkippedFirst[] = " \t\r\n";  // and the terminating 0
+  static const char kSkippedFirst[] = " \t\r\n=";  // and the terminating 0
   const qm::Tree& tree = *qm::tree_of(handle);
   for (const qm::NameEntry* e : tree.name_slots->slots)
     if (e != nullptr && !name_loads_back(*e, tree.utf8 != 0)) return false;

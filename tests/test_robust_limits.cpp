@@ -252,6 +252,43 @@ TEST_F(Limits, HandlesUsedAfterClose) {
   EXPECT_EQ(XMLWRITEELEMENT(1, 0), QUILLMAR_NO);
 }
 
+// An offset inside a record, or past the last one, designates no node and
+// ends a chain: a record read across two records would give links that can
+// lead round in a cycle (a search that never ends was found that way).
+TEST_F(Limits, OffsetsInsideRecordsDesignateNothing) {
+  uint16_t heap;
+  const uint32_t tree = XMLCREATE(&heap);
+  const uint32_t root = XMLINSCHILDELMNT(tree, 0, QUILLMAR_ELEMENT, 0, "r", nullptr);
+  XMLADDATTRIBUTE(tree, root, 1, "a", "1");
+  const uint32_t e = XMLADDCHILDELMNT(tree, root, QUILLMAR_ELEMENT, 0, "e", nullptr);
+  XMLADDCHILDELMNT(tree, e, QUILLMAR_DATA, 1, "d", "x");
+  XMLADDCHILDELMNT(tree, root, QUILLMAR_ELEMENT, 0, "f", nullptr);
+  ASSERT_EQ(save("before.xml", tree), 0u);
+  const uint32_t end = next_node(tree);
+  char name_out[QUILLMAR_NAME_MAX + 1];
+  for (uint32_t at = 2; at < end + 2 * QUILLMAR_RECORD_SIZE; ++at) {
+    if ((at < end && (at - 1) % QUILLMAR_RECORD_SIZE == 0) || at == end) continue;  // next_node makes an unlinked node
+    SCOPED_TRACE(at);
+    EXPECT_EQ(XMLGETELEMENTNAME(tree, at, name_out), 0u);
+    EXPECT_EQ(XMLCHILDELEMENT(tree, at), 0u);
+    EXPECT_EQ(XMLNEXTELEMENT(tree, at), 0u);
+    EXPECT_EQ(XMLGETELEMENT(tree, at, "f"), 0u);
+    EXPECT_EQ(XMLGETCHILD(tree, at, "f"), 0u);
+    EXPECT_EQ(XMLGETATTRIB(tree, at, "a"), 0u);
+    EXPECT_EQ(XMLGETELTDATA(tree, at, "d"), 0u);
+    EXPECT_EQ(XMLADDATTRIBUTE(tree, at, 1, "b", "2"), 0u);
+    EXPECT_EQ(XMLADDCHILDELMNT(tree, at, QUILLMAR_ELEMENT, 0, "g", nullptr), 0u);
+    EXPECT_EQ(XMLINSCHILDELMNT(tree, at, QUILLMAR_DATA, 1, "h", "y"), 0u);
+    EXPECT_EQ(XMLDELELEMENTS(tree, at, "e"), 0u);
+    EXPECT_EQ(XMLFINDITNONAME(at), 0u);
+    EXPECT_FALSE(qm::ctx().search_found);
+    EXPECT_EQ(next_node(tree), end);
+  }
+  ASSERT_EQ(save("after.xml", tree), 0u);
+  EXPECT_EQ(qmtest::read_file(dir.path("after.xml")), qmtest::read_file(dir.path("before.xml")));
+  XMLCLOSETREE(tree);
+}
+
 // Heap ids run out at 65535 and are reused oldest first: trees keep being
 // made long after that many have been opened and closed.
 TEST_F(Limits, SeventyThousandTreesOpenedAndClosedInTurn) {

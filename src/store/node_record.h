@@ -12,6 +12,14 @@ enum NodeType : uint8_t { kAttribute = 1, kElement = 2, kData = 3, kCdata = 4 };
 constexpr uint32_t kRecordSize = 11;
 constexpr uint32_t kEndLink = 0xFFFFFFFF;  // a load leaves this in the root's next
 
+// Whether `offset` is where a record of a tree with this next_node starts.
+// Anything else (a host's offset inside a record or past the last one) is
+// treated as an end of chain: a record read across two records would hand
+// out links that lead anywhere, round in a cycle included.
+inline bool is_record_offset(uint32_t offset, uint32_t next_node) {
+  return offset != 0 && offset < next_node && (offset - 1) % kRecordSize == 0;
+}
+
 struct NodeRecord {
   uint32_t value = 0;
   uint32_t next = 0;

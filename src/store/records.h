@@ -12,10 +12,11 @@
 
 namespace qm {
 
-// A link ends a chain when it is 0, the tree's next_node or 0xFFFFFFFF; no
-// record is read there.
+// A link ends a chain when it is 0, the tree's next_node or 0xFFFFFFFF, or
+// is no record's offset (inside a record or past the last); no record is
+// read there.
 inline bool is_end_of_chain(uint32_t link) {
-  return link == 0 || link == kEndLink || link == ctx().tree->next_node;
+  return link == 0 || link == kEndLink || link == ctx().tree->next_node || !is_record_offset(link, ctx().tree->next_node);
 }
 
 // Reads the record at `offset`; outside what was written it gives an

@@ -20,9 +20,10 @@ struct TreeReader {
 // The reader of the current tree.
 TreeReader tree_reader();
 
-// A link ends a chain when it is 0, 0xFFFFFFFF or the tree's next_node.
+// A link ends a chain when it is 0, 0xFFFFFFFF or the tree's next_node, or
+// is no record's offset (inside a record or past the last).
 inline bool ends_chain(const TreeReader& t, uint32_t link) {
-  return link == 0 || link == kEndLink || link == t.next_node;
+  return link == 0 || link == kEndLink || link == t.next_node || !is_record_offset(link, t.next_node);
 }
 
 // The record at `offset`; all zeros (type 0) outside what was written.
