@@ -128,7 +128,8 @@ TEST_F(Editing, LengthsThatCannotBeStoredAddNothingAndAllocateNothing) {
   const qm::Heap* text_heap = qm::heap_get(heap_);
   const size_t capacity = text_heap->capacity;
   const uint32_t just_too_long = 0xFFFFFFFFu - 4 - tree().next_text + 1;  // one byte past 2^32 - 1
-  for (uint32_t length : {0xFFFFFFFFu, 0xFFFFFFFBu, just_too_long}) {
+  // 2^31 and more: a negative count from a host; the text heap would hold them.
+  for (uint32_t length : {0xFFFFFFFFu, 0xFFFFFFFBu, just_too_long, 0xFFFFFFF0u, 0x80000000u}) {
     SCOPED_TRACE(length);
     Extent before = extent();
     EXPECT_EQ(XMLADDCHILDELMNT(tree_, root, QUILLMAR_DATA, length, "n1", small), 0u);
