@@ -15,7 +15,7 @@
 #include "store/names.h"
 #include "store/records.h"
 
-#if defined(QUILLMAR_BENCH_PUGIXML)
+#if defined(QUILLMAR_HAVE_PUGIXML)
 #include <pugixml.hpp>
 #endif
 
@@ -102,7 +102,7 @@ void BM_SaveHostDropsLines(benchmark::State& state) { save_with(state, 'y', "dro
 BENCHMARK(BM_SavePlatformFiles)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SaveHostDropsLines)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-#if defined(QUILLMAR_BENCH_PUGIXML)
+#if defined(QUILLMAR_HAVE_PUGIXML)
 // The same document, read by pugixml from a file quillmar saved.
 pugi::xml_document& pugi_document() {
   static pugi::xml_document doc;
