@@ -98,15 +98,18 @@ TEST(SaveRoundTrip, MarkupCharactersInValuesSurvive) {
   qmtest::TempDir dir;
   QUILLMAR('n');
   const uint32_t built = new_tree();
-  build(E("r", {A("q", "say \"<hi>\" & go"), D("d", "a<b>c&d\"e&amp;"), C("c", "x ]]> y"), C("k", "<&>\"")}));
+  build(E("r", {A("q", "say \"<hi>\" & go"), D("d", "a<b>c&d\"e&amp;"), D("e", "\"x\" >y <!-- z -->"),
+                C("c", "x ]]> y"), C("k", "<&>\""), C("m", "]a]b"), C("n", "a]")}));
   const std::string path = dir.path("v.xml");
   ASSERT_EQ(XMLSAVE(path.c_str(), built), 0u);
   XMLCLOSETREE(built);
   uint16_t heap;
   const uint32_t tree = XMLLOAD(path.c_str(), &heap);
   ASSERT_NE(tree, 0u);
-  // A CDATA text holding ]] comes back as character data.
-  EXPECT_EQ(texts_of(tree), "2 r\n1 q=say \"<hi>\" & go\n3 d=a<b>c&d\"e&amp;\n3 c=x ]]> y\n4 k=<&>\"\n");
+  // A CDATA text holding ]] or ending in ] comes back as character data.
+  EXPECT_EQ(texts_of(tree),
+            "2 r\n1 q=say \"<hi>\" & go\n3 d=a<b>c&d\"e&amp;\n3 e=\"x\" >y <!-- z -->\n3 c=x ]]> y\n4 k=<&>\"\n"
+            "4 m=]a]b\n3 n=a]\n");
   XMLCLOSETREE(tree);
 }
 
