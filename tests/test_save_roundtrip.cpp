@@ -31,7 +31,7 @@ std::string load_and_save(const std::string& path, const std::string& out) {
 
 TEST(SaveRoundTrip, LoadSaveLoadSaveGivesTheSameFile) {
   qmtest::TempDir dir;
-  for (const char* name : {"save_roundtrip.xml", "save_roundtrip_utf8.xml", "../../examples/session.xml"}) {
+  for (const char* name : {"save_roundtrip.xml", "save_roundtrip_utf8.xml", "../../examples/state.xml"}) {
     SCOPED_TRACE(name);
     const std::string first = load_and_save(kData + "/" + name, dir.path("1.xml"));
     const std::string second = load_and_save(dir.path("1.xml"), dir.path("2.xml"));
@@ -111,6 +111,34 @@ TEST(SaveRoundTrip, MarkupCharactersInValuesSurvive) {
             "2 r\n1 q=say \"<hi>\" & go\n3 d=a<b>c&d\"e&amp;\n3 e=\"x\" >y <!-- z -->\n3 c=x ]]> y\n4 k=<&>\"\n"
             "4 m=]a]b\n3 n=a]\n");
   XMLCLOSETREE(tree);
+}
+
+// A tree built with the editing entries, an attribute added after the
+// element's children among them, saves and loads back.
+TEST(SaveRoundTrip, ATreeBuiltWithTheEditingEntries) {
+  qmtest::TempDir dir;
+  QUILLMAR('n');
+  uint16_t heap;
+  const uint32_t tree = XMLCREATE(&heap);
+  const uint32_t root = XMLINSCHILDELMNT(tree, 0, QUILLMAR_ELEMENT, 0, "state", nullptr);
+  ASSERT_EQ(root, 1u);
+  const uint32_t bp = XMLADDCHILDELMNT(tree, root, QUILLMAR_ELEMENT, 0, "bp", nullptr);
+  ASSERT_NE(XMLADDCHILDELMNT(tree, root, QUILLMAR_DATA, 9, "watch", "a < b & c"), 0u);
+  ASSERT_NE(XMLADDCHILDELMNT(tree, root, QUILLMAR_CDATA, 5, "raw", "x]]>y"), 0u);
+  ASSERT_NE(XMLADDATTRIBUTE(tree, bp, 2, "line", "42"), 0u);
+  ASSERT_NE(XMLADDATTRIBUTE(tree, root, 1, "v", "2"), 0u);  // after the children
+  const std::string expected =
+      "<?xml version=\"1.0\" ?>\r\n"
+      "<state v=\"2\">\r\n"
+      "    <bp line=\"42\"/>\r\n"
+      "    <watch>a &lt; b &amp; c</watch>\r\n"
+      "    <raw>x]]&gt;y</raw>\r\n"
+      "</state>\r\n";
+  const std::string path = dir.path("built.xml");
+  ASSERT_EQ(XMLSAVE(path.c_str(), tree), 0u);
+  XMLCLOSETREE(tree);
+  EXPECT_EQ(qmtest::read_file(path), expected);
+  EXPECT_EQ(load_and_save(path, dir.path("again.xml")), expected);
 }
 
 }  // namespace
