@@ -3,13 +3,18 @@
 // the peak memory of each, measured in a child process of its own.
 #include <benchmark/benchmark.h>
 
+#if !defined(_WIN32)
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <random>
 #include <string>
 
 #include "quillmar.h"
@@ -44,14 +49,18 @@ std::string generate_document() {
 
 const std::string& document_path() {
   static const std::string path = [] {
-    char name[] = "/tmp/quillmar-bench-XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd < 0) std::abort();
+    const auto file = std::filesystem::temp_directory_path() /
+                      ("quillmar-bench-" + std::to_string(std::random_device{}()) + ".xml");
     const std::string doc = generate_document();
-    if (write(fd, doc.data(), doc.size()) != static_cast<ssize_t>(doc.size())) std::abort();
-    close(fd);
-    std::atexit([] { std::remove(document_path().c_str()); });
-    return std::string(name);
+    std::ofstream out(file, std::ios::binary);
+    out.write(doc.data(), static_cast<std::streamsize>(doc.size()));
+    if (!out) std::abort();
+    // Removed at exit through a copy of its own: the handler runs after
+    // this static string is gone.
+    static char to_remove[4096];
+    std::snprintf(to_remove, sizeof to_remove, "%s", file.string().c_str());
+    std::atexit([] { std::remove(to_remove); });
+    return file.string();
   }();
   return path;
 }
@@ -67,8 +76,13 @@ size_t document_size() {
   return size;
 }
 
-// Peak resident memory, in MiB, of a child process that runs `work` once.
+// Peak resident memory, in MiB, of a child process that runs `work` once
+// (0 where there is no fork).
 double peak_rss_mib(const std::function<void()>& work) {
+#if defined(_WIN32)
+  (void)work;
+  return 0;
+#else
   const pid_t pid = fork();
   if (pid == 0) {
     work();
@@ -78,6 +92,7 @@ double peak_rss_mib(const std::function<void()>& work) {
   struct rusage usage {};
   wait4(pid, &status, 0, &usage);
   return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+#endif
 }
 
 void load_once() {

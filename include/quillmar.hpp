@@ -75,7 +75,9 @@ class CName {
 class Node;
 
 // The child elements of a node, for range-for: XMLCHILDELEMENT, then
-// XMLNEXTELEMENT.  Like those entries it passes over attributes and data.
+// XMLNEXTELEMENT.  Like those entries it passes over attributes and data,
+// and on an element without child elements it starts at the element that
+// follows it: check names where a list may be empty.
 class Children {
  public:
   class iterator;
@@ -164,8 +166,9 @@ class Node {
   Node insert_child(std::string_view name, std::string_view text, NodeType type = NodeType::data) const {
     return add(XMLINSCHILDELMNT, type, name, text);
   }
-  // XMLDELELEMENTS: unlinks the first run of children called `name`; the
-  // node that now follows the run, or a false Node.
+  // XMLDELELEMENTS: unlinks the first run of children called `name` and
+  // gives the node that followed the run: a false Node when nothing was
+  // removed, and also when the run ended its chain.
   Node remove(std::string_view name) const {
     return *this ? at(XMLDELELEMENTS(tree_->handle, offset_, detail::CName(name).c_str())) : Node();
   }
