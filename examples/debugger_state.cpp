@@ -6,14 +6,11 @@
 
 namespace {
 
-// The child elements of `list` that are called `name`.  The names are
-// checked because XMLCHILDELEMENT on a list without child elements gives
-// the element that follows the list.
+// The child elements of `list` that are called `name`.
 template <typename Fn>
 void each(quillmar::Node list, std::string_view name, Fn fn) {
   for (quillmar::Node node : list.children()) {
-    if (node.name() != name) break;
-    fn(node);
+    if (node.name() == name) fn(node);
   }
 }
 

@@ -75,9 +75,10 @@ class CName {
 class Node;
 
 // The child elements of a node, for range-for: XMLCHILDELEMENT, then
-// XMLNEXTELEMENT.  Like those entries it passes over attributes and data,
-// and on an element without child elements it starts at the element that
-// follows it: check names where a list may be empty.
+// XMLNEXTELEMENT, passing over attributes and data.  On an element without
+// child elements XMLCHILDELEMENT gives the element that follows it, which
+// XMLNEXTELEMENT of the element gives too: begin() asks both, and when they
+// agree the range is empty.
 class Children {
  public:
   class iterator;
@@ -216,7 +217,8 @@ class Children::iterator {
 inline Children::iterator Children::begin() const {
   if (tree_ == nullptr || parent_ == 0) return iterator();
   const uint32_t first = XMLCHILDELEMENT(tree_->handle, parent_);
-  return iterator(first == 0 ? Node() : Node(tree_, first));
+  if (first == 0 || first == XMLNEXTELEMENT(tree_->handle, parent_)) return iterator();
+  return iterator(Node(tree_, first));
 }
 inline Children::iterator Children::end() const { return iterator(); }
 

@@ -43,11 +43,18 @@ TEST_F(CppInterface, ReadsAttributesDataAndChildren) {
 
   std::vector<std::string> seen;
   for (quillmar::Node bp : root.child("breakpoints").children()) {
-    if (bp.name() != "bp") break;  // an empty list would give the element after it
     seen.push_back(std::string(bp.attribute("file").value_or("?")) + ":" + std::string(bp.attribute("line").value_or("?")));
   }
   EXPECT_EQ(seen, (std::vector<std::string>{"orders.c:88", "stock.c:17"}));
   EXPECT_EQ(root.child("bp").next().attribute("condition"), "qty < 0");
+  // An element without child elements has none to iterate, though
+  // XMLCHILDELEMENT on it gives the element after it.
+  const quillmar::Node bp = root.child("bp");
+  EXPECT_EQ(bp.children().begin(), bp.children().end());
+  EXPECT_NE(bp.first_child(), quillmar::Node());
+  int windows = 0;
+  for (quillmar::Node w : root.child("layout").children()) windows += w.name() == "window";
+  EXPECT_EQ(windows, 1);
 
   const auto watches = root.child("watches").data_all("watch");
   ASSERT_EQ(watches.size(), 3u);
