@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 namespace {
 
 // A name the loader can give back: its first byte (taken as it stands
-// after '<') is no markup, it holds none of the bytes a load reads as a
-// marker or an end, and, in a UTF-8 tree, it still fits in 128 bytes once
+// after '<') is no markup, it holds no byte 0 (which ends a document where
+// a token starts), and, in a UTF-8 tree, it still fits in 128 bytes once
 // converted.
 bool name_loads_back(const qm::NameEntry& e, bool utf8) {
   static const char kMarkup[] = " <>=\"'[/!?\r\n\t";  // the terminating 0 is one of them
@@ -28,7 +28,7 @@ bool name_loads_back(const qm::NameEntry& e, bool utf8) {
   size_t converted = 0;
   for (uint16_t i = 0; i < e.length; ++i) {
     const uint8_t b = e.bytes[i];
-    if (b == 0 || b == 3 || b == 5 || b == 6) return false;
+    if (b == 0) return false;
     converted += b < 0x80 ? 1 : 3;  // at most three bytes in UTF-8
   }
   return !utf8 || converted <= qm::kNameMax;
