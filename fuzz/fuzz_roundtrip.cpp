@@ -34,10 +34,24 @@ bool name_loads_back(const qm::NameEntry& e, bool utf8) {
   return !utf8 || converted <= qm::kNameMax;
 }
 
+// A CDATA text that cannot be a section (it holds "]]" or ends with ']') is
+// written as a DATA element with its bytes as stored; in a UTF-8 tree the
+// reload converts them, which changes any byte above 0x7F that is not
+// UTF-8 for a single-byte character.
+bool cdata_loads_back(const qm::Tree& tree, uint32_t offset, uint32_t length) {
+  std::string text(length, '\0');
+  if (quillmar_heap_read(tree.text_heap, offset + 4, length, text.data()) != 0) return false;
+  const bool section = text.find("]]") == std::string::npos && (text.empty() || text.back() != ']');
+  for (const char ch : text)
+    if (static_cast<uint8_t>(ch) >= 0x80 && !section) return false;
+  return true;
+}
+
 // Whether the tree holds only what docs/writer.md says a load gives back:
 // names as above, and no DATA element with an empty text or one that
 // starts with white space or '=' (which a load skips; '=' has no entity to
-// escape it) or a byte 0 (which ends a document where a token starts).
+// escape it) or a byte 0 (which ends a document where a token starts), and
+// no CDATA text as above.
 bool tree_loads_back(uint32_t handle) {
   static const char kSkippedFirst[] = " \t\r\n=";  // and the terminating 0
   const qm::Tree& tree = *qm::tree_of(handle);
@@ -51,6 +65,7 @@ bool tree_loads_back(uint32_t handle) {
     uint8_t head[5] = {};
     quillmar_heap_read(tree.text_heap, r.value, 5, head);  // short at the heap's end: zeros
     if (qm::load_le32(head) == 0 || std::memchr(kSkippedFirst, head[4], sizeof kSkippedFirst) != nullptr) return false;
+    if (r.type == qm::kCdata && tree.utf8 != 0 && !cdata_loads_back(tree, r.value, qm::load_le32(head))) return false;
   }
   return true;
 }
