@@ -99,12 +99,13 @@ bool is_disk_file(HANDLE h) {
 
 // What a save to `path` replaces: the path itself, or for a link the file
 // it leads to, so that the link keeps pointing at the saved file.  False
-// when something other than an ordinary file is there.
+// when something other than an ordinary, writable file is there: a
+// read-only file is not replaced.
 bool replaced_file(std::wstring& path, DWORD& carried) {
   carried = 0;
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return GetLastError() == ERROR_FILE_NOT_FOUND;
-  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return false;
+  if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) return false;
   HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
@@ -122,7 +123,8 @@ bool replaced_file(std::wstring& path, DWORD& carried) {
   CloseHandle(h);
   if (ok) {
     const DWORD final_attributes = GetFileAttributesW(path.c_str());
-    carried = final_attributes == INVALID_FILE_ATTRIBUTES ? 0 : final_attributes & kCarriedAttributes;
+    ok = final_attributes != INVALID_FILE_ATTRIBUTES && (final_attributes & FILE_ATTRIBUTE_READONLY) == 0;
+    carried = final_attributes & kCarriedAttributes;
   }
   return ok;
 }
