@@ -88,11 +88,12 @@ TEST(NativeFiles, ASaveReplacesTheTargetOnlyWhenClosedAfterGoodWrites) {
   EXPECT_EQ(st.st_mode & 0777, 0640u);
 #endif
 
-  // A write that fails (an unknown handle here) leaves the old file alone.
+  // A write to an unknown handle is refused without touching the open save;
+  // a save of no bytes then replaces the target with an empty file.
   ASSERT_EQ(qm::file_create(r, path.c_str(), &handle), 0u);
   EXPECT_EQ(write_at(r, handle + 100, 0, "x"), QUILLMAR_ERR_FILE_HANDLE);
   ASSERT_EQ(qm::file_close(r, &handle), 0u);
-  EXPECT_EQ(qmtest::read_file(path), "");  // a save of no bytes is an empty file
+  EXPECT_EQ(qmtest::read_file(path), "");
 
   EXPECT_NE(qm::file_create(r, dir.path("no/such/folder.xml").c_str(), &handle), 0u);
   EXPECT_NE(qm::file_create(r, dir.dir().c_str(), &handle), 0u);

@@ -1,0 +1,32 @@
+# cmake --install: the library, its two headers, a CMake package giving
+# quillmar::quillmar, and a pkg-config file.
+include(CMakePackageConfigHelpers)
+
+install(TARGETS quillmar EXPORT quillmarTargets
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/include/quillmar.h ${PROJECT_SOURCE_DIR}/include/quillmar.hpp
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+set(QUILLMAR_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/quillmar)
+install(EXPORT quillmarTargets NAMESPACE quillmar:: DESTINATION ${QUILLMAR_CMAKE_DIR})
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/quillmarConfig.cmake.in
+                              ${PROJECT_BINARY_DIR}/quillmarConfig.cmake INSTALL_DESTINATION ${QUILLMAR_CMAKE_DIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/quillmarConfigVersion.cmake
+                                 COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/quillmarConfig.cmake ${PROJECT_BINARY_DIR}/quillmarConfigVersion.cmake
+        DESTINATION ${QUILLMAR_CMAKE_DIR})
+
+if(QUILLMAR_SHARED)
+  set(QUILLMAR_PC_CFLAGS "")
+  set(QUILLMAR_PC_PRIVATE_LIBS "")
+else()
+  set(QUILLMAR_PC_CFLAGS "-DQUILLMAR_STATIC")
+  set(QUILLMAR_PC_PRIVATE_LIBS "-lstdc++ ${CMAKE_DL_LIBS}")
+endif()
+# The prefix is found from where the .pc file lies, so an installed tree can
+# be moved (or installed with --prefix) and still be found.
+file(RELATIVE_PATH QUILLMAR_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/quillmar.pc.in ${PROJECT_BINARY_DIR}/quillmar.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/quillmar.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

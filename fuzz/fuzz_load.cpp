@@ -1,0 +1,51 @@
+// Any bytes as a document: load, dump, then visit every record through the
+// navigation and data entries, and close.
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "frame/context.h"
+#include "memory_files.h"
+#include "store/names.h"
+#include "store/tree.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  if (std::freopen("/dev/null", "w", stdout) == nullptr) return 1;  // the dump is not what we look at
+  qmfuzz::use_memory_files();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const uint32_t before = qm::trees_open();
+  uint16_t heap = 0;
+  const uint32_t tree = qmfuzz::load(std::string_view(reinterpret_cast<const char*>(data), size), &heap);
+  if (qmfuzz::files().open) __builtin_trap();  // the document was left open
+  if (tree == 0) {
+    if (qm::trees_open() != before) __builtin_trap();  // a failed load keeps nothing
+    return 0;
+  }
+  XMLTRAVERSE(tree);
+  const uint32_t end = qm::tree_of(tree)->next_node;
+  // A few of the tree's names, each asked of every record.
+  std::vector<std::string> names;
+  for (uint16_t slot = 1; slot < 2000 && names.size() < 8; ++slot) {
+    if (const qm::NameEntry* e = qm::names_entry(slot)) names.emplace_back(reinterpret_cast<const char*>(e->bytes), e->length);
+  }
+  char name_out[QUILLMAR_NAME_MAX + 1];
+  for (uint32_t node = 0; node < end && node < 200000; node += (node == 0 ? 1 : QUILLMAR_RECORD_SIZE)) {
+    XMLGETELEMENTNAME(tree, node, name_out);
+    XMLCHILDELEMENT(tree, node);
+    XMLNEXTELEMENT(tree, node);
+    for (const std::string& n : names) {
+      XMLGETATTRIB(tree, node, n.c_str());
+      if (XMLGETELTDATA(tree, node, n.c_str()) != 0) {
+        for (int i = 0; i < 4 && XMLGETNEXTELTDATA(tree) != 0; ++i) {
+        }
+      }
+      XMLGETCHILD(tree, node, n.c_str());
+      XMLGETELEMENT(tree, node, n.c_str());
+    }
+  }
+  if (XMLCLOSETREE(tree) != 0 || qm::trees_open() != before) __builtin_trap();
+  return 0;
+}
