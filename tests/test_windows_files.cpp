@@ -49,6 +49,20 @@ TEST(WindowsFiles, AReadOnlyTargetIsRefusedAtCreateAndKept) {
   SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+TEST(WindowsFiles, AWriteTheSystemRefusesLeavesTheOldFileAndNoTemporary) {
+  qmtest::TempDir dir;
+  const std::string path = dir.path("state.xml");
+  qmtest::write_file(path, "old");
+  const qm::FileRoutines r = qm::native_routines();
+  uint32_t handle = 0;
+  ASSERT_EQ(qm::file_create(r, path.c_str(), &handle), 0u);
+  EXPECT_EQ(write_at(r, handle, 0, "new"), 0u);
+  EXPECT_EQ(write_at(r, handle, 0x7FFFFFFFFFFF0000ull, "x"), QUILLMAR_ERR_FILE_WRITE);  // past any file's end
+  EXPECT_EQ(qm::file_close(r, &handle), QUILLMAR_ERR_FILE_WRITE);
+  EXPECT_EQ(qmtest::read_file(path), "old");
+  EXPECT_EQ(names_in(dir.dir()), std::vector<std::string>{"state.xml"});
+}
+
 TEST(WindowsFiles, TheReplacementKeepsTheHiddenAttributeAndBackslashPathsWork) {
   qmtest::TempDir dir;
   std::string path = dir.path("state.xml");
