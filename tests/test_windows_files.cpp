@@ -22,6 +22,13 @@ uint32_t write_at(const qm::FileRoutines& r, uint32_t handle, uint64_t offset, c
   return qm::file_write(r, &handle, offset_be, count_be, &flags, bytes.data());
 }
 
+uint32_t read_at(const qm::FileRoutines& r, uint32_t handle, uint64_t offset, char* buffer, uint32_t count) {
+  uint8_t offset_be[8], count_be[4], flags = 0;
+  qm::store_be64(offset_be, offset);
+  qm::store_be32(count_be, count);
+  return qm::file_read(r, &handle, offset_be, count_be, &flags, buffer);
+}
+
 uint32_t save(const std::string& path, const std::string& bytes) {
   const qm::FileRoutines r = qm::native_routines();
   uint32_t handle = 0;
@@ -103,11 +110,8 @@ TEST(WindowsFiles, ASaveOverAFileBeingReadReplacesItWholeOrNotAtAll) {
   EXPECT_TRUE(saved == 0 || saved == QUILLMAR_ERR_FILE_CLOSE) << saved;
   EXPECT_EQ(qmtest::read_file(path), saved == 0 ? "new" : "old bytes");
   EXPECT_EQ(names_in(dir.dir()), std::vector<std::string>{"state.xml"});
-  uint8_t offset_be[8], count_be[4], flags = 0;
-  qm::store_be64(offset_be, 0);
-  qm::store_be32(count_be, 9);
   char buf[9] = {};
-  EXPECT_EQ(qm::file_read(r, &reader, offset_be, count_be, &flags, buf), 0u);
+  EXPECT_EQ(read_at(r, reader, 0, buf, 9), 0u);
   EXPECT_EQ(std::string(buf, 9), "old bytes");
   EXPECT_EQ(qm::file_close(r, &reader), 0u);
 }

@@ -5,15 +5,14 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/bytes.h"
+#include "platform/native_file_table.h"
 #include "platform/native_files.h"
 
 namespace qm {
 namespace {
 
-constexpr size_t kWriteBuffer = 1 << 18;  // writes of a line each are gathered into blocks of this size
 constexpr DWORD kMaxTransfer = 1u << 30;  // one ReadFile or WriteFile call moves at most this much
 // Attributes of a replaced file that its replacement keeps.
 constexpr DWORD kCarriedAttributes =
@@ -22,34 +21,15 @@ constexpr DWORD kCarriedAttributes =
 struct NativeFile {
   HANDLE handle = INVALID_HANDLE_VALUE;
   bool writing = false;
-  bool failed = false;           // a write failed: close must not replace the target
-  DWORD carried = 0;             // attributes the replacement gets
-  std::wstring target;           // the file a save replaces
-  std::wstring temp;             // where the save is written until close
-  uint64_t position = 0;         // offset just past the last byte handed to write
-  std::vector<uint8_t> pending;  // bytes at position - pending.size() not yet written
+  DWORD carried = 0;      // attributes the replacement gets
+  std::wstring target;    // the file a save replaces
+  std::wstring temp;      // where the save is written until close
+  WriteGather gather;
 };
 
-std::vector<std::unique_ptr<NativeFile>>& files() {
-  static std::vector<std::unique_ptr<NativeFile>> table;
+FileTable<NativeFile>& files() {
+  static FileTable<NativeFile> table;
   return table;
-}
-
-NativeFile* file_of(const uint32_t* handle) {
-  if (handle == nullptr || *handle == 0 || *handle > files().size()) return nullptr;
-  return files()[*handle - 1].get();
-}
-
-uint32_t add_file(std::unique_ptr<NativeFile> file) {
-  auto& table = files();
-  for (size_t i = 0; i < table.size(); ++i) {
-    if (!table[i]) {
-      table[i] = std::move(file);
-      return static_cast<uint32_t>(i + 1);
-    }
-  }
-  table.push_back(std::move(file));
-  return static_cast<uint32_t>(table.size());
 }
 
 // The file-name field as a wide path; empty when it names nothing or does
@@ -82,12 +62,10 @@ bool write_all(HANDLE h, const uint8_t* data, size_t length, uint64_t offset) {
   return true;
 }
 
-bool flush_pending(NativeFile& f) {
-  if (f.pending.empty()) return true;
-  const bool ok = write_all(f.handle, f.pending.data(), f.pending.size(), f.position - f.pending.size());
-  f.pending.clear();
-  if (!ok) f.failed = true;
-  return ok;
+auto writer_of(const NativeFile& f) {
+  return [h = f.handle](const uint8_t* data, size_t length, uint64_t offset) {
+    return write_all(h, data, length, offset);
+  };
 }
 
 // True when `h` is an ordinary file on a disk, not a folder or a device.
@@ -160,7 +138,7 @@ uint32_t QUILLMAR_CALL native_open(const char* file_name, uint8_t*, uint8_t*, ui
   }
   auto file = std::make_unique<NativeFile>();
   file->handle = h;
-  *handle_out = add_file(std::move(file));
+  *handle_out = files().add(std::move(file));
   return 0;
 }
 
@@ -178,14 +156,13 @@ uint32_t QUILLMAR_CALL native_create(const char* file_name, uint8_t*, uint8_t*, 
   file->carried = carried;
   file->target = std::move(path);
   file->temp = std::move(temp);
-  file->pending.reserve(kWriteBuffer);
-  *handle_out = add_file(std::move(file));
+  *handle_out = files().add(std::move(file));
   return 0;
 }
 
 uint32_t QUILLMAR_CALL native_read(uint32_t* handle, uint8_t* offset_be, uint8_t* count_be, uint8_t* flags,
                                    void* buffer) {
-  NativeFile* f = file_of(handle);
+  NativeFile* f = files().find(handle);
   if (f == nullptr || f->writing) return QUILLMAR_ERR_FILE_HANDLE;
   if (*flags == 128) {
     LARGE_INTEGER size;
@@ -209,33 +186,17 @@ uint32_t QUILLMAR_CALL native_read(uint32_t* handle, uint8_t* offset_be, uint8_t
 
 uint32_t QUILLMAR_CALL native_write(uint32_t* handle, uint8_t* offset_be, uint8_t* count_be, uint8_t*,
                                     void* buffer) {
-  NativeFile* f = file_of(handle);
+  NativeFile* f = files().find(handle);
   if (f == nullptr || !f->writing) return QUILLMAR_ERR_FILE_HANDLE;
-  const uint64_t offset = load_be64(offset_be);
-  const size_t count = load_be32(count_be);
-  const auto* src = static_cast<const uint8_t*>(buffer);
-  if (offset != f->position || f->pending.size() + count > kWriteBuffer) {
-    if (!flush_pending(*f)) return QUILLMAR_ERR_FILE_WRITE;
-  }
-  if (offset != f->position || count >= kWriteBuffer) {
-    f->position = offset + count;
-    if (!write_all(f->handle, src, count, offset)) {
-      f->failed = true;
-      return QUILLMAR_ERR_FILE_WRITE;
-    }
-    return 0;
-  }
-  f->pending.insert(f->pending.end(), src, src + count);
-  f->position += count;
-  return 0;
+  return gathered_write(f->gather, offset_be, count_be, buffer, writer_of(*f));
 }
 
 uint32_t QUILLMAR_CALL native_close(uint32_t* handle) {
-  NativeFile* f = file_of(handle);
+  NativeFile* f = files().find(handle);
   if (f == nullptr) return QUILLMAR_ERR_FILE_HANDLE;
-  std::unique_ptr<NativeFile> file = std::move(files()[*handle - 1]);
+  std::unique_ptr<NativeFile> file = files().take(*handle);
   if (!file->writing) return CloseHandle(file->handle) ? 0 : QUILLMAR_ERR_FILE_CLOSE;
-  bool ok = flush_pending(*file) && !file->failed;
+  bool ok = file->gather.flush(writer_of(*file)) && !file->gather.failed;
   ok = FlushFileBuffers(file->handle) && ok;
   ok = CloseHandle(file->handle) && ok;
   if (ok && file->carried != 0) SetFileAttributesW(file->temp.c_str(), file->carried);
@@ -245,7 +206,7 @@ uint32_t QUILLMAR_CALL native_close(uint32_t* handle) {
   }
   SetFileAttributesW(file->temp.c_str(), FILE_ATTRIBUTE_NORMAL);
   DeleteFileW(file->temp.c_str());
-  return file->failed ? QUILLMAR_ERR_FILE_WRITE : QUILLMAR_ERR_FILE_CLOSE;
+  return file->gather.failed ? QUILLMAR_ERR_FILE_WRITE : QUILLMAR_ERR_FILE_CLOSE;
 }
 
 }  // namespace qm
