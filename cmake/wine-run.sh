@@ -11,13 +11,13 @@ export WINEPREFIX="$prefix" WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="msco
 unset DISPLAY WAYLAND_DISPLAY
 
 make_prefix() {
-  wineboot -i >/dev/null 2>&1 || true
+  timeout 600 wineboot -i >/dev/null 2>&1 || true
   # A crashing program ends with its exception code instead of starting a debugger.
-  wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Auto /t REG_SZ /d 1 /f >/dev/null 2>&1
+  wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Auto /t REG_SZ /d 1 /f >/dev/null 2>&1 || true
   wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /t REG_SZ /d '' /f \
-    >/dev/null 2>&1
-  wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
-  wineserver -w
+    >/dev/null 2>&1 || true
+  wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 || true
+  timeout 300 wineserver -w || true
   [ -f "$prefix/system.reg" ] || { echo "wine-run.sh: could not make the Wine prefix $prefix" >&2; exit 1; }
   touch "$prefix/.quillmar-ready"
 }
