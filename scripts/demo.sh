@@ -1,8 +1,31 @@
 #!/bin/sh
-# Builds the library and runs the example host on the bundled document.
+# Builds the library and the quillmar tool, then runs a short session with
+# the tool on the bundled debugger state, examples/state.xml (edits go to a
+# scratch copy).
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/deps.sh build
 cmake -S . -B build >/dev/null
-cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target quillmar_example_state
-./build/examples/quillmar_example_state
+cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target quillmar_cli
+tool=./build/tools/quillmar
+copy=$(mktemp -d)
+trap 'rm -rf "$copy"' EXIT
+cp examples/state.xml "$copy/state.xml"
+state=$copy/state.xml
+
+run() {
+  echo "\$ quillmar $*" | sed "s|$copy/||g"
+  "$tool" "$@"
+}
+
+run get "$state" /state/@program
+run get "$state" "/state/breakpoints/bp[3]/@condition"
+run get "$state" /state/watches/watch
+run add "$state" /state/watches/watch "argv[1]"
+run del "$state" /state/breakpoints/bp
+run add "$state" /state/breakpoints/bp
+run add "$state" /state/breakpoints/bp/@file "main.c"
+run add "$state" /state/breakpoints/bp/@line "12"
+run set "$state" "/state/layout/window[2]/title" "Watches"
+run fmt "$state"
+run dump "$state"

@@ -1,12 +1,15 @@
 // A host that exports its five byte-stream routines by their names, as a
-// real host does, and checks that QUILLMAR('y') finds and uses them.
+// real host does, and checks that QUILLMAR('y') finds and uses them: first
+// one call of each, then a whole XMLLOAD of a document served from memory.
 #include <cstdio>
 #include <cstring>
 
 #include "frame/context.h"
 #include "platform/bytes.h"
 #include "platform/file_provider.h"
+#include "platform/heap.h"
 #include "quillmar.h"
+#include "store/tree.h"
 
 #if defined(_WIN32)
 // export_host.def gives the exported names.
@@ -20,6 +23,10 @@
 
 namespace {
 int calls[5];
+
+// Served to a load when the file name is "memory.xml".
+const char kDocument[] = "<?xml version=\"1.0\"?>\r\n<state v=\"2\">\r\n  <window>main</window>\r\n</state>\r\n";
+bool serving = false;
 }
 
 HOST_EXPORT uint32_t QUILLMAR_CALL host_create(const char*, uint8_t*, uint8_t*, uint8_t*, uint32_t*)
@@ -36,13 +43,52 @@ uint32_t QUILLMAR_CALL host_create(const char*, uint8_t*, uint8_t*, uint8_t*, ui
   *out = 7;
   return 0;
 }
-uint32_t QUILLMAR_CALL host_open(const char*, uint8_t*, uint8_t*, uint8_t*, uint32_t* out) {
+uint32_t QUILLMAR_CALL host_open(const char* name, uint8_t*, uint8_t*, uint8_t*, uint32_t* out) {
   ++calls[1];
+  serving = std::strcmp(name, "memory.xml") == 0;
   *out = 8;
   return 0;
 }
 uint32_t QUILLMAR_CALL host_close(uint32_t*) { return ++calls[2], 0; }
-uint32_t QUILLMAR_CALL host_read(uint32_t*, uint8_t*, uint8_t*, uint8_t*, void*) { return ++calls[3], 0; }
+uint32_t QUILLMAR_CALL host_read(uint32_t*, uint8_t* offset_be, uint8_t* count_be, uint8_t* flags, void* buffer) {
+  ++calls[3];
+  if (!serving) return 0;
+  const uint64_t size = sizeof kDocument - 1;
+  if (*flags == 128) {
+    qm::store_be64(offset_be, size);
+    return 0;
+  }
+  const uint64_t offset = qm::load_be64(offset_be);
+  const uint32_t count = qm::load_be32(count_be);
+  if (offset > size || count > size - offset) return 1;
+  std::memcpy(buffer, kDocument + offset, count);
+  return 0;
+}
+
+// Loads the served document through the exported routines and checks its tree.
+bool load_from_memory() {
+  for (int& n : calls) n = 0;
+  uint16_t heap = 0;
+  const uint32_t tree = XMLLOAD("memory.xml", &heap);
+  if (tree == 0) {
+    std::printf("XMLLOAD of the served document gave no tree\n");
+    return false;
+  }
+  // state@1 (v@12, window@23 holding data), one open, one size query, one block, one close.
+  uint8_t length[4];
+  char text[8] = {};
+  uint8_t root[11], window[11];
+  bool ok = calls[1] == 1 && calls[3] == 2 && calls[2] == 1;
+  ok = ok && qm::heap_read(qm::tree_of(tree)->node_heap, 1, 11, root) == 0 && root[10] == 2 &&
+       qm::load_le32(root) == 12 && qm::load_le32(root + 4) == 0xFFFFFFFF;
+  ok = ok && qm::heap_read(qm::tree_of(tree)->node_heap, 23, 11, window) == 0 && window[10] == 3;
+  ok = ok && quillmar_heap_read(heap, qm::load_le32(window), 4, length) == 0 && qm::load_le32(length) == 4 &&
+       quillmar_heap_read(heap, qm::load_le32(window) + 4, 4, text) == 0 && std::strcmp(text, "main") == 0;
+  if (!ok) std::printf("the served document did not load as it should: %d opens, %d reads, %d closes\n", calls[1],
+                       calls[3], calls[2]);
+  XMLCLOSETREE(tree);
+  return ok;
+}
 uint32_t QUILLMAR_CALL host_write(uint32_t*, uint8_t*, uint8_t*, uint8_t*, void*) { return ++calls[4], 0; }
 
 int main() {
@@ -63,6 +109,7 @@ int main() {
       return 1;
     }
   }
-  std::printf("the host's exported routines were found and called\n");
+  if (!load_from_memory()) return 1;
+  std::printf("the host's exported routines were found and called, and a load went through them\n");
   return 0;
 }

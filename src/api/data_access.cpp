@@ -1,14 +1,92 @@
-// Names, attributes and data (not yet built: nothing is found).
-#include "frame/context.h"
+// Names, attributes and data: XMLGETELEMENTNAME, XMLGETATTRIB, XMLGETELTDATA
+// and XMLGETNEXTELTDATA.  The finders read every node they examine into
+// node_buf; its next link and lookup_slot are where XMLGETNEXTELTDATA goes on.
+#include <cstring>
+
+#include "api/search.h"
 #include "quillmar.h"
+#include "store/names.h"
+#include "store/records.h"
 
 using namespace qm;
 
+namespace {
+
+// Which nodes a scan of a chain goes on past once it has examined them.
+enum class Scan { kAttributes, kUpToFirstElement, kDataOnly };
+
+bool goes_on_past(Scan scan, uint8_t type) {
+  switch (scan) {
+    case Scan::kAttributes: return type == kAttribute;
+    case Scan::kUpToFirstElement: return type != kElement;
+    case Scan::kDataOnly: return type == kData || type == kCdata;
+  }
+  return false;
+}
+
+// Examines the nodes from node_cursor on, each read into node_buf; the first
+// whose name_slot is lookup_slot gives its value, whatever its type (the name
+// is compared before the type).
+uint32_t scan_chain(Scan scan) {
+  Context& c = ctx();
+  for (;;) {
+    read_node(c.node_cursor, c.node_buf);
+    if (c.node_buf.name_slot == c.lookup_slot) return c.text_cursor = c.node_buf.value;
+    c.node_cursor = c.node_buf.next;
+    if (!goes_on_past(scan, c.node_buf.type) || is_end_of_chain(c.node_buf.next)) return c.text_cursor;
+  }
+}
+
+// XMLGETATTRIB and XMLGETELTDATA: node 0 starts from the current position.
+uint32_t find_in_element(uint32_t tree, uint32_t node, const char* name, Scan scan) {
+  ensure_initialised();
+  if (!select_tree(tree)) return 0;
+  Context& c = ctx();
+  c.text_cursor = 0;
+  if (node != 0) c.node_cursor = node;
+  if (!look_up_host_name(name)) return 0;
+  if (is_end_of_chain(c.node_cursor)) return 0;
+  read_node(c.node_cursor, c.node_buf);
+  if (c.node_buf.type != kElement || is_end_of_chain(c.node_buf.value)) return 0;
+  c.node_cursor = c.node_buf.value;
+  return scan_chain(scan);
+}
+
+}  // namespace
+
 extern "C" {
 
-QUILLMAR_API uint32_t QUILLMAR_CALL XMLGETELEMENTNAME(uint32_t, uint32_t, char*) { return 0; }
-QUILLMAR_API uint32_t QUILLMAR_CALL XMLGETATTRIB(uint32_t, uint32_t, const char*) { return 0; }
-QUILLMAR_API uint32_t QUILLMAR_CALL XMLGETELTDATA(uint32_t, uint32_t, const char*) { return 0; }
-QUILLMAR_API uint32_t QUILLMAR_CALL XMLGETNEXTELTDATA(uint32_t) { return 0; }
+QUILLMAR_API uint32_t QUILLMAR_CALL XMLGETELEMENTNAME(uint32_t tree, uint32_t node, char* name_out) {
+  ensure_initialised();
+  if (!select_tree(tree)) return 0;
+  Context& c = ctx();
+  NodeRecord r;
+  // Node 0 names no node here: it is not the root.
+  if (name_out == nullptr || !read_designated(node, r) || r.type != kElement) return c.node_cursor = 0;
+  names_fetch(r.name_slot);
+  std::memcpy(name_out, c.name_buf, c.name_len);
+  name_out[c.name_len] = 0;
+  return c.node_cursor = c.name_len + 1u;
+}
+
+QUILLMAR_API uint32_t QUILLMAR_CALL XMLGETATTRIB(uint32_t tree, uint32_t node, const char* name) {
+  return find_in_element(tree, node, name, Scan::kAttributes);
+}
+
+QUILLMAR_API uint32_t QUILLMAR_CALL XMLGETELTDATA(uint32_t tree, uint32_t node, const char* name) {
+  return find_in_element(tree, node, name, Scan::kUpToFirstElement);
+}
+
+// Goes on from node_buf's next link, for lookup_slot; only on the tree that
+// is already current.
+QUILLMAR_API uint32_t QUILLMAR_CALL XMLGETNEXTELTDATA(uint32_t tree) {
+  ensure_initialised();
+  Context& c = ctx();
+  c.text_cursor = 0;
+  if (tree != c.current_tree || !load_current_tree()) return 0;
+  c.node_cursor = c.node_buf.next;
+  if (is_end_of_chain(c.node_cursor)) return 0;
+  return scan_chain(Scan::kDataOnly);
+}
 
 }  // extern "C"

@@ -1,22 +1,222 @@
-// Tree editing (not yet built: nothing is added or removed).
-#include "frame/context.h"
+// Tree editing: XMLADDATTRIBUTE, XMLADDCHILDELMNT, XMLINSCHILDELMNT and
+// XMLDELELEMENTS.  New records go at next_node and new text at next_text;
+// nothing is moved or reused, a deletion only relinks.
+#include "api/search.h"
 #include "quillmar.h"
+#include "store/names.h"
+#include "store/records.h"
+#include "store/tree.h"
 
 using namespace qm;
 
+namespace {
+
+// Where a new node goes: the record whose link is pointed at it, and the
+// node that follows it.
+struct Placement {
+  uint32_t owner;
+  NodeRecord record;  // the owner's record as read
+  bool via_value;     // the owner's value link leads to the new node, else its next
+  uint32_t follows;
+};
+
+// Enters a host's name in the table, before anything else is looked at.
+// False when it cannot be entered: a name over 128 bytes, a full table, or
+// no memory.
+bool enter_host_name(const char* name) {
+  const uint8_t* bytes;
+  uint16_t length;
+  return host_name(name, &bytes, &length) && names_intern(bytes, length) == 0;
+}
+
+bool record_fits() { return uint64_t{ctx().tree->next_node} + kRecordSize <= 0xFFFFFFFFull; }
+
+// True when the new node's text (none for an ELEMENT) can be stored.
+bool text_can_be_stored(uint8_t type, uint32_t length, const void* data) {
+  if (type == kElement) return true;
+  return (length == 0 || data != nullptr) && text_fits(length);
+}
+
+// The end of the chain that starts at `first`, walked with the given cursor
+// and record (node_cursor and node_buf for XMLADDATTRIBUTE).
+Placement at_chain_end(uint32_t owner, const NodeRecord& owner_record, uint32_t& cursor, NodeRecord& r) {
+  if (is_end_of_chain(owner_record.value)) return {owner, owner_record, true, 0};
+  cursor = owner_record.value;
+  read_node(cursor, r);
+  while (!is_end_of_chain(r.next)) {
+    cursor = r.next;
+    read_node(cursor, r);
+  }
+  return {cursor, r, false, 0};
+}
+
+// The last node of the run that starts at m: m and the nodes right after it
+// that bear m's name, whatever their type.  Its record is left in r.
+uint32_t run_end(uint32_t m, NodeRecord& r) {
+  read_node(m, r);
+  while (!is_end_of_chain(r.next)) {
+    NodeRecord following;
+    read_node(r.next, following);
+    if (following.name_slot != r.name_slot) break;
+    m = r.next;
+    r = following;
+  }
+  return m;
+}
+
+Placement behind_run(uint32_t m) {
+  NodeRecord r;
+  const uint32_t last = run_end(m, r);
+  return {last, r, false, r.next};
+}
+
+// Behind the owner's attributes, ahead of its first other node.
+Placement ahead_of_children(uint32_t owner, const NodeRecord& owner_record) {
+  if (is_end_of_chain(owner_record.value)) return {owner, owner_record, true, 0};
+  Placement link{owner, owner_record, true, 0};
+  uint32_t at = owner_record.value;
+  NodeRecord r;
+  read_node(at, r);
+  while (r.type == kAttribute && !is_end_of_chain(r.next)) {
+    link = {at, r, false, 0};
+    at = r.next;
+    read_node(at, r);
+  }
+  if (r.type == kAttribute) return {at, r, false, 0};
+  link.follows = at;
+  return link;
+}
+
+// Stores the new node at next_node, with its text entry unless it is an
+// ELEMENT, then points the placement's link at it.  The record is written
+// before the text and both before the link, so a node or text that cannot
+// be stored leaves the tree as it was.  0 when nothing was added.
+uint32_t store_and_link(const Placement& place, NodeRecord& node, uint32_t length, const void* data) {
+  Context& c = ctx();
+  Tree& tree = *c.tree;
+  if (!record_fits()) return 0;
+  const uint32_t at = tree.next_node;
+  node.next = place.follows;
+  if (node.type != kElement) node.value = tree.next_text;
+  if (write_node(at, node) != 0) return 0;
+  if (node.type != kElement && append_text(length, data) != 0) return 0;
+  tree.next_node += kRecordSize;
+  NodeRecord owner = place.record;
+  (place.via_value ? owner.value : owner.next) = at;
+  write_node(place.owner, owner);
+  return at;
+}
+
+// The node made at next_node when the start offset is next_node itself: the
+// root of a tree without nodes.  It gets no text entry, whatever its type.
+uint32_t store_unlinked(uint16_t slot, uint8_t type) {
+  Tree& tree = *ctx().tree;
+  if (!record_fits()) return 0;
+  const uint32_t at = tree.next_node;
+  if (write_node(at, NodeRecord{0, 0, slot, type}) != 0) return 0;
+  tree.next_node += kRecordSize;
+  return at;
+}
+
+enum class Where { kAppend, kInsert };
+
+uint32_t add_child(uint32_t tree, uint32_t node, uint8_t type, uint32_t length, const char* name,
+                   const void* data, Where where) {
+  ensure_initialised();
+  if (!select_tree(tree)) return 0;
+  if (!enter_host_name(name)) return 0;
+  Context& c = ctx();
+  const uint16_t slot = c.lookup_slot;
+  const uint32_t start = root_if_zero(node);
+  if (start == c.tree->next_node) return store_unlinked(slot, type);
+  NodeRecord parent;
+  if (!read_designated(start, parent) || parent.type != kElement) return 0;
+  if (!text_can_be_stored(type, length, data)) return 0;
+  c.search_found = false;
+  find_by_name(parent.value);
+  Placement place;
+  if (c.search_found) {
+    place = behind_run(c.node_cursor);
+  } else if (where == Where::kInsert) {
+    place = ahead_of_children(start, parent);
+  } else {
+    uint32_t cursor;
+    NodeRecord r;
+    place = at_chain_end(start, parent, cursor, r);
+  }
+  NodeRecord added{0, 0, slot, type};
+  return store_and_link(place, added, length, data);
+}
+
+uint32_t removed_nothing() {
+  ctx().node_cursor = 0;
+  return 0;
+}
+
+}  // namespace
+
 extern "C" {
 
-QUILLMAR_API uint32_t QUILLMAR_CALL XMLADDATTRIBUTE(uint32_t, uint32_t, uint32_t, const char*, const void*) {
-  return 0;
+// Appends an attribute behind everything in the element's chain; node 0
+// designates no node here.  node_cursor and node_buf are left on the new
+// attribute.
+QUILLMAR_API uint32_t QUILLMAR_CALL XMLADDATTRIBUTE(uint32_t tree, uint32_t node, uint32_t length,
+                                                    const char* name, const void* value) {
+  ensure_initialised();
+  if (!select_tree(tree)) return 0;
+  Context& c = ctx();
+  if (!enter_host_name(name)) return c.node_cursor = 0;
+  const uint16_t slot = c.lookup_slot;
+  NodeRecord element;
+  if (node == 0 || !read_designated(node, element) || element.type != kElement) return c.node_cursor = 0;
+  if (!text_can_be_stored(kAttribute, length, value)) return c.node_cursor = 0;
+  const Placement place = at_chain_end(node, element, c.node_cursor, c.node_buf);
+  NodeRecord added{0, 0, slot, kAttribute};
+  const uint32_t at = store_and_link(place, added, length, value);
+  if (at != 0) c.node_buf = added;
+  return c.node_cursor = at;
 }
-QUILLMAR_API uint32_t QUILLMAR_CALL XMLADDCHILDELMNT(uint32_t, uint32_t, uint8_t, uint32_t, const char*,
-                                                     const void*) {
-  return 0;
+
+QUILLMAR_API uint32_t QUILLMAR_CALL XMLADDCHILDELMNT(uint32_t tree, uint32_t node, uint8_t type,
+                                                     uint32_t length, const char* name, const void* data) {
+  return add_child(tree, node, type, length, name, data, Where::kAppend);
 }
-QUILLMAR_API uint32_t QUILLMAR_CALL XMLINSCHILDELMNT(uint32_t, uint32_t, uint8_t, uint32_t, const char*,
-                                                     const void*) {
-  return 0;
+
+QUILLMAR_API uint32_t QUILLMAR_CALL XMLINSCHILDELMNT(uint32_t tree, uint32_t node, uint8_t type,
+                                                     uint32_t length, const char* name, const void* data) {
+  return add_child(tree, node, type, length, name, data, Where::kInsert);
 }
-QUILLMAR_API uint32_t QUILLMAR_CALL XMLDELELEMENTS(uint32_t, uint32_t, const char*) { return 0; }
+
+// Unlinks the first run of the name found below the element (an ELEMENT
+// bearing it, with the nodes right after it of the same name) and returns
+// the node now linked in its place.
+QUILLMAR_API uint32_t QUILLMAR_CALL XMLDELELEMENTS(uint32_t tree, uint32_t node, const char* name) {
+  ensure_initialised();
+  if (!select_tree(tree)) return 0;
+  Context& c = ctx();
+  const uint32_t start = root_if_zero(node);
+  if (!look_up_host_name(name)) return removed_nothing();
+  NodeRecord parent;
+  if (!read_designated(start, parent) || parent.type != kElement) return removed_nothing();
+  c.search_found = false;
+  c.prev_node = start;
+  find_by_name(parent.value);
+  if (!c.search_found) return removed_nothing();
+  const uint32_t m = c.node_cursor;
+  const uint32_t p = c.prev_node;
+  NodeRecord last;
+  run_end(m, last);
+  const uint32_t q = last.next;
+  NodeRecord pred;
+  read_node(p, pred);
+  // The predecessor is the owner when m heads its chain, else m's chain neighbour.
+  if (pred.type == kElement && pred.next != m) {
+    pred.value = q;
+  } else {
+    pred.next = q;
+  }
+  write_node(p, pred);
+  return c.node_cursor = q;
+}
 
 }  // extern "C"

@@ -1,16 +1,75 @@
-// XMLLOAD and XMLELEMENT (not yet built: they load nothing).
+// XMLLOAD, which reads a document into a new tree, and XMLELEMENT, the
+// element parser it runs for the root.
 #include "frame/context.h"
+#include "loader/element_builder.h"
+#include "loader/input_reader.h"
+#include "loader/lexer.h"
+#include "loader/text_reader.h"
+#include "platform/file_provider.h"
 #include "quillmar.h"
+#include "store/records.h"
+#include "store/tree.h"
 
 using namespace qm;
 
-extern "C" {
+namespace {
 
-QUILLMAR_API uint32_t QUILLMAR_CALL XMLLOAD(const char*, uint16_t*) {
-  ensure_initialised();
-  return 0;
+// Reads the document into the current tree; false when it has no root
+// element or the load failed.
+bool load_document(LoadState& ls, uint32_t handle) {
+  Context& c = ctx();
+  input_start(ls);
+  next_token(ls, false);
+  if (ls.token != kTokenName || !intern_name(ls)) return false;
+  const uint32_t root_at = c.node_cursor;
+  c.node_cursor += kRecordSize;
+  uint8_t root[kRecordSize];
+  pack_record(NodeRecord{0, 0, c.lookup_slot, kElement}, root);
+  XMLELEMENT(&handle, root);
+  if (write_node(root_at, unpack_record(root)) != 0) return false;
+  c.tree->next_node = c.node_cursor;
+  NodeRecord first;
+  read_node(1, first);
+  first.next = kEndLink;
+  return write_node(1, first) == 0 && !ls.failed;
 }
 
-QUILLMAR_API uint32_t QUILLMAR_CALL XMLELEMENT(const uint32_t*, uint8_t*) { return 0; }
+}  // namespace
+
+extern "C" {
+
+QUILLMAR_API uint32_t QUILLMAR_CALL XMLLOAD(const char* file_name, uint16_t* text_heap_out) {
+  ensure_initialised();
+  Context& c = ctx();
+  LoadState& ls = c.load;
+  if (ls.active || c.save.active) return 0;  // a host's file routine calling back
+  uint32_t status = 0;
+  const uint32_t handle = tree_create(&status);
+  if (handle == 0) return 0;
+  if (file_open(c.files, file_name, &c.file_handle) != 0) {
+    tree_release(handle);
+    return 0;
+  }
+  input_begin(ls);
+  const bool loaded = load_document(ls, handle);
+  if (!ls.file_closed) file_close(c.files, &c.file_handle);
+  ls.active = false;
+  ls.awaiting.clear();
+  if (!loaded) {
+    if (tree_of(handle) != nullptr) tree_release(handle);
+    return 0;
+  }
+  if (text_heap_out != nullptr) *text_heap_out = tree_of(handle)->text_heap;
+  return handle;
+}
+
+QUILLMAR_API uint32_t QUILLMAR_CALL XMLELEMENT(const uint32_t*, uint8_t* record) {
+  LoadState& ls = ctx().load;
+  if (!ls.active || record == nullptr || !load_current_tree()) return 0;
+  NodeRecord r = unpack_record(record);
+  const uint32_t last_child = build_element(ls, r);
+  pack_record(r, record);
+  return last_child;
+}
 
 }  // extern "C"

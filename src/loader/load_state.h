@@ -1,13 +1,69 @@
-// The loader's library-wide state: the lexer and the text-entry writer,
-// shared by XMLLOAD and every nested element parse.
+// The loader's library-wide state: the input reader, the lexer and the
+// text-entry writer, shared by XMLLOAD and every element parse it runs.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 namespace qm {
 
+struct Context;
+struct Heap;
+struct Tree;
+
+// A character is a byte (0 to 255) or one of these values above the byte
+// range, so raw bytes 3, 5 and 6 in a document stay data.  The low byte of
+// each is the code a name stores when a marker starts it.
+constexpr int kEndOfInput = 0x100;
+constexpr int kEndTagMark = 0x103;    // "</" was read
+constexpr int kStartTagMark = 0x105;  // "<" and a name were read; the name is in name_buf
+constexpr int kCdataMark = 0x106;     // a CDATA section was read and stored
+constexpr int kEmptySlot = ' ';       // look_ahead holding a space is empty
+
+enum Token : uint8_t {
+  kTokenEnd,
+  kTokenName,
+  kTokenSlash,
+  kTokenGt,
+  kTokenQuote,
+  kTokenEquals,
+  kTokenOther,
+  kTokenCdata,
+};
+
+// A processing instruction or XML declaration part way through: what it
+// does with the next significant character.  They nest (a "<?" met while
+// one is read), so they wait on a stack instead of the machine's.
+enum class Awaiting : uint8_t {
+  kTarget,         // the first character of a processing instruction's target
+  kPseudoName,     // a declaration's next pseudo-attribute, or its "?"
+  kEqualsToken,    // the first token before a pseudo-attribute's value
+  kEqualsSkip,     // the character after a "/" taken as that token
+  kQuoteToken,     // the second token, the value's opening quote
+  kQuoteSkip,      // the character after a "/" taken as that token
+  kClosingGt,      // the character after the declaration's "?"
+  kFollowing,      // the character after that: the declaration's result
+};
+
 struct LoadState {
-  bool active = false;    // a load is running: XMLELEMENT means something only then
-  uint8_t look_ahead = ' ';  // the push-back slot; a space means empty
+  bool active = false;       // a load is running: XMLELEMENT means something only then
+  bool failed = false;       // a read, a heap write or a name failed: the load gives 0
+  bool at_end = false;       // the input is exhausted (or abandoned after a failure)
+  bool file_closed = false;  // the reader closed the file after its last block
+  int look_ahead = kEmptySlot;
+  int cur_char = kEndOfInput;
+  uint8_t token = kTokenEnd;
+  uint32_t name_hash = 0;  // hash of the name in name_buf, as scanned
+  bool name_ascii = true;  // and whether it has only ASCII bytes, which convert to themselves
+  uint64_t file_remaining = 0;
+  uint64_t file_pos = 0;  // offset of the next block
+  uint32_t input_fill = 0;  // valid bytes in the I/O buffer
+  uint32_t input_pos = 0;   // index of the next byte to deliver
+  const uint8_t* input = nullptr;
+  Context* context = nullptr;  // the one context, which holds this state
+  Tree* tree = nullptr;
+  Heap* text = nullptr;
+  uint32_t entry_start = 0;  // text offset of the entry being written
+  std::vector<Awaiting> awaiting;
 };
 
 }  // namespace qm

@@ -7,13 +7,6 @@
 
 namespace qm {
 
-uint32_t read_node(uint32_t offset, NodeRecord& out) {
-  uint8_t bytes[kRecordSize];
-  const uint32_t status = heap_read(ctx().node_heap, offset, kRecordSize, bytes);
-  out = unpack_record(bytes);
-  return status;
-}
-
 uint32_t write_node(uint32_t offset, const NodeRecord& record) {
   uint8_t bytes[kRecordSize];
   pack_record(record, bytes);

@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "frame/context.h"
+#include "platform/heap.h"
+#include "quillmar.h"
 #include "store/node_record.h"
 #include "store/tree.h"
 
@@ -17,8 +19,17 @@ inline bool is_end_of_chain(uint32_t link) {
 }
 
 // Reads the record at `offset`; outside what was written it gives an
-// all-zero record (type 0, no ELEMENT) and a non-zero status.
-uint32_t read_node(uint32_t offset, NodeRecord& out);
+// all-zero record (type 0, no ELEMENT) and a non-zero status.  Inline and
+// straight from the heap's bytes, as every walk reads a record a step.
+inline uint32_t read_node(uint32_t offset, NodeRecord& out) {
+  const Heap* heap = heap_get(ctx().node_heap);
+  if (heap == nullptr || uint64_t{offset} + kRecordSize > heap->extent) {
+    out = NodeRecord{};
+    return QUILLMAR_ERR_HEAP;
+  }
+  out = unpack_record(heap->data + offset);
+  return 0;
+}
 uint32_t write_node(uint32_t offset, const NodeRecord& record);
 
 // Writes node_buf at node_cursor, sets prev_node to that offset and moves

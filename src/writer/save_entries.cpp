@@ -1,9 +1,41 @@
-// XMLSAVE, XMLWRITEELEMENT and XMLSETUTF8 (the writer is not yet built).
+// XMLSAVE, XMLWRITEELEMENT and XMLSETUTF8.
+#include <new>
+
 #include "frame/context.h"
 #include "quillmar.h"
+#include "store/records.h"
 #include "store/tree.h"
+#include "writer/save_session.h"
+#include "writer/serialiser.h"
 
 using namespace qm;
+
+namespace {
+
+// Runs the serialiser; a stack that cannot grow ends the save's output
+// there, and the save reports it.
+uint8_t serialise(uint32_t node, uint8_t indent) {
+  SaveState& s = ctx().save;
+  s.busy = true;
+  uint8_t result = QUILLMAR_NO;
+  try {
+    result = write_chain(node, indent);
+  } catch (const std::bad_alloc&) {
+    if (s.write_status == 0) s.write_status = QUILLMAR_ERR_NO_MEMORY;
+  }
+  s.busy = false;
+  return result;
+}
+
+// The root a save writes: an element (of any type but ATTRIBUTE) at offset 1.
+bool has_root() {
+  if (ctx().tree->next_node <= 1) return false;
+  NodeRecord root;
+  read_node(1, root);
+  return root.type != kAttribute;
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -14,12 +46,28 @@ QUILLMAR_API uint32_t QUILLMAR_CALL XMLSETUTF8(uint32_t tree) {
   return 0;
 }
 
-QUILLMAR_API uint32_t QUILLMAR_CALL XMLSAVE(const char*, uint32_t tree) {
+QUILLMAR_API uint32_t QUILLMAR_CALL XMLSAVE(const char* file_name, uint32_t tree) {
   ensure_initialised();
+  // A host routine that saves in the middle of a load or a save would take
+  // over the file it is working on.
+  if (ctx().save.active || ctx().load.active) return QUILLMAR_ERR_FILE_CREATE;
   if (!select_tree(tree)) return QUILLMAR_ERR_NO_TREE;
-  return QUILLMAR_ERR_EMPTY_TREE;
+  if (!has_root()) return QUILLMAR_ERR_EMPTY_TREE;
+  const uint32_t status = save_begin(file_name);
+  if (status != 0) return status;
+  ctx().save.busy = true;
+  write_declaration();
+  serialise(1, 0);
+  return save_end();
 }
 
-QUILLMAR_API uint32_t QUILLMAR_CALL XMLWRITEELEMENT(uint32_t, uint8_t) { return QUILLMAR_NO; }
+// Writes only inside a save, and not from a host routine the save is
+// calling: outside one there is no file to write to.
+QUILLMAR_API uint32_t QUILLMAR_CALL XMLWRITEELEMENT(uint32_t node, uint8_t indent) {
+  ensure_initialised();
+  const SaveState& s = ctx().save;
+  if (!s.active || s.busy || !load_current_tree()) return QUILLMAR_NO;
+  return serialise(node, indent);
+}
 
 }  // extern "C"

@@ -1,13 +1,30 @@
-// The writer's library-wide state, shared by XMLSAVE and every nested
-// XMLWRITEELEMENT.
+// The writer's library-wide state, shared by XMLSAVE and XMLWRITEELEMENT:
+// the line being composed and what the save has learnt so far.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 namespace qm {
 
+// One output line, grown as needed so that a line of any length reaches the
+// file in one write.
+struct LineBuffer {
+  uint8_t* data = nullptr;
+  size_t size = 0;
+  size_t capacity = 0;
+};
+
 struct SaveState {
-  bool active = false;  // a save is running: XMLWRITEELEMENT writes only then
+  bool active = false;  // a save has created its file and not yet closed it
+  bool busy = false;    // the serialiser is running: a host routine calling back in is refused
+  bool utf8 = false;    // the tree being saved is written in UTF-8
   uint8_t tag_closed = 'y';
+  uint32_t write_status = 0;  // the first non-zero write status of this save
+  LineBuffer line;
+  // The most the line buffer may grow to (never more than one write can
+  // count); a line that needs more goes out in several writes.  Tests
+  // lower it to drive that path.
+  size_t line_limit = 0xFFFFFFFF;
 };
 
 }  // namespace qm

@@ -1,0 +1,146 @@
+// Navigation, attribute reads and building through the editing entries, on
+// a debugger-state document: sections of 100 breakpoint elements, each with
+// three attributes.  Sizes are element counts; the largest, 1,500,000
+// elements, is a document of about 100 MB when saved.
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "quillmar.h"
+
+namespace {
+
+constexpr uint32_t kPerSection = 100;
+
+struct Document {
+  uint32_t tree = 0;
+  uint16_t heap = 0;
+  uint64_t saved_bytes = 0;  // the size XMLSAVE gives it: one line a tag, CR LF ends
+};
+
+uint64_t attribute_bytes(const std::string& name, const std::string& value) { return name.size() + value.size() + 4; }
+
+// Builds root / section x (elements / 100) / bp x 100, each bp with file,
+// line and enabled, through the editing entries alone.
+Document build(uint32_t elements) {
+  Document d;
+  d.tree = XMLCREATE(&d.heap);
+  XMLINSCHILDELMNT(d.tree, 0, QUILLMAR_ELEMENT, 0, "state", nullptr);
+  d.saved_bytes = 24 + 9 + 10;  // declaration, <state>, </state>
+  uint32_t section = 0;
+  for (uint32_t i = 0; i < elements; ++i) {
+    if (i % kPerSection == 0) {
+      section = XMLADDCHILDELMNT(d.tree, 0, QUILLMAR_ELEMENT, 0, "section", nullptr);
+      d.saved_bytes += 2 * 4 + 11 + 12;
+    }
+    const uint32_t bp = XMLADDCHILDELMNT(d.tree, section, QUILLMAR_ELEMENT, 0, "bp", nullptr);
+    const std::string file = "src/module_" + std::to_string(i % 9973) + ".c";
+    const std::string line = std::to_string(i % 5000 + 1);
+    const std::string enabled = i % 3 == 0 ? "n" : "y";
+    XMLADDATTRIBUTE(d.tree, bp, static_cast<uint32_t>(file.size()), "file", file.data());
+    XMLADDATTRIBUTE(d.tree, bp, static_cast<uint32_t>(line.size()), "line", line.data());
+    XMLADDATTRIBUTE(d.tree, bp, 1, "enabled", enabled.data());
+    d.saved_bytes += 8 + 3 + 4 + attribute_bytes("file", file) + attribute_bytes("line", line) +
+                     attribute_bytes("enabled", enabled);
+  }
+  return d;
+}
+
+// One tree for each size, built once and kept for the whole run.
+const Document& document(uint32_t elements) {
+  static std::map<uint32_t, Document> built;
+  auto it = built.find(elements);
+  if (it == built.end()) it = built.emplace(elements, build(elements)).first;
+  return it->second;
+}
+
+// Every bp, found by name from the root: each section from the one before,
+// each bp from its section, then from the bp before it.
+template <typename Visit>
+uint32_t find_every_bp(uint32_t tree, Visit&& visit) {
+  uint32_t found = 0;
+  for (uint32_t s = XMLGETCHILD(tree, 0, "section"); s != 0; s = XMLGETELEMENT(tree, s, "section")) {
+    for (uint32_t bp = XMLGETCHILD(tree, s, "bp"); bp != 0; bp = XMLGETELEMENT(tree, bp, "bp")) {
+      visit(bp);
+      ++found;
+    }
+  }
+  return found;
+}
+
+void report(benchmark::State& state, const Document& d, uint32_t elements) {
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * elements);
+  state.counters["MB"] = static_cast<double>(d.saved_bytes) / 1e6;
+}
+
+void BM_FindEveryElementByName(benchmark::State& state) {
+  QUILLMAR('n');
+  const auto elements = static_cast<uint32_t>(state.range(0));
+  const Document& d = document(elements);
+  for (auto _ : state) {
+    const uint32_t found = find_every_bp(d.tree, [](uint32_t bp) { benchmark::DoNotOptimize(bp); });
+    if (found != elements) state.SkipWithError("not every element was found");
+  }
+  report(state, d, elements);
+}
+BENCHMARK(BM_FindEveryElementByName)->Arg(10000)->Arg(100000)->Arg(1500000)->Unit(benchmark::kMillisecond);
+
+void BM_ReadEveryAttribute(benchmark::State& state) {
+  QUILLMAR('n');
+  const auto elements = static_cast<uint32_t>(state.range(0));
+  const Document& d = document(elements);
+  std::vector<uint32_t> bps;
+  find_every_bp(d.tree, [&](uint32_t bp) { bps.push_back(bp); });
+  char value[64];
+  for (auto _ : state) {
+    uint64_t bytes = 0;
+    for (uint32_t bp : bps) {
+      for (const char* name : {"file", "line", "enabled"}) {
+        const uint32_t at = XMLGETATTRIB(d.tree, bp, name);
+        uint8_t prefix[4];
+        quillmar_heap_read(d.heap, at, 4, prefix);
+        const uint32_t n = prefix[0] | prefix[1] << 8;
+        quillmar_heap_read(d.heap, at + 4, n, value);
+        bytes += n;
+      }
+    }
+    benchmark::DoNotOptimize(bytes);
+  }
+  report(state, d, elements * 3);
+}
+BENCHMARK(BM_ReadEveryAttribute)->Arg(10000)->Arg(100000)->Arg(1500000)->Unit(benchmark::kMillisecond);
+
+void BM_BuildWithEditingEntries(benchmark::State& state) {
+  QUILLMAR('n');
+  const auto elements = static_cast<uint32_t>(state.range(0));
+  for (auto _ : state) {
+    Document d = build(elements);
+    state.PauseTiming();
+    XMLCLOSETREE(d.tree);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * elements);
+}
+BENCHMARK(BM_BuildWithEditingEntries)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// All elements of one name in one chain: each addition walks the run of its
+// name to put the new one behind it, so the time grows with the square.
+void BM_BuildOneLongRun(benchmark::State& state) {
+  QUILLMAR('n');
+  const auto elements = static_cast<uint32_t>(state.range(0));
+  for (auto _ : state) {
+    uint16_t heap;
+    const uint32_t tree = XMLCREATE(&heap);
+    XMLINSCHILDELMNT(tree, 0, QUILLMAR_ELEMENT, 0, "state", nullptr);
+    for (uint32_t i = 0; i < elements; ++i) XMLADDCHILDELMNT(tree, 0, QUILLMAR_ELEMENT, 0, "bp", nullptr);
+    state.PauseTiming();
+    XMLCLOSETREE(tree);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * elements);
+}
+BENCHMARK(BM_BuildOneLongRun)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,100 @@
+#include "api/search.h"
+
+#include <new>
+#include <vector>
+
+#include "quillmar.h"
+#include "store/names.h"
+#include "store/records.h"
+
+namespace qm {
+namespace {
+
+// What is left of the search from an ELEMENT once its own chain has been
+// searched in vain: the nodes after it in its chain.
+struct Pending {
+  uint32_t element;
+  uint32_t next;
+};
+
+// From the record r just read at n, passes over ATTRIBUTE, DATA and CDATA
+// nodes along next links, leaving each one behind in prev_node, and stops at
+// an ELEMENT or at the last node of the chain.
+uint32_t pass_non_elements(uint32_t& n, NodeRecord& r, uint32_t status) {
+  Context& c = ctx();
+  while (r.type != kElement && !is_end_of_chain(r.next)) {
+    c.prev_node = n;
+    n = r.next;
+    status = read_node(n, r);
+  }
+  return status;
+}
+
+}  // namespace
+
+// The search is the recursive walk "check n; search n's chain; then search
+// what follows n", run as a loop: searching what follows is a tail step, and
+// the explicit stack holds one Pending per ELEMENT whose chain is being
+// searched, so depth costs heap memory, never machine stack.
+uint32_t find_by_name(uint32_t node) {
+  Context& c = ctx();
+  std::vector<Pending> pending;
+  uint32_t status = 0;
+  uint32_t n = node;
+  for (;;) {
+    if (is_end_of_chain(n)) {
+      status = 0;
+    } else {
+      NodeRecord r;
+      status = pass_non_elements(n, r, read_node(n, r));
+      if (r.type == kElement) {
+        if (r.name_slot == c.lookup_slot) {
+          c.search_found = true;
+          c.node_cursor = n;
+          return status;
+        }
+        c.prev_node = n;
+        try {
+          pending.push_back({n, r.next});
+        } catch (const std::bad_alloc&) {
+          return QUILLMAR_ERR_NO_MEMORY;
+        }
+        n = r.value;
+        continue;
+      }
+    }
+    if (pending.empty()) return status;
+    const Pending resume = pending.back();
+    pending.pop_back();
+    c.prev_node = resume.element;
+    n = resume.next;
+  }
+}
+
+uint32_t find_next_element(uint32_t node) {
+  Context& c = ctx();
+  if (is_end_of_chain(node)) return 0;
+  NodeRecord r;
+  const uint32_t status = pass_non_elements(node, r, read_node(node, r));
+  if (r.type == kElement) {
+    c.search_found = true;
+    c.node_cursor = node;
+  }
+  return status;
+}
+
+bool look_up_host_name(const char* name) {
+  const uint8_t* bytes;
+  uint16_t length;
+  if (!host_name(name, &bytes, &length)) return false;
+  names_lookup(bytes, length);
+  return ctx().name_found;
+}
+
+bool read_designated(uint32_t offset, NodeRecord& out) {
+  if (is_end_of_chain(offset)) return false;
+  read_node(offset, out);
+  return true;
+}
+
+}  // namespace qm

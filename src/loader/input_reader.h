@@ -1,0 +1,48 @@
+// The input reader: the file comes in blocks of 4096 bytes through the
+// selected file routines, and is closed as soon as its last block is in.
+#pragma once
+#include <cstdint>
+
+#include "loader/load_state.h"
+
+namespace qm {
+
+// Readies the state for a load of the current tree from the open file.
+void input_begin(LoadState& ls);
+// The size query (read with flags 128) and the first block.
+void input_start(LoadState& ls);
+// The next block into the buffer; false when the file is exhausted or a
+// read failed.
+bool input_refill(LoadState& ls);
+// Ends the input for good and marks the load failed.
+void load_fail(LoadState& ls);
+
+// The next byte, or kEndOfInput (again and again) once the file is exhausted.
+inline int read_char(LoadState& ls) {
+  if (ls.input_pos == ls.input_fill && !input_refill(ls)) return kEndOfInput;
+  return ls.input[ls.input_pos++];
+}
+
+// The pushed-back character if there is one, else the next byte.
+inline int take_char(LoadState& ls) {
+  if (ls.look_ahead != kEmptySlot) {
+    const int ch = ls.look_ahead;
+    ls.look_ahead = kEmptySlot;
+    return ch;
+  }
+  return read_char(ls);
+}
+
+// True with [*p, *end) the unread bytes of the buffer, refilled when empty.
+inline bool input_span(LoadState& ls, const uint8_t** p, const uint8_t** end) {
+  if (ls.input_pos == ls.input_fill && !input_refill(ls)) return false;
+  *p = ls.input + ls.input_pos;
+  *end = ls.input + ls.input_fill;
+  return true;
+}
+
+inline void input_consume_to(LoadState& ls, const uint8_t* p) {
+  ls.input_pos = static_cast<uint32_t>(p - ls.input);
+}
+
+}  // namespace qm

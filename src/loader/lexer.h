@@ -1,0 +1,23 @@
+// The lexer: significant characters with markup recognised after "<",
+// names, and tokens.
+#pragma once
+#include "loader/load_state.h"
+
+namespace qm {
+
+// Collects a name, starting with cur_char, into name_buf / name_len (at
+// most 128 bytes, hashed as read).  CR, LF and TAB inside it are dropped;
+// it ends at a delimiter (space < > = " ' [ /) or at the end of input, and
+// that character (or the 129th) is pushed back into look_ahead.
+void scan_name(LoadState& ls);
+// The next significant character into cur_char: CR, LF and TAB skipped,
+// comments and processing instructions passed over, and "<" turned into a
+// marker (or into the end of input when nothing follows it).
+int next_significant(LoadState& ls);
+// Skips spaces, classifies the next significant character and sets token;
+// a "/" outside content also consumes the character after it.
+void next_token(LoadState& ls, bool in_content);
+// The token a character gives (a byte 0 gives kTokenEnd).
+uint8_t token_of(int ch, bool in_content);
+
+}  // namespace qm

@@ -1,0 +1,62 @@
+#include "writer/line_buffer.h"
+
+#include <cstdlib>
+
+#include "frame/context.h"
+#include "platform/bytes.h"
+#include "platform/file_provider.h"
+
+namespace qm {
+namespace {
+
+// One write of the bytes at `data` at file_offset; the offset then moves on
+// by the count the routine leaves behind.
+void write_out(const uint8_t* data, size_t size) {
+  Context& c = ctx();
+  store_be32(c.io_count, static_cast<uint32_t>(size));
+  c.io_flags = 0;
+  const uint32_t status = file_write(c.files, &c.file_handle, c.file_offset, c.io_count, &c.io_flags, data);
+  if (status != 0 && c.save.write_status == 0) c.save.write_status = status;
+  store_be64(c.file_offset, load_be64(c.file_offset) + load_be32(c.io_count));
+}
+
+bool reallocate(LineBuffer& b, size_t capacity) {
+  void* data = std::realloc(b.data, capacity);
+  if (data == nullptr) return false;
+  b.data = static_cast<uint8_t*>(data);
+  b.capacity = capacity;
+  return true;
+}
+
+}  // namespace
+
+bool line_open(LineBuffer& b) {
+  b.size = 0;
+  return b.capacity >= kLineStart || reallocate(b, kLineStart);
+}
+
+void line_release(LineBuffer& b) {
+  std::free(b.data);
+  b = LineBuffer{};
+}
+
+uint8_t* line_grow(LineBuffer& b, size_t n) {
+  const size_t limit = ctx().save.line_limit;
+  const size_t needed = b.size + n;
+  size_t capacity = b.capacity * 2;
+  if (capacity < needed) capacity = needed;
+  if (capacity > limit) capacity = limit;
+  if (capacity < needed || !reallocate(b, capacity)) {
+    write_out(b.data, b.size);
+    b.size = 0;
+  }
+  return b.data + b.size;
+}
+
+void line_end(LineBuffer& b) {
+  line_put(b, "\r\n");
+  write_out(b.data, b.size);
+  b.size = 0;
+}
+
+}  // namespace qm

@@ -1,0 +1,41 @@
+#include "writer/save_session.h"
+
+#include <cstring>
+
+#include "frame/context.h"
+#include "platform/file_provider.h"
+#include "quillmar.h"
+#include "store/tree.h"
+#include "writer/line_buffer.h"
+
+namespace qm {
+
+uint32_t save_begin(const char* file_name) {
+  Context& c = ctx();
+  if (!line_open(c.save.line)) return QUILLMAR_ERR_NO_MEMORY;
+  const uint32_t status = file_create(c.files, file_name, &c.file_handle);
+  c.io_flags = 0;
+  std::memset(c.file_offset, 0, sizeof c.file_offset);
+  if (status != 0) {
+    line_release(c.save.line);
+    return status;
+  }
+  SaveState& s = c.save;
+  s.active = true;
+  s.utf8 = c.tree->utf8 == 1;
+  s.tag_closed = 'y';
+  s.write_status = 0;
+  c.node_cursor = 1;
+  return 0;
+}
+
+uint32_t save_end() {
+  Context& c = ctx();
+  SaveState& s = c.save;
+  s.active = false;
+  const uint32_t close_status = file_close(c.files, &c.file_handle);
+  line_release(s.line);
+  return s.write_status != 0 ? s.write_status : close_status;
+}
+
+}  // namespace qm

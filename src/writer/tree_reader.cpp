@@ -1,0 +1,13 @@
+#include "writer/tree_reader.h"
+
+#include "frame/context.h"
+#include "store/tree.h"
+
+namespace qm {
+
+TreeReader tree_reader() {
+  const Context& c = ctx();
+  return TreeReader{heap_get(c.node_heap), heap_get(c.text_heap), c.names, c.tree->next_node};
+}
+
+}  // namespace qm

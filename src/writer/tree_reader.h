@@ -1,0 +1,51 @@
+// The serialiser's view of the current tree: records, text entries and
+// names read straight out of the heaps and the name table.  The tree must
+// not change while a save reads it.
+#pragma once
+#include <cstdint>
+
+#include "platform/heap.h"
+#include "store/names.h"
+#include "store/node_record.h"
+
+namespace qm {
+
+struct TreeReader {
+  const Heap* nodes = nullptr;
+  const Heap* texts = nullptr;
+  const NameTable* names = nullptr;
+  uint32_t next_node = 1;
+};
+
+// The reader of the current tree.
+TreeReader tree_reader();
+
+// A link ends a chain when it is 0, 0xFFFFFFFF or the tree's next_node.
+inline bool ends_chain(const TreeReader& t, uint32_t link) {
+  return link == 0 || link == kEndLink || link == t.next_node;
+}
+
+// The record at `offset`; all zeros (type 0) outside what was written.
+inline NodeRecord record_at(const TreeReader& t, uint32_t offset) {
+  if (t.nodes == nullptr || uint64_t{offset} + kRecordSize > t.nodes->extent) return NodeRecord{};
+  return unpack_record(t.nodes->data + offset);
+}
+
+// The text entry a record's value locates; empty for a value of 0 or an
+// entry that cannot be read.
+inline const uint8_t* text_at(const TreeReader& t, uint32_t value, uint32_t* length) {
+  *length = 0;
+  if (value == 0 || t.texts == nullptr || uint64_t{value} + 4 > t.texts->extent) return nullptr;
+  const uint32_t n = load_le32(t.texts->data + value);
+  if (uint64_t{value} + 4 + n > t.texts->extent) return nullptr;
+  *length = n;
+  return t.texts->data + value + 4;
+}
+
+// The name in a slot, or nullptr for an empty or unknown slot.
+inline const NameEntry* name_at(const TreeReader& t, uint16_t slot) {
+  if (t.names == nullptr || slot == 0 || slot > t.names->slots.size()) return nullptr;
+  return t.names->slots[slot - 1];
+}
+
+}  // namespace qm

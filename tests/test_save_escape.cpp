@@ -1,0 +1,77 @@
+// Escaping and conversion of texts against a plain byte-by-byte model, for
+// every position of a markup character within and around a scanned word.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/charset.h"
+#include "writer/line_buffer.h"
+#include "writer/line_text.h"
+
+namespace {
+
+std::string model(const std::string& text, bool convert) {
+  std::string out;
+  for (unsigned char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: {
+        uint8_t utf8[3];
+        const size_t n = convert ? qm::sbcs_to_utf8(&c, 1, utf8) : (utf8[0] = c, 1);
+        out.append(reinterpret_cast<const char*>(utf8), n);
+      }
+    }
+  }
+  return out;
+}
+
+std::string escaped(const std::string& text, bool convert) {
+  qm::LineBuffer line;
+  EXPECT_TRUE(qm::line_open(line));
+  qm::put_escaped(line, reinterpret_cast<const uint8_t*>(text.data()), text.size(), convert);
+  std::string out(reinterpret_cast<const char*>(line.data), line.size);
+  qm::line_release(line);
+  return out;
+}
+
+TEST(SaveEscape, EveryPositionOfEveryMarkupCharacter) {
+  for (bool convert : {false, true}) {
+    for (size_t length = 1; length <= 20; ++length) {
+      for (size_t at = 0; at < length; ++at) {
+        for (char special : {'&', '<', '>', '"'}) {
+          std::string text(length, 'a');
+          for (size_t i = 0; i < length; i += 3) text[i] = static_cast<char>(0xE9);  // a byte above 0x7F
+          text[at] = special;
+          if (at + 2 < length) text[at + 2] = '&';  // a second one close behind
+          ASSERT_EQ(escaped(text, convert), model(text, convert)) << convert << " " << length << " " << at;
+        }
+      }
+    }
+  }
+}
+
+TEST(SaveEscape, TextsLongerThanOnePiece) {
+  std::string text;
+  for (int i = 0; i < 30000; ++i) text += static_cast<char>("ab&<>\"\x80\xFF xyz"[i % 12]);
+  EXPECT_EQ(escaped(text, false), model(text, false));
+  EXPECT_EQ(escaped(text, true), model(text, true));
+}
+
+TEST(SaveEscape, WhatCanBeACdataSection) {
+  const auto fits = [](const std::string& s) {
+    return qm::fits_cdata(reinterpret_cast<const uint8_t*>(s.data()), s.size());
+  };
+  EXPECT_TRUE(fits(""));
+  EXPECT_TRUE(fits("a]b"));
+  EXPECT_TRUE(fits("]a"));
+  EXPECT_TRUE(fits("<x> & y"));
+  EXPECT_FALSE(fits("]]"));
+  EXPECT_FALSE(fits("a]]>b"));
+  EXPECT_FALSE(fits("a]"));
+  EXPECT_FALSE(fits("]a]"));
+}
+
+}  // namespace
