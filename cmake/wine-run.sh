@@ -33,4 +33,16 @@ if [ ! -f "$prefix/.quillmar-ready" ]; then
   flock -u 9
   exec 9>&-
 fi
-exec wine "$@"
+
+# Wine itself (its Unix side, not the program) now and then dies of SIGSEGV
+# in a thread's signal handling while a process exits, about once in a few
+# hundred short runs on a loaded machine.  A program's own faults end it with
+# the exception's code instead, so only a run that Wine lost is run again.
+tries=0
+while :; do
+  status=0
+  wine "$@" || status=$?
+  if [ "$status" -ne 139 ] || [ "$tries" -ge 2 ]; then exit "$status"; fi
+  tries=$((tries + 1))
+  echo "wine-run.sh: Wine died of SIGSEGV under $1; running it again" >&2
+done
