@@ -1,10 +1,12 @@
 # The two commands of the README.
-.PHONY: demo test fuzz clean
+.PHONY: demo test fuzz bench clean
 demo:
 	sh scripts/demo.sh
 test:
 	sh scripts/test.sh
 fuzz:
 	sh scripts/fuzz.sh $(FUZZ_SECONDS)
+bench:
+	sh scripts/bench.sh
 clean:
-	rm -rf build build-asan build-win build-fuzz
+	rm -rf build build-asan build-win build-fuzz build-bench

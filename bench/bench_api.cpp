@@ -1,6 +1,6 @@
 // Navigation, attribute reads and building through the editing entries, on
 // a debugger-state document: sections of 100 breakpoint elements, each with
-// three attributes.  Sizes are element counts; the largest, 1,500,000
+// three attributes.  Sizes are element counts; the largest, 1,600,000
 // elements, is a document of about 100 MB when saved.
 #include <benchmark/benchmark.h>
 
@@ -85,7 +85,7 @@ void BM_FindEveryElementByName(benchmark::State& state) {
   }
   report(state, d, elements);
 }
-BENCHMARK(BM_FindEveryElementByName)->Arg(10000)->Arg(100000)->Arg(1500000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindEveryElementByName)->Arg(10000)->Arg(100000)->Arg(1600000)->Unit(benchmark::kMillisecond);
 
 void BM_ReadEveryAttribute(benchmark::State& state) {
   QUILLMAR('n');
@@ -110,7 +110,7 @@ void BM_ReadEveryAttribute(benchmark::State& state) {
   }
   report(state, d, elements * 3);
 }
-BENCHMARK(BM_ReadEveryAttribute)->Arg(10000)->Arg(100000)->Arg(1500000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadEveryAttribute)->Arg(10000)->Arg(100000)->Arg(1600000)->Unit(benchmark::kMillisecond);
 
 void BM_BuildWithEditingEntries(benchmark::State& state) {
   QUILLMAR('n');

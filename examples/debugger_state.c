@@ -25,24 +25,24 @@ static const char *attribute(uint32_t tree, uint32_t node, const char *name, cha
   return text(XMLGETATTRIB(tree, node, name), out, size);
 }
 
-/* True when `node` is an element called `name`.  XMLCHILDELEMENT and
-   XMLNEXTELEMENT go on to the elements that follow a list, so a walk over
-   one list checks each name. */
+/* True when `node` is an element called `name`.  XMLCHILDELEMENT on a list
+   without child elements gives the element that follows the list, so a walk
+   over one list checks each name. */
 static int is_named(uint32_t tree, uint32_t node, const char *name) {
   char found[QUILLMAR_NAME_MAX + 1];
   return node != 0 && XMLGETELEMENTNAME(tree, node, found) != 0 && strcmp(found, name) == 0;
 }
 
 static void restore(uint32_t tree) {
-  char a[256], b[256], c[256], d[256];
+  char a[256], b[256], c[256], d[256], e[256];
   uint32_t list, node, watch;
 
-  printf("program %s %s\n", attribute(tree, 1, "program", a, sizeof a), attribute(tree, 1, "arguments", b, sizeof b));
+  printf("program %s, pid %s\n", attribute(tree, 1, "program", a, sizeof a), attribute(tree, 1, "pid", b, sizeof b));
 
   list = XMLGETCHILD(tree, 0, "breakpoints");
   for (node = XMLCHILDELEMENT(tree, list); is_named(tree, node, "bp"); node = XMLNEXTELEMENT(tree, node)) {
     printf("breakpoint %s:%s %s", attribute(tree, node, "file", a, sizeof a), attribute(tree, node, "line", b, sizeof b),
-           strcmp(attribute(tree, node, "enabled", c, sizeof c), "yes") == 0 ? "enabled" : "disabled");
+           strcmp(attribute(tree, node, "enabled", c, sizeof c), "y") == 0 ? "enabled" : "disabled");
     if (XMLGETATTRIB(tree, node, "condition") != 0) printf(" if %s", attribute(tree, node, "condition", d, sizeof d));
     printf("\n");
   }
@@ -55,7 +55,7 @@ static void restore(uint32_t tree) {
   for (node = XMLCHILDELEMENT(tree, list); is_named(tree, node, "window"); node = XMLNEXTELEMENT(tree, node))
     printf("window %-10s at %s,%s size %sx%s\n", attribute(tree, node, "name", a, sizeof a),
            attribute(tree, node, "x", b, sizeof b), attribute(tree, node, "y", c, sizeof c),
-           attribute(tree, node, "width", d, sizeof d), attribute(tree, node, "height", a, sizeof a));
+           attribute(tree, node, "width", d, sizeof d), attribute(tree, node, "height", e, sizeof e));
 }
 
 static int edit(uint32_t tree) {
@@ -72,7 +72,7 @@ static int edit(uint32_t tree) {
 int main(int argc, char **argv) {
   uint32_t tree, status;
   if (argc != 3) {
-    fprintf(stderr, "usage: %s SESSION.xml SAVED.xml\n", argv[0]);
+    fprintf(stderr, "usage: %s STATE.xml SAVED.xml\n", argv[0]);
     return 2;
   }
   QUILLMAR('n');

@@ -6,13 +6,11 @@
 
 namespace {
 
-// The child elements of `list` that are called `name`: the walk over child
-// elements goes on past the end of a list, to the elements that follow it.
+// The child elements of `list` that are called `name`.
 template <typename Fn>
 void each(quillmar::Node list, std::string_view name, Fn fn) {
   for (quillmar::Node node : list.children()) {
-    if (node.name() != name) break;
-    fn(node);
+    if (node.name() == name) fn(node);
   }
 }
 
@@ -20,7 +18,7 @@ void each(quillmar::Node list, std::string_view name, Fn fn) {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::cerr << "usage: " << argv[0] << " SESSION.xml SAVED.xml\n";
+    std::cerr << "usage: " << argv[0] << " STATE.xml SAVED.xml\n";
     return 2;
   }
   auto tree = quillmar::Tree::load(argv[1]);

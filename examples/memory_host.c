@@ -8,7 +8,7 @@
 #include "quillmar.h"
 
 static const char document[] =
-    "<?xml version=\"1.0\"?>\r\n<config><editor tabs=\"4\"/><recent>a.c</recent><recent>b.c</recent></config>";
+    "<?xml version=\"1.0\"?>\r\n<config><recent>a.c</recent><recent>b.c</recent><editor tabs=\"4\"/></config>";
 
 static char saved[4096];
 static size_t saved_length;
@@ -75,14 +75,20 @@ int main(void) {
 
   tree = XMLLOAD("config", &heap);
   if (tree == 0) return 1;
-  for (recent = XMLGETELTDATA(tree, 0, "recent"); recent != 0; recent = XMLGETNEXTELTDATA(tree)) {
+  /* Node 1 is the root; node 0 would mean the node the last call left in the
+     library's cursor.  The scan for data passes over attributes and data
+     children and ends at the first child element: the recent files come
+     before <editor/> in the document. */
+  for (recent = XMLGETELTDATA(tree, 1, "recent"); recent != 0; recent = XMLGETNEXTELTDATA(tree)) {
     char name[64] = {0};
     uint8_t prefix[4];
     quillmar_heap_read(heap, recent, 4, prefix);
     quillmar_heap_read(heap, recent + 4, prefix[0] < 63 ? prefix[0] : 63, name);
     printf("recent file: %s\n", name);
   }
-  XMLADDCHILDELMNT(tree, 0, QUILLMAR_DATA, 3, "recent", "c.c");
+  /* The newest file goes first, ahead of the other children, where the next
+     load's scan will find it. */
+  XMLINSCHILDELMNT(tree, 1, QUILLMAR_DATA, 3, "recent", "c.c");
   status = XMLSAVE("config", tree);
   XMLCLOSETREE(tree);
   if (status != 0) return 1;

@@ -75,7 +75,10 @@ class CName {
 class Node;
 
 // The child elements of a node, for range-for: XMLCHILDELEMENT, then
-// XMLNEXTELEMENT.  Like those entries it passes over attributes and data.
+// XMLNEXTELEMENT, passing over attributes and data.  On an element without
+// child elements XMLCHILDELEMENT gives the element that follows it, which
+// XMLNEXTELEMENT of the element gives too: begin() asks both, and when they
+// agree the range is empty.
 class Children {
  public:
   class iterator;
@@ -164,8 +167,9 @@ class Node {
   Node insert_child(std::string_view name, std::string_view text, NodeType type = NodeType::data) const {
     return add(XMLINSCHILDELMNT, type, name, text);
   }
-  // XMLDELELEMENTS: unlinks the first run of children called `name`; the
-  // node that now follows the run, or a false Node.
+  // XMLDELELEMENTS: unlinks the first run of children called `name` and
+  // gives the node that followed the run: a false Node when nothing was
+  // removed, and also when the run ended its chain.
   Node remove(std::string_view name) const {
     return *this ? at(XMLDELELEMENTS(tree_->handle, offset_, detail::CName(name).c_str())) : Node();
   }
@@ -213,7 +217,8 @@ class Children::iterator {
 inline Children::iterator Children::begin() const {
   if (tree_ == nullptr || parent_ == 0) return iterator();
   const uint32_t first = XMLCHILDELEMENT(tree_->handle, parent_);
-  return iterator(first == 0 ? Node() : Node(tree_, first));
+  if (first == 0 || first == XMLNEXTELEMENT(tree_->handle, parent_)) return iterator();
+  return iterator(Node(tree_, first));
 }
 inline Children::iterator Children::end() const { return iterator(); }
 

@@ -5,13 +5,7 @@
 #   sh scripts/bench.sh [benchmark filter, default: all]
 set -eu
 cd "$(dirname "$0")/.."
-sh scripts/deps.sh build
-if ! dpkg-query -W -f='${Status}' libpugixml-dev 2>/dev/null | grep -q "install ok installed"; then
-  as_root=""
-  [ "$(id -u)" -eq 0 ] || as_root="sudo"
-  $as_root apt-get update -q
-  DEBIAN_FRONTEND=noninteractive $as_root apt-get install -y -q --no-install-recommends libpugixml-dev
-fi
+sh scripts/deps.sh build bench
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQUILLMAR_BUILD_BENCH=ON -DQUILLMAR_BUILD_TESTS=OFF >/dev/null
 cmake --build build-bench -j "$(nproc 2>/dev/null || echo 2)" --target quillmar_bench
 ./build-bench/bench/quillmar_bench --benchmark_filter="${1:-.}"

@@ -4,6 +4,7 @@
 #   scripts/deps.sh build     compiler, CMake, GoogleTest, Google Benchmark
 #   scripts/deps.sh windows   the i686 mingw-w64 cross compiler and Wine
 #   scripts/deps.sh fuzz      clang with libFuzzer
+#   scripts/deps.sh bench     pugixml, which the benchmarks measure side by side
 set -eu
 
 want=""
@@ -12,6 +13,7 @@ for kind in "${@:-build}"; do
     build) want="$want cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev pkg-config" ;;
     windows) want="$want g++-mingw-w64-i686 wine wine32 googletest" ;;
     fuzz) want="$want clang" ;;
+    bench) want="$want libpugixml-dev" ;;
     *) echo "deps.sh: unknown kind '$kind'" >&2; exit 2 ;;
   esac
 done

@@ -17,8 +17,13 @@
 #define HOST_NAME(n)
 #else
 #define HOST_EXPORT extern "C" __attribute__((visibility("default"), used))
-// GNU as takes a symbol name with hyphens when it is quoted.
+// Symbol names with hyphens: GNU as takes them quoted, and clang quotes
+// them for its assembler itself.
+#if defined(__clang__)
 #define HOST_NAME(n) __asm__(n)
+#else
+#define HOST_NAME(n) __asm__("\"" n "\"")
+#endif
 #endif
 
 namespace {
@@ -30,13 +35,13 @@ bool serving = false;
 }
 
 HOST_EXPORT uint32_t QUILLMAR_CALL host_create(const char*, uint8_t*, uint8_t*, uint8_t*, uint32_t*)
-    HOST_NAME("\"create-bs-file\"");
+    HOST_NAME("create-bs-file");
 HOST_EXPORT uint32_t QUILLMAR_CALL host_open(const char*, uint8_t*, uint8_t*, uint8_t*, uint32_t*)
-    HOST_NAME("\"open-bs-file\"");
-HOST_EXPORT uint32_t QUILLMAR_CALL host_close(uint32_t*) HOST_NAME("\"close-bs-file\"");
-HOST_EXPORT uint32_t QUILLMAR_CALL host_read(uint32_t*, uint8_t*, uint8_t*, uint8_t*, void*) HOST_NAME("\"read-bs-file\"");
+    HOST_NAME("open-bs-file");
+HOST_EXPORT uint32_t QUILLMAR_CALL host_close(uint32_t*) HOST_NAME("close-bs-file");
+HOST_EXPORT uint32_t QUILLMAR_CALL host_read(uint32_t*, uint8_t*, uint8_t*, uint8_t*, void*) HOST_NAME("read-bs-file");
 HOST_EXPORT uint32_t QUILLMAR_CALL host_write(uint32_t*, uint8_t*, uint8_t*, uint8_t*, void*)
-    HOST_NAME("\"write-bs-file\"");
+    HOST_NAME("write-bs-file");
 
 uint32_t QUILLMAR_CALL host_create(const char*, uint8_t*, uint8_t*, uint8_t*, uint32_t* out) {
   ++calls[0];

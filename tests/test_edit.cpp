@@ -3,6 +3,7 @@
 // leaves behind.
 #include <vector>
 
+#include "platform/faults.h"
 #include "platform/heap.h"
 #include "test_navigation_tree.h"
 
@@ -127,7 +128,8 @@ TEST_F(Editing, LengthsThatCannotBeStoredAddNothingAndAllocateNothing) {
   const qm::Heap* text_heap = qm::heap_get(heap_);
   const size_t capacity = text_heap->capacity;
   const uint32_t just_too_long = 0xFFFFFFFFu - 4 - tree().next_text + 1;  // one byte past 2^32 - 1
-  for (uint32_t length : {0xFFFFFFFFu, 0xFFFFFFFBu, just_too_long}) {
+  // 2^31 and more: a negative count from a host; the text heap would hold them.
+  for (uint32_t length : {0xFFFFFFFFu, 0xFFFFFFFBu, just_too_long, 0xFFFFFFF0u, 0x80000000u}) {
     SCOPED_TRACE(length);
     Extent before = extent();
     EXPECT_EQ(XMLADDCHILDELMNT(tree_, root, QUILLMAR_DATA, length, "n1", small), 0u);
@@ -140,6 +142,34 @@ TEST_F(Editing, LengthsThatCannotBeStoredAddNothingAndAllocateNothing) {
   EXPECT_EQ(text_heap->capacity, capacity);
   EXPECT_NE(slot_of("n1"), 0);
   EXPECT_EQ(XMLADDATTRIBUTE(tree_, root, 4, "n4", nullptr), 0u);  // no bytes to copy from
+}
+
+TEST_F(Editing, ARecordOrTextThatCannotBeStoredLeavesTheTreeAsItWas) {
+  const uint32_t root = make_root();
+  const qm::Heap* nodes = qm::heap_get(tree().node_heap);
+  while (tree().next_node + qm::kRecordSize <= nodes->capacity) element(root, "d");
+  const std::string before = chain(root);
+  const Extent at_start = extent();
+
+  qm::fault_arm(qm::Fault::kHeapGrow, 1);  // the node heap cannot grow for the record
+  EXPECT_EQ(element(root, "e"), 0u);
+  qm::fault_disarm_all();
+  ASSERT_EQ(chain(root), before);
+  EXPECT_EQ(extent().next_node, at_start.next_node);
+
+  const std::string big(3 * 4096, 't');
+  qm::fault_arm(qm::Fault::kHeapGrow, 2);  // the record is written, the text heap cannot grow
+  EXPECT_EQ(data(root, "big", big), 0u);
+  qm::fault_arm(qm::Fault::kHeapGrow, 2);
+  EXPECT_EQ(attribute(root, "big", big), 0u);
+  qm::fault_disarm_all();
+  EXPECT_EQ(chain(root), before);
+  EXPECT_EQ(extent().next_node, at_start.next_node);
+  EXPECT_EQ(extent().next_text, at_start.next_text);
+  EXPECT_EQ(record(at_start.next_node - qm::kRecordSize).next, 0u);  // no link to where nothing was stored
+
+  EXPECT_EQ(element(root, "e"), at_start.next_node);  // the record nothing linked to is taken over
+  EXPECT_EQ(chain(root), before + " e");
 }
 
 TEST_F(Editing, AddAttributeAppendsBehindEverythingAndRefusesNoElement) {

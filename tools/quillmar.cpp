@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -100,9 +101,8 @@ int run_fmt(const std::vector<std::string>& args) {
   }
   // To standard output, through a file of our own.
   std::error_code ec;
-  const std::filesystem::path scratch = std::filesystem::temp_directory_path(ec) /
-                                        ("quillmar-fmt-" + std::to_string(std::hash<std::string>{}(a.words[0]) ^
-                                                                          reinterpret_cast<uintptr_t>(&doc)));
+  const std::filesystem::path scratch =
+      std::filesystem::temp_directory_path(ec) / ("quillmar-fmt-" + std::to_string(std::random_device{}()) + ".xml");
   if (ec) throw Failure(kUsage, "no folder for a scratch file");
   try {
     doc.save(scratch.string(), a.has("--utf8"));

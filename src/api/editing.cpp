@@ -31,13 +31,19 @@ bool enter_host_name(const char* name) {
 
 bool record_fits() { return uint64_t{ctx().tree->next_node} + kRecordSize <= 0xFFFFFFFFull; }
 
-// True when the new node's text (none for an ELEMENT) can be stored.
+// No 32-bit host holds a buffer of 2^31 bytes or more beside its copy in
+// the text heap; such a length is a negative count passed on unsigned.
+constexpr uint32_t kLongestText = 0x7FFFFFFF;
+
+// True when the new node's text (none for an ELEMENT) can be stored: the
+// length is one a host can hold and the text heap stays within 2^32 - 1
+// bytes.  Nothing is allocated or read to find out.
 bool text_can_be_stored(uint8_t type, uint32_t length, const void* data) {
   if (type == kElement) return true;
-  return (length == 0 || data != nullptr) && text_fits(length);
+  return (length == 0 || data != nullptr) && length <= kLongestText && text_fits(length);
 }
 
-// The end of the chain that starts at `first`, walked with the given cursor
+// The end of the owner's chain, walked with the given cursor
 // and record (node_cursor and node_buf for XMLADDATTRIBUTE).
 Placement at_chain_end(uint32_t owner, const NodeRecord& owner_record, uint32_t& cursor, NodeRecord& r) {
   if (is_end_of_chain(owner_record.value)) return {owner, owner_record, true, 0};

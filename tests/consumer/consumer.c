@@ -16,7 +16,7 @@ int main(int argc, char **argv) {
   if (XMLSAVE(argv[1], tree) != 0) return 1;
   XMLCLOSETREE(tree);
   back = XMLLOAD(argv[1], &heap);
-  value = XMLGETATTRIB(back, 0, "id");
+  value = XMLGETATTRIB(back, 1, "id"); /* node 1: the root */
   if (value == 0 || quillmar_heap_read(heap, value + 4, 2, text) != 0 || strcmp(text, "42") != 0) return 1;
   printf("consumer (C): id %s, quillmar %s\n", text, QUILLMAR_VERSION_STRING);
   return XMLCLOSETREE(back);
