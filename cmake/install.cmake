@@ -23,7 +23,10 @@ if(QUILLMAR_SHARED)
   set(QUILLMAR_PC_PRIVATE_LIBS "")
 else()
   set(QUILLMAR_PC_CFLAGS "-DQUILLMAR_STATIC")
-  set(QUILLMAR_PC_PRIVATE_LIBS "-lstdc++ ${CMAKE_DL_LIBS}")
+  set(QUILLMAR_PC_PRIVATE_LIBS "-lstdc++")
+  if(CMAKE_DL_LIBS)
+    string(APPEND QUILLMAR_PC_PRIVATE_LIBS " -l${CMAKE_DL_LIBS}")
+  endif()
 endif()
 # The prefix is found from where the .pc file lies, so an installed tree can
 # be moved (or installed with --prefix) and still be found.

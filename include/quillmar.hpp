@@ -101,6 +101,7 @@ class Node {
   explicit operator bool() const { return offset_ != 0; }
   uint32_t offset() const { return offset_; }
   bool operator==(const Node& other) const { return tree_ == other.tree_ && offset_ == other.offset_; }
+  bool operator!=(const Node& other) const { return !(*this == other); }
 
   // XMLGETELEMENTNAME: the element's name; empty for a data node or none.
   std::string name() const {
@@ -207,6 +208,7 @@ class Children::iterator {
     return old;
   }
   bool operator==(const iterator& other) const { return node_.offset() == other.node_.offset(); }
+  bool operator!=(const iterator& other) const { return !(*this == other); }
 
  private:
   friend class Children;

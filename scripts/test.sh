@@ -1,6 +1,8 @@
 #!/bin/sh
-# Builds and runs every test: a warnings-as-errors build in build/ and a
-# build with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/.
+# Builds and runs every test: a warnings-as-errors build in build/, a
+# build with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/,
+# and the 32-bit Windows DLL in build-win/, cross-built, its tests run under
+# Wine (QUILLMAR_SKIP_WINDOWS=1 leaves that part out).
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/deps.sh build
@@ -15,4 +17,12 @@ echo "== build-asan/: address and undefined-behaviour sanitizers"
 cmake -S . -B build-asan -DQUILLMAR_WERROR=ON -DQUILLMAR_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build-asan -j "$jobs"
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+if [ "${QUILLMAR_SKIP_WINDOWS:-0}" != 1 ]; then
+  echo "== build-win/: the 32-bit Windows DLL, its tests under Wine"
+  sh scripts/deps.sh windows
+  cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686.cmake -DQUILLMAR_WERROR=ON >/dev/null
+  cmake --build build-win -j "$jobs"
+  ctest --test-dir build-win --output-on-failure -j "$jobs"
+fi
 echo "== all tests passed"

@@ -12,7 +12,8 @@
 #include "store/tree.h"
 
 #if defined(_WIN32)
-#define HOST_EXPORT extern "C" __declspec(dllexport)
+// export_host.def gives the exported names.
+#define HOST_EXPORT extern "C"
 #define HOST_NAME(n)
 #else
 #define HOST_EXPORT extern "C" __attribute__((visibility("default"), used))

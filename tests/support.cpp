@@ -27,15 +27,20 @@ std::string heap_text(uint16_t heap, uint32_t offset) {
 namespace {
 struct Job {
   const std::function<void()>* fn;
+  bool finished = false;
 };
 #if !defined(_WIN32)
 void* run_job(void* arg) {
-  (*static_cast<Job*>(arg)->fn)();
+  auto* job = static_cast<Job*>(arg);
+  (*job->fn)();
+  job->finished = true;
   return nullptr;
 }
 #else
 DWORD WINAPI run_job(LPVOID arg) {
-  (*static_cast<Job*>(arg)->fn)();
+  auto* job = static_cast<Job*>(arg);
+  (*job->fn)();
+  job->finished = true;
   return 0;
 }
 #endif
@@ -57,6 +62,8 @@ void on_small_stack(const std::function<void()>& fn) {
   WaitForSingleObject(thread, INFINITE);
   CloseHandle(thread);
 #endif
+  // Under Wine a stack overflow ends the thread but not the process.
+  if (!job.finished) throw std::runtime_error("the code run on the 1 MiB stack did not finish");
 }
 
 TempDir::TempDir() {

@@ -70,7 +70,9 @@ TEST(NativeFiles, ASaveReplacesTheTargetOnlyWhenClosedAfterGoodWrites) {
   qmtest::TempDir dir;
   const std::string path = dir.path("state.xml");
   qmtest::write_file(path, "old contents");
+#if !defined(_WIN32)
   chmod(path.c_str(), 0640);
+#endif
   const qm::FileRoutines r = qm::native_routines();
 
   uint32_t handle = 0;
@@ -80,9 +82,11 @@ TEST(NativeFiles, ASaveReplacesTheTargetOnlyWhenClosedAfterGoodWrites) {
   EXPECT_EQ(write_at(r, handle, 4, "lines\r\n"), 0u);
   ASSERT_EQ(qm::file_close(r, &handle), 0u);
   EXPECT_EQ(qmtest::read_file(path), "new lines\r\n");
+#if !defined(_WIN32)  // Windows: test_windows_files.cpp
   struct stat st;
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
+#endif
 
   // A write to an unknown handle is refused without touching the open save;
   // a save of no bytes then replaces the target with an empty file.
@@ -132,6 +136,7 @@ TEST(HostRoutinesDeathTest, AMissingRoutineStopsTheProcessWith198) {
 
 }  // namespace
 
+#if !defined(_WIN32)  // Windows: test_windows_files.cpp
 namespace {
 
 TEST(NativeFiles, OnlyRegularFilesAreReplacedAndLinksKeepPointingAtTheSave) {
@@ -153,3 +158,4 @@ TEST(NativeFiles, OnlyRegularFilesAreReplacedAndLinksKeepPointingAtTheSave) {
 }
 
 }  // namespace
+#endif

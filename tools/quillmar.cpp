@@ -16,6 +16,11 @@
 #include "quillmar.h"
 #include "tree_path.h"
 
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 namespace tool {
 namespace {
 
@@ -260,6 +265,11 @@ void print_usage(std::ostream& out) {
 
 int main(int argc, char** argv) {
   using namespace tool;
+#if defined(_WIN32)
+  // Standard output gets the bytes as they are: a document's CR LF line
+  // ends must not gain a second CR, and values print as on other systems.
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) {
     print_usage(std::cerr);

@@ -11,43 +11,23 @@
 #include <vector>
 
 #include "platform/bytes.h"
+#include "platform/native_file_table.h"
 #include "platform/native_files.h"
 
 namespace qm {
 namespace {
 
-constexpr size_t kWriteBuffer = 1 << 18;  // writes of a line each are gathered into blocks of this size
-
 struct NativeFile {
   int fd = -1;
   bool writing = false;
-  bool failed = false;         // a write failed: close must not replace the target
-  std::string target;          // the file a save replaces
-  std::string temp;            // where the save is written until close
-  uint64_t position = 0;       // offset just past the last byte handed to write
-  std::vector<uint8_t> pending;  // bytes at position - pending.size() not yet written
+  std::string target;  // the file a save replaces
+  std::string temp;    // where the save is written until close
+  WriteGather gather;
 };
 
-std::vector<std::unique_ptr<NativeFile>>& files() {
-  static std::vector<std::unique_ptr<NativeFile>> table;
+FileTable<NativeFile>& files() {
+  static FileTable<NativeFile> table;
   return table;
-}
-
-NativeFile* file_of(const uint32_t* handle) {
-  if (handle == nullptr || *handle == 0 || *handle > files().size()) return nullptr;
-  return files()[*handle - 1].get();
-}
-
-uint32_t add_file(std::unique_ptr<NativeFile> file) {
-  auto& table = files();
-  for (size_t i = 0; i < table.size(); ++i) {
-    if (!table[i]) {
-      table[i] = std::move(file);
-      return static_cast<uint32_t>(i + 1);
-    }
-  }
-  table.push_back(std::move(file));
-  return static_cast<uint32_t>(table.size());
 }
 
 bool write_all(int fd, const uint8_t* data, size_t length, uint64_t offset) {
@@ -60,12 +40,10 @@ bool write_all(int fd, const uint8_t* data, size_t length, uint64_t offset) {
   return true;
 }
 
-bool flush_pending(NativeFile& f) {
-  if (f.pending.empty()) return true;
-  const bool ok = write_all(f.fd, f.pending.data(), f.pending.size(), f.position - f.pending.size());
-  f.pending.clear();
-  if (!ok) f.failed = true;
-  return ok;
+auto writer_of(const NativeFile& f) {
+  return [fd = f.fd](const uint8_t* data, size_t length, uint64_t offset) {
+    return write_all(fd, data, length, offset);
+  };
 }
 
 std::string folder_of(const std::string& path) {
@@ -95,7 +73,7 @@ uint32_t QUILLMAR_CALL native_open(const char* file_name, uint8_t*, uint8_t*, ui
   }
   auto file = std::make_unique<NativeFile>();
   file->fd = fd;
-  *handle_out = add_file(std::move(file));
+  *handle_out = files().add(std::move(file));
   return 0;
 }
 
@@ -131,14 +109,13 @@ uint32_t QUILLMAR_CALL native_create(const char* file_name, uint8_t*, uint8_t*, 
   file->writing = true;
   file->target = path;
   file->temp = std::move(temp);
-  file->pending.reserve(kWriteBuffer);
-  *handle_out = add_file(std::move(file));
+  *handle_out = files().add(std::move(file));
   return 0;
 }
 
 uint32_t QUILLMAR_CALL native_read(uint32_t* handle, uint8_t* offset_be, uint8_t* count_be, uint8_t* flags,
                                    void* buffer) {
-  NativeFile* f = file_of(handle);
+  NativeFile* f = files().find(handle);
   if (f == nullptr || f->writing) return QUILLMAR_ERR_FILE_HANDLE;
   if (*flags == 128) {
     struct stat st;
@@ -160,33 +137,17 @@ uint32_t QUILLMAR_CALL native_read(uint32_t* handle, uint8_t* offset_be, uint8_t
 
 uint32_t QUILLMAR_CALL native_write(uint32_t* handle, uint8_t* offset_be, uint8_t* count_be, uint8_t*,
                                     void* buffer) {
-  NativeFile* f = file_of(handle);
+  NativeFile* f = files().find(handle);
   if (f == nullptr || !f->writing) return QUILLMAR_ERR_FILE_HANDLE;
-  const uint64_t offset = load_be64(offset_be);
-  const size_t count = load_be32(count_be);
-  const auto* src = static_cast<const uint8_t*>(buffer);
-  if (offset != f->position || f->pending.size() + count > kWriteBuffer) {
-    if (!flush_pending(*f)) return QUILLMAR_ERR_FILE_WRITE;
-  }
-  if (offset != f->position || count >= kWriteBuffer) {
-    f->position = offset + count;
-    if (!write_all(f->fd, src, count, offset)) {
-      f->failed = true;
-      return QUILLMAR_ERR_FILE_WRITE;
-    }
-    return 0;
-  }
-  f->pending.insert(f->pending.end(), src, src + count);
-  f->position += count;
-  return 0;
+  return gathered_write(f->gather, offset_be, count_be, buffer, writer_of(*f));
 }
 
 uint32_t QUILLMAR_CALL native_close(uint32_t* handle) {
-  NativeFile* f = file_of(handle);
+  NativeFile* f = files().find(handle);
   if (f == nullptr) return QUILLMAR_ERR_FILE_HANDLE;
-  std::unique_ptr<NativeFile> file = std::move(files()[*handle - 1]);
+  std::unique_ptr<NativeFile> file = files().take(*handle);
   if (!file->writing) return ::close(file->fd) == 0 ? 0 : QUILLMAR_ERR_FILE_CLOSE;
-  bool ok = flush_pending(*file) && !file->failed;
+  bool ok = file->gather.flush(writer_of(*file)) && !file->gather.failed;
   ok = fsync(file->fd) == 0 && ok;
   ok = ::close(file->fd) == 0 && ok;
   if (ok && std::rename(file->temp.c_str(), file->target.c_str()) == 0) {
@@ -194,7 +155,7 @@ uint32_t QUILLMAR_CALL native_close(uint32_t* handle) {
     return 0;
   }
   ::unlink(file->temp.c_str());
-  return file->failed ? QUILLMAR_ERR_FILE_WRITE : QUILLMAR_ERR_FILE_CLOSE;
+  return file->gather.failed ? QUILLMAR_ERR_FILE_WRITE : QUILLMAR_ERR_FILE_CLOSE;
 }
 
 }  // namespace qm

@@ -1,0 +1,48 @@
+#!/bin/sh
+# Runs a Windows program under Wine: wine-run.sh PREFIX PROGRAM [ARGS...].
+# PREFIX is a Wine prefix of the build's own, made on first use (one maker
+# at a time; parallel tests wait for it), headless and without the dialogs
+# that would wait for a person.
+set -eu
+prefix=$1
+shift
+case $prefix in /*) ;; *) prefix=$(pwd)/$prefix ;; esac
+export WINEPREFIX="$prefix" WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+
+make_prefix() {
+  timeout 600 wineboot -i >/dev/null 2>&1 || true
+  # A crashing program ends with its exception code instead of starting a debugger.
+  wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Auto /t REG_SZ /d 1 /f >/dev/null 2>&1 || true
+  wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /t REG_SZ /d '' /f \
+    >/dev/null 2>&1 || true
+  wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 || true
+  timeout 300 wineserver -w || true
+  [ -f "$prefix/system.reg" ] || { echo "wine-run.sh: could not make the Wine prefix $prefix" >&2; exit 1; }
+  touch "$prefix/.quillmar-ready"
+}
+
+if [ ! -f "$prefix/.quillmar-ready" ]; then
+  mkdir -p "$(dirname "$prefix")"
+  exec 9>"$prefix.lock"
+  flock 9
+  if [ ! -f "$prefix/.quillmar-ready" ]; then
+    rm -rf "$prefix"
+    make_prefix
+  fi
+  flock -u 9
+  exec 9>&-
+fi
+
+# Wine itself (its Unix side, not the program) now and then dies of SIGSEGV
+# in a thread's signal handling while a process exits, about once in a few
+# hundred short runs on a loaded machine.  A program's own faults end it with
+# the exception's code instead, so only a run that Wine lost is run again.
+tries=0
+while :; do
+  status=0
+  wine "$@" || status=$?
+  if [ "$status" -ne 139 ] || [ "$tries" -ge 2 ]; then exit "$status"; fi
+  tries=$((tries + 1))
+  echo "wine-run.sh: Wine died of SIGSEGV under $1; running it again" >&2
+done

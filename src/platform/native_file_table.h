@@ -1,0 +1,92 @@
+// What the platform's file routines share on every system: the table behind
+// the handles they give out, and the gathering of a save's line-sized writes
+// into large blocks.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/bytes.h"
+#include "quillmar.h"
+
+namespace qm {
+
+// Open files of type File by handle: handles are non-zero and a closed
+// file's handle is used again.
+template <typename File>
+class FileTable {
+ public:
+  File* find(const uint32_t* handle) const {
+    if (handle == nullptr || *handle == 0 || *handle > files_.size()) return nullptr;
+    return files_[*handle - 1].get();
+  }
+
+  uint32_t add(std::unique_ptr<File> file) {
+    for (size_t i = 0; i < files_.size(); ++i) {
+      if (!files_[i]) {
+        files_[i] = std::move(file);
+        return static_cast<uint32_t>(i + 1);
+      }
+    }
+    files_.push_back(std::move(file));
+    return static_cast<uint32_t>(files_.size());
+  }
+
+  // Removes the file behind a handle that find() accepted.
+  std::unique_ptr<File> take(uint32_t handle) { return std::move(files_[handle - 1]); }
+
+ private:
+  std::vector<std::unique_ptr<File>> files_;
+};
+
+// The bytes of a save, written through write_at(data, length, offset) ->
+// bool in blocks of kBlock bytes; a write at another offset than the one
+// after the last goes out at once.  Once a write fails, `failed` stays set.
+class WriteGather {
+ public:
+  static constexpr size_t kBlock = 1 << 18;
+
+  template <typename WriteAt>
+  bool write(uint64_t offset, const uint8_t* src, size_t count, WriteAt write_at) {
+    if (offset != position_ || pending_.size() + count > kBlock) {
+      if (!flush(write_at)) return false;
+    }
+    if (offset != position_ || count >= kBlock) {
+      position_ = offset + count;
+      if (write_at(src, count, offset)) return true;
+      failed = true;
+      return false;
+    }
+    if (pending_.capacity() < kBlock) pending_.reserve(kBlock);
+    pending_.insert(pending_.end(), src, src + count);
+    position_ += count;
+    return true;
+  }
+
+  template <typename WriteAt>
+  bool flush(WriteAt write_at) {
+    if (pending_.empty()) return true;
+    const bool ok = write_at(pending_.data(), pending_.size(), position_ - pending_.size());
+    pending_.clear();
+    if (!ok) failed = true;
+    return ok;
+  }
+
+  bool failed = false;
+
+ private:
+  uint64_t position_ = 0;         // offset just past the last byte handed to write
+  std::vector<uint8_t> pending_;  // bytes at position_ - pending_.size() not yet written
+};
+
+// The write routine's work once it has found its file: count bytes at the
+// offset (both big-endian) go to the gather.
+template <typename WriteAt>
+uint32_t gathered_write(WriteGather& gather, const uint8_t* offset_be, const uint8_t* count_be, const void* buffer,
+                        WriteAt write_at) {
+  const bool ok = gather.write(load_be64(offset_be), static_cast<const uint8_t*>(buffer), load_be32(count_be), write_at);
+  return ok ? 0 : QUILLMAR_ERR_FILE_WRITE;
+}
+
+}  // namespace qm

@@ -1,0 +1,128 @@
+// The platform's file routines on Windows: what a save does to the file it
+// replaces, and which files it refuses.
+#if defined(_WIN32)
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/bytes.h"
+#include "platform/file_provider.h"
+#include "quillmar.h"
+#include "support.h"
+
+namespace {
+
+uint32_t write_at(const qm::FileRoutines& r, uint32_t handle, uint64_t offset, const std::string& bytes) {
+  uint8_t offset_be[8], count_be[4], flags = 0;
+  qm::store_be64(offset_be, offset);
+  qm::store_be32(count_be, static_cast<uint32_t>(bytes.size()));
+  return qm::file_write(r, &handle, offset_be, count_be, &flags, bytes.data());
+}
+
+uint32_t read_at(const qm::FileRoutines& r, uint32_t handle, uint64_t offset, char* buffer, uint32_t count) {
+  uint8_t offset_be[8], count_be[4], flags = 0;
+  qm::store_be64(offset_be, offset);
+  qm::store_be32(count_be, count);
+  return qm::file_read(r, &handle, offset_be, count_be, &flags, buffer);
+}
+
+uint32_t save(const std::string& path, const std::string& bytes) {
+  const qm::FileRoutines r = qm::native_routines();
+  uint32_t handle = 0;
+  uint32_t status = qm::file_create(r, path.c_str(), &handle);
+  if (status != 0) return status;
+  status = write_at(r, handle, 0, bytes);
+  const uint32_t closed = qm::file_close(r, &handle);
+  return status != 0 ? status : closed;
+}
+
+std::vector<std::string> names_in(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  return names;
+}
+
+TEST(WindowsFiles, AReadOnlyTargetIsRefusedAtCreateAndKept) {
+  qmtest::TempDir dir;
+  const std::string path = dir.path("state.xml");
+  qmtest::write_file(path, "old");
+  ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(save(path, "new"), QUILLMAR_ERR_FILE_CREATE);
+  EXPECT_EQ(qmtest::read_file(path), "old");
+  EXPECT_EQ(names_in(dir.dir()), std::vector<std::string>{"state.xml"});
+  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST(WindowsFiles, AWriteTheSystemRefusesLeavesTheOldFileAndNoTemporary) {
+  qmtest::TempDir dir;
+  const std::string path = dir.path("state.xml");
+  qmtest::write_file(path, "old");
+  const qm::FileRoutines r = qm::native_routines();
+  uint32_t handle = 0;
+  ASSERT_EQ(qm::file_create(r, path.c_str(), &handle), 0u);
+  EXPECT_EQ(write_at(r, handle, 0, "new"), 0u);
+  EXPECT_EQ(write_at(r, handle, 0x7FFFFFFFFFFF0000ull, "x"), QUILLMAR_ERR_FILE_WRITE);  // past any file's end
+  EXPECT_EQ(qm::file_close(r, &handle), QUILLMAR_ERR_FILE_WRITE);
+  EXPECT_EQ(qmtest::read_file(path), "old");
+  EXPECT_EQ(names_in(dir.dir()), std::vector<std::string>{"state.xml"});
+}
+
+TEST(WindowsFiles, TheReplacementKeepsTheHiddenAttributeAndBackslashPathsWork) {
+  qmtest::TempDir dir;
+  std::string path = dir.path("state.xml");
+  for (char& c : path) c = c == '/' ? '\\' : c;
+  qmtest::write_file(path, "old");
+  ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_HIDDEN));
+  ASSERT_EQ(save(path, "new"), 0u);
+  EXPECT_EQ(qmtest::read_file(path), "new");
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(attributes & FILE_ATTRIBUTE_HIDDEN);
+  EXPECT_EQ(names_in(dir.dir()), std::vector<std::string>{"state.xml"});
+}
+
+TEST(WindowsFiles, DevicesAndFoldersAreNeitherOpenedNorReplaced) {
+  qmtest::TempDir dir;
+  const qm::FileRoutines r = qm::native_routines();
+  uint32_t handle = 0;
+  for (const std::string& name : std::vector<std::string>{"NUL", "CON", dir.dir(), dir.dir() + "\\"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(qm::file_create(r, name.c_str(), &handle), QUILLMAR_ERR_FILE_CREATE);
+    EXPECT_EQ(qm::file_open(r, name.c_str(), &handle), QUILLMAR_ERR_FILE_OPEN);
+  }
+  EXPECT_TRUE(names_in(dir.dir()).empty());
+}
+
+// Whether a file open elsewhere may be replaced depends on the Windows
+// version (Wine refuses); either way the reader goes on reading the old
+// bytes, the file is whole and no temporary is left behind.
+TEST(WindowsFiles, ASaveOverAFileBeingReadReplacesItWholeOrNotAtAll) {
+  qmtest::TempDir dir;
+  const std::string path = dir.path("state.xml");
+  qmtest::write_file(path, "old bytes");
+  const qm::FileRoutines r = qm::native_routines();
+  uint32_t reader = 0;
+  ASSERT_EQ(qm::file_open(r, path.c_str(), &reader), 0u);
+  const uint32_t saved = save(path, "new");
+  EXPECT_TRUE(saved == 0 || saved == QUILLMAR_ERR_FILE_CLOSE) << saved;
+  EXPECT_EQ(qmtest::read_file(path), saved == 0 ? "new" : "old bytes");
+  EXPECT_EQ(names_in(dir.dir()), std::vector<std::string>{"state.xml"});
+  char buf[9] = {};
+  EXPECT_EQ(read_at(r, reader, 0, buf, 9), 0u);
+  EXPECT_EQ(std::string(buf, 9), "old bytes");
+  EXPECT_EQ(qm::file_close(r, &reader), 0u);
+}
+
+TEST(WindowsFiles, NamesAreInTheAnsiCodePage) {
+  if (GetACP() != 1252) GTEST_SKIP() << "the ANSI code page is " << GetACP();
+  qmtest::TempDir dir;
+  const std::string path = dir.path("\xE9t\xE9.xml");  // "ete" with two acute accents, in code page 1252
+  ASSERT_EQ(save(path, "saved"), 0u);
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(dir.dir()) / L"\u00E9t\u00E9.xml"));
+}
+
+}  // namespace
+#endif
