@@ -20,8 +20,8 @@ namespace {
 
 // A name the loader can give back: its first byte (taken as it stands
 // after '<') is no markup, it holds no byte 0 (which ends a document where
-// a token starts), and it is shorter than 128 bytes (in a UTF-8 tree once
-// converted).
+// a token starts), and in a UTF-8 tree its converted form still fits in
+// 128 bytes.
 bool name_loads_back(const qm::NameEntry& e, bool utf8) {
   static const char kMarkup[] = " <>=\"'[/!?\r\n\t";  // the terminating 0 is one of them
   if (e.length == 0 || std::memchr(kMarkup, e.bytes[0], sizeof kMarkup) != nullptr) return false;
@@ -31,10 +31,7 @@ bool name_loads_back(const qm::NameEntry& e, bool utf8) {
     if (b == 0) return false;
     converted += b < 0x80 ? 1 : 3;  // at most three bytes in UTF-8
   }
-  // An end tag is read as one name of '/' and the element's name, cut at
-  // 128 bytes: with a 128-byte name the last byte is left over and read as
-  // what follows the tag, which swallows the rest of the document.
-  return (utf8 ? converted : e.length) < qm::kNameMax;
+  return !utf8 || converted <= qm::kNameMax;
 }
 
 // A CDATA text that cannot be a section (it holds "]]" or ends with ']') is

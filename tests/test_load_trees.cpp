@@ -210,3 +210,18 @@ TEST(LoadTrees, XmlelementOutsideALoadReturns0AndChangesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 128-byte name is legal, so its end tag (the mark and 128 bytes) must end
+// where it does: the rest of the document follows it.
+TEST(LoadTrees, TheEndTagOfA128ByteNameEndsAtItsDelimiter) {
+  const std::string a128(128, 'a');
+  LoadHost host;
+  const uint32_t tree = host.load("<r><" + a128 + "><b/></" + a128 + "><c/></r>");
+  ASSERT_NE(tree, 0u);
+  EXPECT_EQ(LoadHost::records(tree), "1 r E 12 -1|12 " + a128 + " E 23 34|23 b E 0 0|34 c E 0 0|next 45");
+  XMLCLOSETREE(tree);
+}
+
+}  // namespace

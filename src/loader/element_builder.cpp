@@ -89,10 +89,12 @@ void step(LoadState& ls, std::vector<ElementFrame>& stack) {
     case kTokenSlash:
       if (f.in_content) {
         scan_name(ls);  // the end tag's name, not compared with the element's
+        skip_rest_of_name(ls);
         next_token(ls, f.in_content);
         f.seen = true;
       } else if (f.seen && ls.cur_char == kEndTagMark) {
         scan_name(ls);  // its '>' is left for the enclosing element
+        skip_rest_of_name(ls);
       }
       f.done = true;
       break;

@@ -89,6 +89,17 @@ void scan_name(LoadState& ls) {
   ls.look_ahead = ch;
 }
 
+void skip_rest_of_name(LoadState& ls) {
+  int ch = ls.cur_char;
+  if (is_name_delimiter(ch)) return;
+  ls.look_ahead = kEmptySlot;  // the pushed-back byte is part of the name
+  do {
+    ch = take_char(ls);
+  } while (!is_name_delimiter(ch));
+  ls.cur_char = ch;
+  ls.look_ahead = ch;
+}
+
 int next_significant(LoadState& ls) {
   for (;;) {
     int ch = take_char(ls);

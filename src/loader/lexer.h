@@ -10,6 +10,10 @@ namespace qm {
 // it ends at a delimiter (space < > = " ' [ /) or at the end of input, and
 // that character (or the 129th) is pushed back into look_ahead.
 void scan_name(LoadState& ls);
+// Reads over what is left of a name that scan_name cut at 128 bytes, up to
+// its delimiter.  For end tags, whose name is kept nowhere: the mark takes
+// one of the 128, and a legal 128-byte name must not spill into the content.
+void skip_rest_of_name(LoadState& ls);
 // The next significant character into cur_char: CR, LF and TAB skipped,
 // comments and processing instructions passed over, and "<" turned into a
 // marker (or into the end of input when nothing follows it).
