@@ -5,8 +5,13 @@
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/deps.sh build
+echo "== building the library and the quillmar tool into build/"
 cmake -S . -B build >/dev/null
-cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target quillmar_cli
+if ! MAKEFLAGS= cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target quillmar_cli >build/demo-build.log 2>&1; then
+  cat build/demo-build.log
+  exit 1
+fi
+echo "== a session with the tool on examples/state.xml (edits go to a scratch copy)"
 tool=./build/tools/quillmar
 copy=$(mktemp -d)
 trap 'rm -rf "$copy"' EXIT
