@@ -4,10 +4,7 @@
 
 namespace qm {
 
-Context& ctx() {
-  static Context context;
-  return context;
-}
+Context the_context;
 
 void initialise(uint8_t flag) {
   Context& c = ctx();

@@ -54,7 +54,10 @@ struct Context {
   SaveState save;
 };
 
-Context& ctx();
+// The one library-wide context.  Reached on every step of the hot loops, so
+// the accessor is inline and the object a plain global.
+extern Context the_context;
+inline Context& ctx() { return the_context; }
 
 // QUILLMAR's work: chooses the file routines ('y': the host's).
 void initialise(uint8_t flag);
