@@ -12,7 +12,7 @@ for kind in "${@:-build}"; do
   case "$kind" in
     build) want="$want cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev pkg-config" ;;
     windows) want="$want g++-mingw-w64-i686 wine wine32 googletest" ;;
-    fuzz) want="$want clang" ;;
+    fuzz) want="$want clang libclang-rt-dev" ;;  # libFuzzer and the sanitizer runtimes
     bench) want="$want libpugixml-dev" ;;
     *) echo "deps.sh: unknown kind '$kind'" >&2; exit 2 ;;
   esac
