@@ -8,9 +8,13 @@
 namespace qm {
 
 uint32_t write_node(uint32_t offset, const NodeRecord& record) {
-  uint8_t bytes[kRecordSize];
-  pack_record(record, bytes);
-  return heap_write(ctx().node_heap, offset, kRecordSize, bytes);
+  // Packed straight into the heap: one record per element of a load.
+  Heap* heap = heap_get(ctx().node_heap);
+  if (heap == nullptr) return QUILLMAR_ERR_HEAP;
+  uint8_t* dst = heap_reserve(*heap, offset, kRecordSize);
+  if (dst == nullptr) return QUILLMAR_ERR_HEAP;
+  pack_record(record, dst);
+  return 0;
 }
 
 uint32_t append_node_at_cursor() {
