@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/bytes.h"
 #include "quillmar.h"
 
 namespace qmfuzz {
@@ -21,13 +22,6 @@ inline MemoryFiles& files() {
   static MemoryFiles f;
   return f;
 }
-
-inline uint64_t be64(const uint8_t* p) {
-  uint64_t v = 0;
-  for (int i = 0; i < 8; ++i) v = v << 8 | p[i];
-  return v;
-}
-inline uint32_t be32(const uint8_t* p) { return uint32_t{p[0]} << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
 
 inline uint32_t QUILLMAR_CALL mem_create(const char*, uint8_t*, uint8_t*, uint8_t*, uint32_t* handle) {
   files().output.clear();
@@ -49,11 +43,11 @@ inline uint32_t QUILLMAR_CALL mem_read(uint32_t* handle, uint8_t* offset_be, uin
   if (*handle != 1) return 1;
   if (*flags == 128) {
     const uint64_t size = in.size();
-    for (int i = 7; i >= 0; --i) offset_be[7 - i] = static_cast<uint8_t>(size >> (8 * i));
+    qm::store_be64(offset_be, size);
     return 0;
   }
-  const uint64_t offset = be64(offset_be);
-  const uint32_t count = be32(count_be);
+  const uint64_t offset = qm::load_be64(offset_be);
+  const uint32_t count = qm::load_be32(count_be);
   if (offset > in.size() || count > in.size() - offset) return 1;
   if (count != 0) std::memcpy(buffer, in.data() + offset, count);
   return 0;
@@ -62,8 +56,8 @@ inline uint32_t QUILLMAR_CALL mem_write(uint32_t* handle, uint8_t* offset_be, ui
                                         void* buffer) {
   if (*handle != 2) return 1;
   std::string& out = files().output;
-  const uint64_t offset = be64(offset_be);
-  const uint32_t count = be32(count_be);
+  const uint64_t offset = qm::load_be64(offset_be);
+  const uint32_t count = qm::load_be32(count_be);
   if (offset != out.size()) __builtin_trap();  // lines must follow each other
   out.append(static_cast<const char*>(buffer), count);
   return 0;
