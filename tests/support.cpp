@@ -7,6 +7,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/bytes.h"
+
 #if !defined(_WIN32)
 #include <pthread.h>
 #else
@@ -18,7 +20,7 @@ namespace qmtest {
 std::string heap_text(uint16_t heap, uint32_t offset) {
   uint8_t len_bytes[4];
   if (quillmar_heap_read(heap, offset, 4, len_bytes) != 0) return "<unreadable>";
-  const uint32_t n = len_bytes[0] | len_bytes[1] << 8 | len_bytes[2] << 16 | uint32_t{len_bytes[3]} << 24;
+  const uint32_t n = qm::load_le32(len_bytes);
   std::string text(n, '\0');
   if (n != 0 && quillmar_heap_read(heap, offset + 4, n, text.data()) != 0) return "<unreadable>";
   return text;
