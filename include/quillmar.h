@@ -61,12 +61,21 @@ extern "C" {
 #define QUILLMAR_ERR_NO_MEMORY 0x0102u   /* an allocation failed */
 #define QUILLMAR_ERR_EMPTY_TREE 0x0103u  /* XMLSAVE of a tree without a root record */
 #define QUILLMAR_ERR_NAME_TABLE 0x0104u  /* 65535 distinct names already */
+#define QUILLMAR_ERR_NO_NODE 0x0105u     /* the offset is no node record of the tree */
+#define QUILLMAR_ERR_NODE_TYPE 0x0106u   /* the node is not of a type the call works on */
+#define QUILLMAR_ERR_BUSY 0x0107u        /* another call is running: calls overlapped, or a host
+                                            routine called in during a load or a save */
+#define QUILLMAR_ERR_NAME 0x0108u        /* an empty name, or one of more than 128 bytes */
+#define QUILLMAR_ERR_CYCLE 0x0109u       /* a chain that never ends: a walk met more nodes than
+                                            the node heap holds */
+#define QUILLMAR_ERR_LENGTH 0x010Au      /* a length of 2^31 or more, or data missing for a length */
 #define QUILLMAR_ERR_FILE_OPEN 0x0110u   /* platform provider: open failed */
 #define QUILLMAR_ERR_FILE_CREATE 0x0111u /* platform provider: create failed */
 #define QUILLMAR_ERR_FILE_READ 0x0112u   /* platform provider: read failed or came short */
 #define QUILLMAR_ERR_FILE_WRITE 0x0113u  /* platform provider: write failed */
 #define QUILLMAR_ERR_FILE_CLOSE 0x0114u  /* platform provider: close, flush or replace failed */
 #define QUILLMAR_ERR_FILE_HANDLE 0x0115u /* platform provider: unknown file handle */
+#define QUILLMAR_ERR_FILE_NAME 0x0116u   /* a file name with no NUL within its 265 bytes */
 
 /* Initialisation: flag 'y' selects the host's byte-stream routines, any other
    byte the platform's own.  Always 0. */
@@ -122,6 +131,62 @@ QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_heap_read(uint16_t heap, uint32_t o
    QUILLMAR('y') finds registered routines first, then those the process
    exports.  A null routine withdraws an earlier registration. */
 QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_register_routine(const char *name, void *routine);
+
+/* ---- Extension entries ------------------------------------------------
+   Beyond the 23 entries above and the two services, all named quillmar_...
+   Node 0 means the root wherever these take a node. */
+
+/* Flags of quillmar_load and quillmar_create. */
+#define QUILLMAR_UTF8_TREE 0x1u /* names, data and values are kept in UTF-8 as read, and a
+                                   save writes them unconverted with the UTF-8 declaration */
+
+/* XMLLOAD with flags: 0 loads exactly as XMLLOAD does. */
+QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_load(const char *file_name, uint16_t *text_heap_out, uint32_t flags);
+/* XMLCREATE with flags: 0 creates exactly as XMLCREATE does. */
+QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_create(uint16_t *text_heap_out, uint32_t flags);
+
+/* Copies the text entry at text-heap offset `text` of the tree into buffer:
+   at most `capacity` bytes, nothing beyond them.  Returns the text's whole
+   length (more than capacity when it was cut), or 0 when the tree is not
+   open or no text entry lies there. */
+QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_copy_text(uint32_t tree, uint32_t text, void *buffer,
+                                                       uint32_t capacity);
+
+/* One node, as quillmar_node_info reads it.  Every field is 4 bytes (or
+   bytes), so the layout has no padding on any platform. */
+typedef struct quillmar_node {
+  uint32_t type;         /* QUILLMAR_ATTRIBUTE .. QUILLMAR_CDATA, or the byte a host stored */
+  uint32_t value;        /* ELEMENT: the first node of its chain, 0 when none;
+                            others: the text-heap offset of the value, 0 when none */
+  uint32_t next;         /* the next node of the chain that holds it, 0 at the end */
+  uint32_t attributes;   /* DATA or CDATA: its first attribute, 0 when none; others 0 */
+  uint32_t value_length; /* bytes of the value (not ELEMENT), 0 otherwise */
+  uint32_t name_length;  /* bytes of the name */
+  char name[QUILLMAR_NAME_MAX + 4]; /* the name, NUL-terminated */
+} quillmar_node;
+
+/* Reads the node at `node` into *out.  0, or QUILLMAR_ERR_NO_TREE,
+   QUILLMAR_ERR_NO_NODE (out untouched). */
+QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_node_info(uint32_t tree, uint32_t node, quillmar_node *out);
+
+/* The index-th child (from 1) called `name` in the element's own chain,
+   whatever its type (ELEMENT, DATA or CDATA; attributes are not children);
+   a null name matches every child.  Its node offset, or 0. */
+QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_find_child(uint32_t tree, uint32_t node, const char *name,
+                                                        uint32_t index);
+/* The attribute called `name` of an element (wherever it stands in the
+   chain) or of a DATA or CDATA element.  Its node offset, or 0. */
+QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_find_attribute(uint32_t tree, uint32_t node, const char *name);
+
+/* Replaces the value of an ATTRIBUTE, DATA or CDATA node with `length`
+   bytes: the new text is appended to the text heap and the record relinked.
+   0, or a status; the tree is unchanged on failure. */
+QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_set_value(uint32_t tree, uint32_t node, uint32_t length,
+                                                       const void *value);
+/* Unlinks one node from the chain that holds it: an attribute, a DATA or
+   CDATA element, or an element with everything below it.  0, or a status;
+   the tree is unchanged on failure.  The root cannot be removed. */
+QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_remove(uint32_t tree, uint32_t node);
 
 /* The shapes of the host's byte-stream routines.  Every argument is passed
    by pointer; offsets (8 bytes) and counts (4 bytes) are big-endian.

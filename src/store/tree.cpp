@@ -127,4 +127,6 @@ uint32_t tree_release(uint32_t handle) {
 
 uint32_t trees_open() { return table().open; }
 
+void forget_edit_hints(Tree&) {}
+
 }  // namespace qm

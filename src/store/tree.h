@@ -2,6 +2,7 @@
 // hosts, and tree creation and release.
 #pragma once
 #include <cstdint>
+#include <unordered_map>
 
 namespace qm {
 
@@ -14,7 +15,14 @@ struct Tree {
   uint32_t next_text = 1;  // offset at which the next text entry is appended
   NameTable* name_slots = nullptr;
   uint8_t utf8 = 0;
+  // The first attribute of each DATA or CDATA element that has any, by the
+  // element's offset (store/text_attributes.h).
+  std::unordered_map<uint32_t, uint32_t> text_attrs;
 };
+
+// Called after every edit that relinks a chain of the tree: whatever the
+// tree remembers of its chains to speed up later edits is dropped.
+void forget_edit_hints(Tree& tree);
 
 // The open tree behind a handle, or nullptr for 0, a closed or a made-up
 // handle.  Handles are non-zero, below 2^31, and carry a generation count.
