@@ -1,0 +1,22 @@
+// What the node entries share: the node a host names, and the chains that
+// hang off it (an ELEMENT's own, a DATA or CDATA element's attributes).
+#pragma once
+#include <cstdint>
+
+#include "store/node_record.h"
+
+namespace qm {
+
+// The record a host's offset names (0: the root), or false when the
+// offset is no record of the current tree.
+bool host_node(uint32_t node, uint32_t* offset, NodeRecord* record);
+
+// The first node of the chain a record owns: an ELEMENT's value, a DATA or
+// CDATA element's first attribute; 0 for none.
+uint32_t owned_chain(uint32_t offset, const NodeRecord& record);
+
+// The most steps a walk over the current tree can take without visiting a
+// record twice; a walk that goes on longer is going round a cycle.
+uint32_t walk_bound();
+
+}  // namespace qm

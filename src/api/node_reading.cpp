@@ -1,0 +1,88 @@
+// quillmar_node_info, quillmar_find_child and quillmar_find_attribute: a
+// node read whole, and a name's child or attribute found by its node
+// offset, so that a host can list and change what it did not know by name.
+#include <cstring>
+
+#include "api/node_access.h"
+#include "api/search.h"
+#include "quillmar.h"
+#include "store/names.h"
+#include "store/records.h"
+
+using namespace qm;
+
+namespace {
+
+// The slot a host's name has in the tree, or false when no node bears it.
+bool slot_of(const char* name, uint16_t* slot) {
+  if (!look_up_host_name(name)) return false;
+  *slot = ctx().lookup_slot;
+  return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_node_info(uint32_t tree, uint32_t node, quillmar_node* out) {
+  ensure_initialised();
+  if (!select_tree(tree)) return QUILLMAR_ERR_NO_TREE;
+  uint32_t at;
+  NodeRecord r;
+  if (out == nullptr || !host_node(node, &at, &r)) return QUILLMAR_ERR_NO_NODE;
+  quillmar_node info{};
+  info.type = r.type;
+  info.next = is_end_of_chain(r.next) ? 0 : r.next;
+  if (r.type == kElement) {
+    info.value = is_end_of_chain(r.value) ? 0 : r.value;
+  } else {
+    info.value = r.value;
+    if (r.value == 0 || text_bytes(r.value, &info.value_length) == nullptr) info.value = info.value_length = 0;
+    if (r.type != kAttribute) info.attributes = owned_chain(at, r);
+  }
+  if (const NameEntry* name = names_entry(r.name_slot)) {
+    info.name_length = name->length < kNameMax ? name->length : kNameMax;
+    std::memcpy(info.name, name->bytes, info.name_length);
+  }
+  *out = info;
+  return 0;
+}
+
+// Counts the element's own children (every node of its chain but the
+// attributes) that bear the name, or every one for a null name.
+QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_find_child(uint32_t tree, uint32_t node, const char* name,
+                                                        uint32_t index) {
+  ensure_initialised();
+  if (!select_tree(tree)) return 0;
+  Context& c = ctx();
+  c.node_cursor = 0;
+  uint16_t slot = 0;
+  uint32_t at;
+  NodeRecord r;
+  if (index == 0 || (name != nullptr && !slot_of(name, &slot))) return 0;
+  if (!host_node(node, &at, &r) || r.type != kElement) return 0;
+  uint32_t steps = walk_bound();
+  for (uint32_t n = r.value; !is_end_of_chain(n) && steps-- != 0; n = r.next) {
+    read_node(n, r);
+    if (r.type == kAttribute || (name != nullptr && r.name_slot != slot)) continue;
+    if (--index == 0) return c.node_cursor = n;
+  }
+  return 0;
+}
+
+QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_find_attribute(uint32_t tree, uint32_t node, const char* name) {
+  ensure_initialised();
+  if (!select_tree(tree)) return 0;
+  uint16_t slot;
+  uint32_t at;
+  NodeRecord r;
+  if (!slot_of(name, &slot) || !host_node(node, &at, &r)) return 0;
+  uint32_t steps = walk_bound();
+  for (uint32_t n = owned_chain(at, r); !is_end_of_chain(n) && steps-- != 0; n = r.next) {
+    read_node(n, r);
+    if (r.type == kAttribute && r.name_slot == slot) return n;
+  }
+  return 0;
+}
+
+}  // extern "C"
