@@ -17,6 +17,7 @@
 #include <random>
 #include <string>
 
+#include "documents.h"
 #include "quillmar.h"
 
 #if defined(QUILLMAR_HAVE_PUGIXML)
@@ -27,31 +28,11 @@ namespace {
 
 constexpr size_t kDocumentBytes = 100u << 20;
 
-// A debugger's state, scaled up: nested sections of elements with
-// attributes and data, indented, with entities, comments and CDATA here
-// and there.
-std::string generate_document() {
-  std::string doc = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<state version=\"2\">\r\n";
-  doc.reserve(kDocumentBytes + 4096);
-  for (size_t i = 0; doc.size() < kDocumentBytes; ++i) {
-    const std::string n = std::to_string(i);
-    doc += "  <module name=\"mod" + n + ".dll\" base=\"0x" + n + "0000\" loaded=\"yes\">\r\n";
-    doc += "    <path>C:\\Program Files\\Vendor\\bin\\mod" + n + ".dll</path>\r\n";
-    doc += "    <breakpoint line=\"" + n + "\" enabled=\"true\" condition=\"x &lt; 10 &amp;&amp; y &gt; 2\"/>\r\n";
-    doc += "    <watch expr=\"counter[" + n + "]\" format=\"hex\">0x00ff  current value</watch>\r\n";
-    if (i % 16 == 0) doc += "    <!-- saved by session " + n + " -->\r\n";
-    if (i % 32 == 0) doc += "    <script><![CDATA[if (a < b && c) { log(\"hit\"); }]]></script>\r\n";
-    doc += "    <window x=\"10\" y=\"20\" w=\"640\" h=\"480\"><title>Source: mod" + n + ".c</title></window>\r\n";
-    doc += "  </module>\r\n";
-  }
-  return doc + "</state>\r\n";
-}
-
 const std::string& document_path() {
   static const std::string path = [] {
     const auto file = std::filesystem::temp_directory_path() /
                       ("quillmar-bench-" + std::to_string(std::random_device{}()) + ".xml");
-    const std::string doc = generate_document();
+    const std::string doc = qmbench::state_document(kDocumentBytes);
     std::ofstream out(file, std::ios::binary);
     out.write(doc.data(), static_cast<std::streamsize>(doc.size()));
     if (!out) std::abort();

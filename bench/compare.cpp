@@ -1,0 +1,290 @@
+// One measurement of quillmar or pugixml in a process of its own, for
+// scripts/compare.sh, which runs them interleaved and takes medians.
+//
+//   quillmar_compare make FILE MEGABYTES     writes the large state document
+//   quillmar_compare make-small FILE         writes the 10 KB state file
+//   quillmar_compare LIBRARY OPERATION FILE  LIBRARY: quillmar or pugixml
+//
+// Operations, each timed alone (what precedes it is not):
+//   load-file     the file into a finished tree
+//   load-memory   the file's bytes, already in memory, into a finished tree
+//   save-file     a loaded tree to FILE.out (quillmar syncs it before it replaces the target)
+//   save-memory   a loaded tree into a growing buffer in memory
+//   cycle         10,000 times: load the small file, make five edits, save it to FILE.out
+//                 (per operation)
+// Prints `ms=... rss_mib=...` (cycle: `load_us=... edit_us=... save_us=... rss_mib=...`), rss being
+// the process's peak resident memory.
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <filesystem>
+#include <pugixml.hpp>
+#include <string>
+
+#include "documents.h"
+#include "quillmar.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double peak_rss_mib() {
+  struct rusage usage {};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
+
+[[noreturn]] void fail(const char* what) {
+  std::fprintf(stderr, "quillmar_compare: %s\n", what);
+  std::exit(1);
+}
+
+size_t file_size(const std::string& path) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path, error);
+  if (error) fail("cannot read the document");
+  return static_cast<size_t>(size);
+}
+
+std::string read_whole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes(file_size(path), '\0');
+  if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) fail("cannot read the document");
+  return bytes;
+}
+
+void write_whole(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) fail("cannot write the document");
+}
+
+// quillmar's byte-stream routines over memory: reads come from `input`,
+// writes go to `output`.
+struct MemoryFiles {
+  const std::string* input = nullptr;
+  std::string output;
+} memory;
+
+uint64_t load_be64(const uint8_t* p) {
+  uint64_t v = 0;
+  for (int i = 0; i < 8; ++i) v = v << 8 | p[i];
+  return v;
+}
+uint32_t load_be32(const uint8_t* p) { return uint32_t{p[0]} << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
+
+uint32_t QUILLMAR_CALL memory_open(const char*, uint8_t*, uint8_t*, uint8_t*, uint32_t* handle) {
+  *handle = 1;
+  return 0;
+}
+uint32_t QUILLMAR_CALL memory_close(uint32_t*) { return 0; }
+uint32_t QUILLMAR_CALL memory_read(uint32_t*, uint8_t* offset, uint8_t* count, uint8_t* flags, void* buffer) {
+  if (*flags == 128) {
+    const uint64_t size = memory.input->size();
+    for (int i = 7; i >= 0; --i) offset[7 - i] = static_cast<uint8_t>(size >> (8 * i));
+    return 0;
+  }
+  std::memcpy(buffer, memory.input->data() + load_be64(offset), load_be32(count));
+  return 0;
+}
+uint32_t QUILLMAR_CALL memory_write(uint32_t*, uint8_t*, uint8_t* count, uint8_t*, void* buffer) {
+  memory.output.append(static_cast<const char*>(buffer), load_be32(count));
+  return 0;
+}
+
+void use_memory_routines() {
+  quillmar_register_routine("open-bs-file", reinterpret_cast<void*>(memory_open));
+  quillmar_register_routine("create-bs-file", reinterpret_cast<void*>(memory_open));
+  quillmar_register_routine("close-bs-file", reinterpret_cast<void*>(memory_close));
+  quillmar_register_routine("read-bs-file", reinterpret_cast<void*>(memory_read));
+  quillmar_register_routine("write-bs-file", reinterpret_cast<void*>(memory_write));
+  QUILLMAR('y');
+}
+
+uint32_t quillmar_load_or_fail(const std::string& path) {
+  uint16_t heap;
+  const uint32_t tree = XMLLOAD(path.c_str(), &heap);
+  if (tree == 0) fail("quillmar could not load the document");
+  return tree;
+}
+
+void pugixml_load_or_fail(pugi::xml_document& doc, const std::string& path) {
+  if (!doc.load_file(path.c_str())) fail("pugixml could not load the document");
+}
+
+struct StringWriter : pugi::xml_writer {
+  std::string out;
+  void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
+};
+
+// The writers indent by four spaces, as quillmar does.
+constexpr const char* kIndent = "    ";
+
+double quillmar_operation(const std::string& op, const std::string& path) {
+  QUILLMAR('n');
+  if (op == "load-file") {
+    const auto start = Clock::now();
+    const uint32_t tree = quillmar_load_or_fail(path);
+    const double ms = ms_since(start);
+    XMLCLOSETREE(tree);
+    return ms;
+  }
+  if (op == "load-memory") {
+    const std::string bytes = read_whole(path);
+    memory.input = &bytes;
+    use_memory_routines();
+    const auto start = Clock::now();
+    const uint32_t tree = quillmar_load_or_fail(path);
+    const double ms = ms_since(start);
+    XMLCLOSETREE(tree);
+    return ms;
+  }
+  const uint32_t tree = quillmar_load_or_fail(path);
+  const std::string out = path + ".out";
+  if (op == "save-memory") {
+    memory.output.reserve(file_size(path) * 2);
+    use_memory_routines();
+  } else if (op != "save-file") {
+    fail("unknown operation");
+  }
+  const auto start = Clock::now();
+  if (XMLSAVE(out.c_str(), tree) != 0) fail("quillmar could not save the document");
+  return ms_since(start);
+}
+
+double pugixml_operation(const std::string& op, const std::string& path) {
+  pugi::xml_document doc;
+  if (op == "load-file") {
+    const auto start = Clock::now();
+    pugixml_load_or_fail(doc, path);
+    return ms_since(start);
+  }
+  if (op == "load-memory") {
+    const std::string bytes = read_whole(path);
+    const auto start = Clock::now();
+    if (!doc.load_buffer(bytes.data(), bytes.size())) fail("pugixml could not load the document");
+    return ms_since(start);
+  }
+  pugixml_load_or_fail(doc, path);
+  const std::string out = path + ".out";
+  if (op == "save-memory") {
+    StringWriter writer;
+    writer.out.reserve(file_size(path) * 2);
+    const auto start = Clock::now();
+    doc.save(writer, kIndent);
+    return ms_since(start);
+  }
+  if (op != "save-file") fail("unknown operation");
+  const auto start = Clock::now();
+  if (!doc.save_file(out.c_str(), kIndent)) fail("pugixml could not save the document");
+  return ms_since(start);
+}
+
+constexpr int kCycles = 10000;
+
+struct CycleTimes {
+  double load = 0, edit = 0, save = 0;
+};
+
+// The debugger's round: restore the state, change five things, keep it.
+void quillmar_edits(uint32_t t) {
+  const uint32_t bps = XMLGETCHILD(t, 0, "breakpoints");
+  quillmar_set_value(t, quillmar_find_attribute(t, quillmar_find_child(t, bps, "bp", 11), "line"), 2, "99");
+  XMLADDATTRIBUTE(t, XMLADDCHILDELMNT(t, bps, QUILLMAR_ELEMENT, 0, "bp", nullptr), 6, "file", "main.c");
+  const uint32_t watches = XMLGETCHILD(t, 0, "watches");
+  quillmar_remove(t, quillmar_find_child(t, watches, "watch", 2));
+  const uint32_t window = quillmar_find_child(t, XMLGETCHILD(t, 0, "layout"), "window", 4);
+  quillmar_set_value(t, quillmar_find_child(t, window, "title", 1), 6, "Output");
+  XMLADDCHILDELMNT(t, watches, QUILLMAR_DATA, 5, "watch", "errno");
+}
+
+pugi::xml_node nth_child(pugi::xml_node parent, const char* name, int n) {
+  pugi::xml_node child = parent.child(name);
+  while (--n > 0 && child) child = child.next_sibling(name);
+  return child;
+}
+
+void pugixml_edits(pugi::xml_document& doc) {
+  pugi::xml_node state = doc.child("state");
+  pugi::xml_node bps = state.child("breakpoints");
+  nth_child(bps, "bp", 11).attribute("line").set_value("99");
+  bps.append_child("bp").append_attribute("file") = "main.c";
+  pugi::xml_node watches = state.child("watches");
+  watches.remove_child(nth_child(watches, "watch", 2));
+  nth_child(state.child("layout"), "window", 4).child("title").text().set("Output");
+  watches.append_child("watch").text().set("errno");
+}
+
+CycleTimes quillmar_cycle(const std::string& path, const std::string& out) {
+  QUILLMAR('n');
+  CycleTimes t;
+  for (int i = 0; i < kCycles; ++i) {
+    auto start = Clock::now();
+    const uint32_t tree = quillmar_load_or_fail(path);
+    t.load += ms_since(start);
+    start = Clock::now();
+    quillmar_edits(tree);
+    t.edit += ms_since(start);
+    start = Clock::now();
+    if (XMLSAVE(out.c_str(), tree) != 0) fail("quillmar could not save the state");
+    t.save += ms_since(start);
+    XMLCLOSETREE(tree);
+  }
+  return t;
+}
+
+CycleTimes pugixml_cycle(const std::string& path, const std::string& out) {
+  CycleTimes t;
+  for (int i = 0; i < kCycles; ++i) {
+    pugi::xml_document doc;
+    auto start = Clock::now();
+    pugixml_load_or_fail(doc, path);
+    t.load += ms_since(start);
+    start = Clock::now();
+    pugixml_edits(doc);
+    t.edit += ms_since(start);
+    start = Clock::now();
+    if (!doc.save_file(out.c_str(), kIndent)) fail("pugixml could not save the state");
+    t.save += ms_since(start);
+  }
+  return t;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "make") == 0) {
+    write_whole(argv[2], qmbench::state_document(static_cast<size_t>(std::atof(argv[3]) * 1e6)));
+    return 0;
+  }
+  if (argc == 3 && std::strcmp(argv[1], "make-small") == 0) {
+    write_whole(argv[2], qmbench::small_state_document());
+    return 0;
+  }
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: quillmar_compare make FILE MEGABYTES | make-small FILE | quillmar|pugixml OPERATION FILE\n");
+    return 2;
+  }
+  const std::string library = argv[1], op = argv[2], path = argv[3];
+  if (library != "quillmar" && library != "pugixml") fail("the library is quillmar or pugixml");
+  const std::string out = path + ".out";
+  if (op == "cycle") {
+    const CycleTimes t = library == "quillmar" ? quillmar_cycle(path, out) : pugixml_cycle(path, out);
+    std::printf("load_us=%.2f edit_us=%.2f save_us=%.2f rss_mib=%.1f\n", t.load * 1000 / kCycles,
+                t.edit * 1000 / kCycles, t.save * 1000 / kCycles, peak_rss_mib());
+    std::remove(out.c_str());
+    return 0;
+  }
+  const double ms = library == "quillmar" ? quillmar_operation(op, path) : pugixml_operation(op, path);
+  std::printf("ms=%.2f rss_mib=%.1f\n", ms, peak_rss_mib());
+  std::remove(out.c_str());
+  return 0;
+}
