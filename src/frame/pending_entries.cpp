@@ -5,14 +5,6 @@
 
 extern "C" {
 
-QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_load(const char* file_name, uint16_t* text_heap_out, uint32_t flags) {
-  return flags == 0 ? XMLLOAD(file_name, text_heap_out) : 0;
-}
-
-QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_create(uint16_t* text_heap_out, uint32_t flags) {
-  return flags == 0 ? XMLCREATE(text_heap_out) : 0;
-}
-
 
 QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_node_info(uint32_t, uint32_t, quillmar_node*) {
   return QUILLMAR_ERR_NO_NODE;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "frame/context.h"
+#include "store/text_attributes.h"
 #include "writer/line_buffer.h"
 #include "writer/line_text.h"
 #include "writer/tree_reader.h"
@@ -72,6 +73,18 @@ uint32_t put_attributes(Writer& w, uint32_t first) {
   return first_child;
 }
 
+// The attributes of a DATA or CDATA element, kept beside its record: the
+// ATTRIBUTE records from its first one on, up to any other node.
+void put_text_attributes(Writer& w, uint32_t element) {
+  for (uint32_t at = text_attributes(*w.c.tree, element); !ends_chain(w.tree, at);) {
+    const NodeRecord r = record_at(w.tree, at);
+    if (r.type != kAttribute) return;
+    put_attribute(w, r);
+    w.c.node_cursor = at, w.c.node_buf = r;
+    at = r.next;
+  }
+}
+
 // A DATA element after its "<name": the text and the end tag on one line.
 // A CDATA text that cannot be a section is written this way too, as stored.
 void write_data(Writer& w, const NodeRecord& r, bool convert) {
@@ -137,9 +150,11 @@ uint8_t write_siblings(Writer& w, uint32_t cursor, uint8_t indent) {
         line_end(w.line);
         result = kNo;
       } else if (r.type == kCdata) {
+        put_text_attributes(w, cursor);
         write_cdata(w, r, indent);
         result = kYes;
       } else {
+        put_text_attributes(w, cursor);
         write_data(w, r, w.utf8);
         result = kYes;
       }
@@ -176,7 +191,7 @@ uint8_t write_chain(uint32_t node, uint8_t indent) {
 void write_declaration() {
   LineBuffer& line = ctx().save.line;
   line_put(line, "<?xml version=\"1.0\" ");
-  if (ctx().save.utf8) line_put(line, "encoding=\"utf-8\" ");
+  if (ctx().save.declare_utf8) line_put(line, "encoding=\"utf-8\" ");
   line_put(line, "?>");
   line_end(line);
 }
