@@ -176,21 +176,23 @@ struct Reference {
     }
   }
 
-  // After "<![CDATA[": its bytes to "]]", and the '>' after them.
+  // After "<![CDATA[": its bytes to "]]>".
   void section() {
     for (;;) {
       int c = read_char();
       if (c == kEnd) return;
       if (c == ']') {
-        const int d = read_char();
-        if (d == ']') break;
-        app(']');
-        if (d == kEnd) return;
-        c = d;
+        size_t n = 1;
+        while ((c = read_char()) == ']') ++n;
+        if (c == '>' && n >= 2) {
+          entry.append(n - 2, ']');
+          return;
+        }
+        entry.append(n, ']');
+        if (c == kEnd) return;
       }
       app_by_rule(c, true);
     }
-    if (pos < in.size() && in[pos] == '>') ++pos;
   }
 
   void doctype() {

@@ -59,6 +59,8 @@ const Case kCases[] = {
     {"the end of input inside character data", "<r><a>te", "1 r E 12 -1|12 a D 'te' 0|next 23"},
     {"the end of input inside a value", R"(<r v="ab)", "1 r E 12 -1|12 v A 'ab' 0|next 23"},
     {"the end of input inside a CDATA section", "<r><![CDATA[xy", "1 r C 'xy' -1|next 12"},
+    {"a CDATA section ends at ']]>', the ']' before it its text", "<r><a><![CDATA[x]]y]]]></a><b><![CDATA[]]]]></b></r>",
+     "1 r E 12 -1|12 a C 'x]]y]' 23|23 b C ']]' 0|next 34"},
 
     // Character data and values.
     {"the four entities", "<a>x &lt; y &amp; z &gt; &quot;</a>", "1 a D 'x < y & z > \"' -1|next 12"},

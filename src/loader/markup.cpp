@@ -159,27 +159,28 @@ void skip_to_instruction_end(LoadState& ls, bool question) {
 
 void copy_cdata_section(LoadState& ls) {
   for (;;) {
-    const int ch = copy_run(ls, kCdataStops);
+    int ch = copy_run(ls, kCdataStops);
     if (ch == kEndOfInput) return;
     if (ch == '\t') {
       append_tab(ls);
       continue;
     }
-    const int after = read_char(ls);
-    if (after == ']') break;
-    append_byte(ls, ']');
-    if (after == kEndOfInput) return;
-    if (after == '\t') {
+    // A run of ']': the section ends at "]]>", and the ']' before the last
+    // two are its text.
+    uint32_t brackets = 1;
+    while ((ch = read_char(ls)) == ']') ++brackets;
+    if (ch == '>' && brackets >= 2) {
+      for (uint32_t i = 2; i < brackets; ++i) append_byte(ls, ']');
+      return;
+    }
+    for (uint32_t i = 0; i < brackets; ++i) append_byte(ls, ']');
+    if (ch == kEndOfInput) return;
+    if (ch == '\t') {
       append_tab(ls);
     } else {
-      const uint8_t byte = static_cast<uint8_t>(after);
+      const uint8_t byte = static_cast<uint8_t>(ch);
       append_input(ls, &byte, 1);
     }
-  }
-  const int after = read_char(ls);
-  if (after != '>' && after != kEndOfInput) {
-    const uint8_t byte = static_cast<uint8_t>(after);
-    input_unread(ls, &byte, 1);
   }
 }
 

@@ -28,7 +28,7 @@ void skip_comment(LoadState& ls);
 // Up to and including the next "?>"; `question` when a '?' was just read.
 void skip_to_instruction_end(LoadState& ls, bool question);
 // After "<![CDATA[": appends the section's bytes to the open entry, each TAB
-// as four spaces, up to "]]", and reads the '>' after it when there is one.
+// as four spaces, up to and including its "]]>".
 void copy_cdata_section(LoadState& ls);
 
 }  // namespace qm

@@ -1,5 +1,6 @@
 #include "writer/serialiser.h"
 
+#include <cstring>
 #include <vector>
 
 #include "frame/context.h"
@@ -87,11 +88,28 @@ void put_text_attributes(Writer& w, uint32_t element) {
 
 // A DATA element after its "<name": the text and the end tag on one line.
 // A CDATA text that cannot be a section is written this way too, as stored.
+// Character data, escaped; a reader keeps a TAB only as "&#9;" and drops
+// white space at the start of data, so those are written as references.
+void put_data_text(Writer& w, const uint8_t* text, size_t length, bool convert) {
+  if (length != 0 && (text[0] == ' ' || text[0] == '\r' || text[0] == '\n')) {
+    line_put(w.line, text[0] == ' ' ? "&#32;" : text[0] == '\r' ? "&#13;" : "&#10;");
+    ++text, --length;
+  }
+  for (;;) {
+    const void* tab = std::memchr(text, '\t', length);
+    const size_t n = tab != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(tab) - text) : length;
+    put_escaped(w.line, text, n, convert);
+    if (tab == nullptr) return;
+    line_put(w.line, "&#9;");
+    text += n + 1, length -= n + 1;
+  }
+}
+
 void write_data(Writer& w, const NodeRecord& r, bool convert) {
   uint32_t length;
   const uint8_t* text = text_at(w.tree, r.value, &length);
   line_put(w.line, ">");
-  put_escaped(w.line, text, length, convert);
+  if (text != nullptr) put_data_text(w, text, length, convert);
   put_end_tag(w, r.name_slot);
   line_end(w.line);
 }
