@@ -115,6 +115,13 @@ int read_reference(LoadState& ls) {
 // which it was.
 bool read_markup_in_text(LoadState& ls, bool* section) {
   *section = false;
+  // The common case, a tag: the byte after the '<' is in the buffer and
+  // starts no comment, section or instruction.
+  if (ls.input_pos < ls.input_fill && ls.input_pos >= 1 && ls.input[ls.input_pos] != '!' &&
+      ls.input[ls.input_pos] != '?') {
+    --ls.input_pos;
+    return false;
+  }
   if (next_is(ls, "!--")) {
     note(ls, NoteKind::kCommentDropped);
     skip_comment(ls);

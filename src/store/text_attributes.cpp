@@ -27,16 +27,20 @@ uint32_t text_attributes(const Tree& tree, uint32_t element) {
 
 bool set_text_attributes(Tree& tree, uint32_t element, uint32_t first) {
   TextAttributeIndex& index = tree.text_attrs;
-  if (Link* link = in_order_link(index, element)) {
-    link->second = first;
-    return true;
+  // A load's elements come in increasing order: no search for them.
+  const bool newest = index.in_order.empty() || index.in_order.back().first < element;
+  if (!newest) {
+    if (Link* link = in_order_link(index, element)) {
+      link->second = first;
+      return true;
+    }
   }
   if (first == 0) {
     index.later.erase(element);
     return true;
   }
   try {
-    if (index.in_order.empty() || index.in_order.back().first < element) {
+    if (newest) {
       index.in_order.emplace_back(element, first);
     } else {
       index.later.insert_or_assign(element, first);
