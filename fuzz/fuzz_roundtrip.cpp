@@ -19,19 +19,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 namespace {
 
 // A name the loader can give back: its first byte (taken as it stands
-// after '<') is no markup, it holds no byte 0 (which ends a document where
-// a token starts), and in a UTF-8 tree its converted form still fits in
-// 128 bytes.
-bool name_loads_back(const qm::NameEntry& e, bool utf8) {
+// after '<') is no markup and it holds no byte 0 (which ends a document
+// where a token starts).
+bool name_loads_back(const qm::NameEntry& e) {
   static const char kMarkup[] = " <>=\"'[/!?\r\n\t";  // the terminating 0 is one of them
   if (e.length == 0 || std::memchr(kMarkup, e.bytes[0], sizeof kMarkup) != nullptr) return false;
-  size_t converted = 0;
-  for (uint16_t i = 0; i < e.length; ++i) {
-    const uint8_t b = e.bytes[i];
-    if (b == 0) return false;
-    converted += b < 0x80 ? 1 : 3;  // at most three bytes in UTF-8
-  }
-  return !utf8 || converted <= qm::kNameMax;
+  return std::memchr(e.bytes, 0, e.length) == nullptr;
 }
 
 // A CDATA text that cannot be a section (it holds "]]" or ends with ']') is
@@ -49,14 +42,13 @@ bool cdata_loads_back(const qm::Tree& tree, uint32_t offset, uint32_t length) {
 
 // Whether the tree holds only what docs/writer.md says a load gives back:
 // names as above, and no DATA element with an empty text or one that
-// starts with white space or '=' (which a load skips; '=' has no entity to
-// escape it) or a byte 0 (which ends a document where a token starts), and
+// starts with a byte 0 (which ends a document where a token starts), and
 // no CDATA text as above.
 bool tree_loads_back(uint32_t handle) {
-  static const char kSkippedFirst[] = " \t\r\n=";  // and the terminating 0
+  static const char kSkippedFirst[] = "";  // the terminating 0
   const qm::Tree& tree = *qm::tree_of(handle);
   for (const qm::NameEntry* e : tree.name_slots->slots)
-    if (e != nullptr && !name_loads_back(*e, tree.utf8 != 0)) return false;
+    if (e != nullptr && !name_loads_back(*e)) return false;
   for (uint32_t at = 1; at + QUILLMAR_RECORD_SIZE <= tree.next_node; at += QUILLMAR_RECORD_SIZE) {
     uint8_t bytes[QUILLMAR_RECORD_SIZE];
     if (quillmar_heap_read(tree.node_heap, at, sizeof bytes, bytes) != 0) return false;

@@ -186,8 +186,12 @@ TEST_F(Editing, AddAttributeAppendsBehindEverythingAndRefusesNoElement) {
   EXPECT_EQ(chain(bp), "@line=12 @line=13 cond @late=1");
   EXPECT_EQ(XMLGETATTRIB(tree_, bp, "late"), 0u);
 
+  // A data element takes attributes now (beside its record); an attribute takes none.
   const uint32_t d = data(root, "d", "v");
-  for (uint32_t node : {0u, d, tree().next_node, 0xFFFFFFFFu}) {
+  const uint32_t on_data = attribute(d, "k", "1");
+  EXPECT_NE(on_data, 0u);
+  EXPECT_EQ(XMLGETATTRIB(tree_, d, "k"), record(on_data).value);
+  for (uint32_t node : {0u, on_data, tree().next_node, 0xFFFFFFFFu}) {
     SCOPED_TRACE(node);
     const Extent before = extent();
     EXPECT_EQ(XMLADDATTRIBUTE(tree_, node, 1, node == 0 ? "zero" : "other", "v"), 0u);

@@ -187,9 +187,10 @@ TEST(LoadInput, EveryConstructReadsTheSameAcrossABlockBoundary) {
   // Spaces before the root leave no trace, so shifting the document by them
   // puts each of its bytes in turn at the end of the first block.
   const std::string doc =
-      "<?xml version=\"1.0\" encoding=\"utf-8\"?><!-- a - b -->"
+      "<?xml version=\"1.0\" encoding='utf-8'?><!DOCTYPE root [<!ENTITY e 'x>]'>]><!-- a - b -->"
       "<root\r\n attr=\"v&amp;al\tue\" other=\"&lt;&#9;&unknownreference\"><name_of_some_length>d\tat&gt;a</name_of_some_length>"
-      "<c><![CDATA[x]y]]z\t]]></c><?pi stuff?><e/>tail<f>&quot;q</f><\xC3\xA9l\xC3\xA9ment k=\"\xE2\x82\xAC\"/></root>";
+      "<c><![CDATA[x]y]]z\t]]></c><?pi stuff?><e/>tail<f>&quot;q</f><\xC3\xA9l\xC3\xA9ment k=\"\xE2\x82\xAC\"/>"
+      "<g q='&#xE9;&#233;\"'>AT&T &nbsp;&#x4E2D;te<!-- c -->xt<?pi a?b?><![CDATA[s]]></g></root>";
   const std::string want = records_of(doc);
   ASSERT_FALSE(want.empty());
   LoadHost host;

@@ -213,6 +213,21 @@ TEST(LoadTrees, XmlelementOutsideALoadReturns0AndChangesNothing) {
 
 namespace {
 
+// In a UTF-8 document the 128 bytes a name may hold are counted once it is
+// converted, so a name the writer wrote from 128 single-byte characters
+// loads back whole; past 128 characters the rest is read on as what follows.
+TEST(LoadTrees, AUtf8DocumentsNameIsCutAt128ConvertedBytes) {
+  std::string e100, e130;
+  for (int i = 0; i < 100; ++i) e100 += "\xC3\xA9";
+  for (int i = 0; i < 130; ++i) e130 += "\xC3\xA9";
+  LoadHost host;
+  const uint32_t tree = host.load("<?xml encoding=\"UTF-8\"?><r><" + e100 + " a=\"1\"/><" + e130 + "/></r>");
+  ASSERT_NE(tree, 0u);
+  EXPECT_EQ(LoadHost::records(tree), "1 r E 12 -1|12 " + std::string(100, '\xE9') + " E 23 34|23 a A '1' 0|34 " +
+                                         std::string(128, '\xE9') + " E 45 0|45 \xE9\xE9 A 'r>' 0|next 56");
+  XMLCLOSETREE(tree);
+}
+
 // A 128-byte name is legal, so its end tag (the mark and 128 bytes) must end
 // where it does: the rest of the document follows it.
 TEST(LoadTrees, TheEndTagOfA128ByteNameEndsAtItsDelimiter) {

@@ -7,6 +7,7 @@
 #include "quillmar.h"
 #include "store/names.h"
 #include "store/records.h"
+#include "store/text_attributes.h"
 
 using namespace qm;
 
@@ -37,6 +38,20 @@ uint32_t scan_chain(Scan scan) {
   }
 }
 
+// The attributes of a DATA or CDATA element, linked beside its record: only
+// ATTRIBUTE records are compared, up to the first other node.
+uint32_t scan_text_attributes(uint32_t element) {
+  Context& c = ctx();
+  for (uint32_t at = text_attributes(*c.tree, element); !is_end_of_chain(at);) {
+    c.node_cursor = at;
+    read_node(at, c.node_buf);
+    if (c.node_buf.type != kAttribute) break;
+    if (c.node_buf.name_slot == c.lookup_slot) return c.text_cursor = c.node_buf.value;
+    c.node_cursor = at = c.node_buf.next;
+  }
+  return c.text_cursor;
+}
+
 // XMLGETATTRIB and XMLGETELTDATA: node 0 starts from the current position.
 uint32_t find_in_element(uint32_t tree, uint32_t node, const char* name, Scan scan) {
   ensure_initialised();
@@ -47,6 +62,8 @@ uint32_t find_in_element(uint32_t tree, uint32_t node, const char* name, Scan sc
   if (!look_up_host_name(name)) return 0;
   if (is_end_of_chain(c.node_cursor)) return 0;
   read_node(c.node_cursor, c.node_buf);
+  const bool holds_text = c.node_buf.type == kData || c.node_buf.type == kCdata;
+  if (holds_text && scan == Scan::kAttributes) return scan_text_attributes(c.node_cursor);
   if (c.node_buf.type != kElement || is_end_of_chain(c.node_buf.value)) return 0;
   c.node_cursor = c.node_buf.value;
   return scan_chain(scan);

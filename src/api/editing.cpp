@@ -5,6 +5,7 @@
 #include "quillmar.h"
 #include "store/names.h"
 #include "store/records.h"
+#include "store/text_attributes.h"
 #include "store/tree.h"
 
 using namespace qm;
@@ -154,6 +155,44 @@ uint32_t add_child(uint32_t tree, uint32_t node, uint8_t type, uint32_t length, 
   return store_and_link(place, added, length, data);
 }
 
+// An attribute of a DATA or CDATA element goes behind its others; the first
+// one is linked from the tree's index, which takes the link before the
+// record is stored so that a failure leaves the tree as it was.
+uint32_t add_text_attribute(uint32_t element, uint16_t slot, uint32_t length, const void* value) {
+  Context& c = ctx();
+  Tree& tree = *c.tree;
+  uint32_t last = 0;
+  NodeRecord last_record;
+  for (uint32_t at = text_attributes(tree, element); !is_end_of_chain(at); at = last_record.next) {
+    NodeRecord r;
+    read_node(at, r);
+    if (r.type != kAttribute) break;
+    last = at, last_record = r;
+    c.node_cursor = at, c.node_buf = r;
+  }
+  NodeRecord added{0, 0, slot, kAttribute};
+  uint32_t at;
+  if (last != 0) {
+    at = store_and_link(Placement{last, last_record, false, 0}, added, length, value);
+  } else {
+    if (!record_fits() || !set_text_attributes(tree, element, tree.next_node)) return 0;
+    at = store_unlinked(slot, kAttribute);
+    if (at != 0 && append_text(length, value) == 0) {
+      added.value = c.text_cursor;
+      write_node(at, added);
+    } else {
+      if (at != 0) tree.next_node -= kRecordSize;
+      at = 0;
+    }
+    if (at == 0) set_text_attributes(tree, element, 0);
+  }
+  if (at != 0) {
+    c.node_buf = added;
+    forget_edit_hints(tree);
+  }
+  return at;
+}
+
 uint32_t removed_nothing() {
   ctx().node_cursor = 0;
   return 0;
@@ -174,8 +213,10 @@ QUILLMAR_API uint32_t QUILLMAR_CALL XMLADDATTRIBUTE(uint32_t tree, uint32_t node
   if (!enter_host_name(name)) return c.node_cursor = 0;
   const uint16_t slot = c.lookup_slot;
   NodeRecord element;
-  if (node == 0 || !read_designated(node, element) || element.type != kElement) return c.node_cursor = 0;
+  if (node == 0 || !read_designated(node, element)) return c.node_cursor = 0;
   if (!text_can_be_stored(kAttribute, length, value)) return c.node_cursor = 0;
+  if (element.type == kData || element.type == kCdata) return c.node_cursor = add_text_attribute(node, slot, length, value);
+  if (element.type != kElement) return c.node_cursor = 0;
   const Placement place = at_chain_end(node, element, c.node_cursor, c.node_buf);
   NodeRecord added{0, 0, slot, kAttribute};
   const uint32_t at = store_and_link(place, added, length, value);

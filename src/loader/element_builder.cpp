@@ -6,8 +6,10 @@
 #include "frame/context.h"
 #include "loader/input_reader.h"
 #include "loader/lexer.h"
+#include "loader/load_notes.h"
 #include "loader/text_reader.h"
 #include "store/records.h"
+#include "store/text_attributes.h"
 
 namespace qm {
 namespace {
@@ -15,13 +17,20 @@ namespace {
 // One element being read: what an invocation of XMLELEMENT keeps.
 struct ElementFrame {
   NodeRecord record;       // the element's record, written by its parent when it ends
-  uint32_t record_at = 0;  // where that record goes
+  uint32_t record_at = 0;  // where that record goes (0: not known)
   uint32_t last_child = 0;
+  uint32_t first_attr = 0;
   uint32_t last_attr = 0;
   bool in_content = false;
   bool seen = false;
   bool done = false;
+  // A child element was read: from here on the element is in its content
+  // whatever the tokens say, text is out of the tree's reach, and its end
+  // tag is read whole.
+  bool had_child = false;
 };
+
+bool holds_text(const NodeRecord& r) { return r.type == kData || r.type == kCdata; }
 
 void check(LoadState& ls, uint32_t status) {
   if (status != 0) load_fail(ls);
@@ -36,31 +45,61 @@ void read_attribute(LoadState& ls, ElementFrame& f) {
   read_attr_value(ls);
   c.node_buf.value = c.text_cursor;
   if (f.record.value == 0) f.record.value = c.node_cursor;
+  if (f.first_attr == 0) f.first_attr = c.node_cursor;
   f.last_attr = c.node_cursor;
   check(ls, append_node_at_cursor());
 }
 
 // Closes the element's chain: on its last child element, or else on its
 // last attribute (still in node_buf, as no child built another since).
+// The attributes of an element that holds text stay where they are and are
+// linked to it from the tree's index.
 uint32_t end_element(LoadState& ls, const ElementFrame& f) {
   Context& c = *ls.context;
+  if (ls.token == kTokenEnd && !f.done) note(ls, NoteKind::kDocumentCutShort);
   if (f.last_child == 0 && f.last_attr != 0) {
     c.node_buf.next = 0;
     check(ls, write_node(f.last_attr, c.node_buf));
   }
   if (f.last_child != 0) check(ls, end_chain(f.last_child));
+  if (f.first_attr != 0 && holds_text(f.record) && f.record_at != 0 &&
+      !set_text_attributes(*ls.tree, f.record_at, f.first_attr))
+    load_fail(ls);
   return f.last_child;
+}
+
+// Character data of an element in its content: the first, or more of it
+// after markup that ended a piece (more is added to the text read so far).
+void read_element_text(LoadState& ls, ElementFrame& f, ContentStart start, int first) {
+  Context& c = *ls.context;
+  const uint32_t entry = start == ContentStart::kAfterSection ? c.text_cursor : f.record.value;
+  if (holds_text(f.record) && start == ContentStart::kText)
+    start = f.record.type == kCdata ? ContentStart::kMoreSection : ContentStart::kMoreText;
+  f.record.type = read_content(ls, start, first, entry);
+  f.record.value = c.text_cursor;
+}
+
+// The end tag of an element in its content, read to its '>'.
+void read_end_tag(LoadState& ls, ElementFrame& f) {
+  scan_name(ls);  // the end tag's name, not compared with the element's
+  skip_rest_of_name(ls);
+  note_end_tag(ls, f.record.name_slot);
+  next_token(ls, true);
+  f.seen = true;
 }
 
 // One token of the element on top; a child element pushes its frame.
 void step(LoadState& ls, std::vector<ElementFrame>& stack) {
   Context& c = *ls.context;
   ElementFrame& f = stack.back();
-  next_token(ls, f.in_content);
+  const bool content = f.in_content || f.had_child;
+  next_token(ls, content);
   switch (ls.token) {
     case kTokenName: {
       f.seen = true;
-      f.in_content = false;  // back in the start-tag state until the next '>'
+      f.in_content = false;
+      if (holds_text(f.record)) note(ls, NoteKind::kMixedText);  // the child is out of reach
+      f.had_child = true;
       if (!intern_name(ls)) break;
       const uint32_t child_at = c.node_cursor;
       c.node_cursor += kRecordSize;
@@ -73,33 +112,44 @@ void step(LoadState& ls, std::vector<ElementFrame>& stack) {
     }
     case kTokenCdata:
       f.seen = true;
-      f.record.value = c.text_cursor;
-      f.record.type = kCdata;
+      if (f.had_child) {
+        note(ls, NoteKind::kMixedText);
+      } else if (holds_text(f.record)) {
+        f.record.value = c.text_cursor;  // a section after text that could not go on
+        f.record.type = kCdata;
+      } else {
+        read_element_text(ls, f, ContentStart::kAfterSection, 0);
+      }
       break;
     case kTokenOther:
       f.seen = true;
-      if (f.in_content) {
-        read_text(ls);
-        f.record.value = c.text_cursor;
-        f.record.type = kData;
+      if (f.had_child) {
+        skip_text(ls);
+      } else if (f.in_content) {
+        read_element_text(ls, f, ContentStart::kText, ls.cur_char);
       } else {
         read_attribute(ls, f);
       }
       break;
-    case kTokenSlash:
-      if (f.in_content) {
-        scan_name(ls);  // the end tag's name, not compared with the element's
-        skip_rest_of_name(ls);
-        next_token(ls, f.in_content);
+    case kTokenQuote:
+    case kTokenEquals:
+    case kTokenGt:
+      // In content these start character data; in a start tag a '>' ends it.
+      if (f.in_content && !f.had_child) {
         f.seen = true;
+        read_element_text(ls, f, ContentStart::kText, ls.cur_char);
+      } else if (ls.token == kTokenGt) {
+        f.in_content = true;
+      }
+      break;
+    case kTokenSlash:
+      if (content) {
+        read_end_tag(ls, f);
       } else if (f.seen && ls.cur_char == kEndTagMark) {
         scan_name(ls);  // its '>' is left for the enclosing element
         skip_rest_of_name(ls);
       }
       f.done = true;
-      break;
-    case kTokenGt:
-      f.in_content = true;
       break;
     default:
       break;
@@ -109,12 +159,13 @@ void step(LoadState& ls, std::vector<ElementFrame>& stack) {
 
 }  // namespace
 
-uint32_t build_element(LoadState& ls, NodeRecord& record) {
+uint32_t build_element(LoadState& ls, NodeRecord& record, uint32_t record_at) {
   Context& c = *ls.context;
   std::vector<ElementFrame> stack;
   try {
     stack.emplace_back();
     stack.back().record = record;
+    stack.back().record_at = record_at;
     for (;;) {
       ElementFrame& f = stack.back();
       if (!f.done && ls.token != kTokenEnd) {

@@ -12,7 +12,9 @@ namespace qm {
 // XMLELEMENT's work on `record`, the element's own record (its value, next
 // and type are filled in).  Children are read in a loop over a stack of
 // their own, each with the state a nested call would have.  Returns the
-// offset of the element's last child element, or 0.
-uint32_t build_element(LoadState& ls, NodeRecord& record);
+// offset of the element's last child element, or 0.  `record_at` is where
+// the record goes (0 when not known: its text's attributes then stay
+// unlinked).
+uint32_t build_element(LoadState& ls, NodeRecord& record, uint32_t record_at);
 
 }  // namespace qm

@@ -1,5 +1,7 @@
 #include "loader/input_reader.h"
 
+#include <cstring>
+
 #include "frame/context.h"
 #include "platform/bytes.h"
 #include "platform/file_provider.h"
@@ -22,12 +24,44 @@ void input_begin(LoadState& ls) {
   ls.tree = c.tree;
   ls.text = heap_get(c.text_heap);
   ls.awaiting.clear();
+  ls.replaying = false;
+  ls.in_prologue = true;
+  ls.element_at = 0;
+  ls.declared_single_byte = false;
+  ls.byte_order_mark = false;
+  ls.tree_utf8 = ls.tree->holds_utf8;
 }
 
 void load_fail(LoadState& ls) {
   ls.failed = true;
   ls.at_end = true;
+  if (ls.replaying) {
+    ls.replaying = false;
+    ls.input = ls.saved_input;
+  }
   ls.input_fill = ls.input_pos = 0;
+}
+
+void input_unread(LoadState& ls, const uint8_t* bytes, uint32_t n) {
+  // The common case: they are still in the buffer, just behind the position.
+  if (ls.input_pos >= n) {
+    ls.input_pos -= n;
+    return;
+  }
+  if (!ls.replaying) {
+    ls.saved_input = ls.input;
+    ls.saved_pos = ls.input_pos;
+    ls.saved_fill = ls.input_fill;
+    ls.replaying = true;
+    ls.input = ls.replay;
+    ls.input_pos = ls.input_fill = 0;
+  }
+  const uint32_t rest = ls.input_fill - ls.input_pos;
+  if (uint64_t{n} + rest > sizeof ls.replay) return;  // never more than a name and a few bytes
+  std::memmove(ls.replay + n, ls.input + ls.input_pos, rest);
+  std::memcpy(ls.replay, bytes, n);
+  ls.input_pos = 0;
+  ls.input_fill = n + rest;
 }
 
 void input_start(LoadState& ls) {
@@ -43,9 +77,22 @@ void input_start(LoadState& ls) {
   ls.file_remaining = load_be64(c.file_offset);
   ls.file_pos = 0;
   input_refill(ls);
+  // UTF-8's byte order mark: a UTF-8 document, whatever it declares.
+  if (ls.input_fill >= 3 && ls.input[0] == 0xEF && ls.input[1] == 0xBB && ls.input[2] == 0xBF) {
+    ls.input_pos = 3;
+    ls.byte_order_mark = true;
+    ls.tree->utf8 = 1;
+  }
 }
 
 bool input_refill(LoadState& ls) {
+  if (ls.replaying) {
+    ls.replaying = false;
+    ls.input = ls.saved_input;
+    ls.input_pos = ls.saved_pos;
+    ls.input_fill = ls.saved_fill;
+    if (ls.input_pos != ls.input_fill) return true;
+  }
   if (ls.at_end) return false;
   if (ls.file_remaining == 0) {
     ls.at_end = true;

@@ -17,6 +17,10 @@ bool input_refill(LoadState& ls);
 // Ends the input for good and marks the load failed.
 void load_fail(LoadState& ls);
 
+// Puts back the last `n` bytes that read_char delivered (`bytes`, in order):
+// they are read again next.  At most 1024 bytes are ever held back.
+void input_unread(LoadState& ls, const uint8_t* bytes, uint32_t n);
+
 // The next byte, or kEndOfInput (again and again) once the file is exhausted.
 inline int read_char(LoadState& ls) {
   if (ls.input_pos == ls.input_fill && !input_refill(ls)) return kEndOfInput;

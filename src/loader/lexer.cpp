@@ -12,24 +12,22 @@ inline bool is_line_break_or_tab(int ch) { return ch == '\r' || ch == '\n' || ch
 
 inline bool is_name_delimiter(int ch) {
   switch (ch) {
-    case ' ': case '<': case '>': case '=': case '"': case '\'': case '[': case '/': case kEndOfInput:
+    case ' ': case '<': case '>': case '=': case '"': case '\'': case '[': case '/': case '\r': case '\n': case '\t':
+    case kEndOfInput:
       return true;
     default:
       return false;
   }
 }
 
-enum NameClass : uint8_t { kNameByte, kDropped, kDelimiter };
-
-struct NameClasses {
-  NameClass of[256] = {};
-  constexpr NameClasses() {
-    for (const char* p = " <>=\"'[/"; *p != 0; ++p) of[static_cast<uint8_t>(*p)] = kDelimiter;
-    of[13] = of[10] = of[9] = kDropped;  // CR, LF, TAB
+struct NameDelimiters {
+  bool of[256] = {};
+  constexpr NameDelimiters() {
+    for (const char* p = " <>=\"'[/\r\n\t"; *p != 0; ++p) of[static_cast<uint8_t>(*p)] = true;
   }
-  constexpr NameClass operator[](uint8_t b) const { return of[b]; }
+  constexpr bool operator[](uint8_t b) const { return of[b]; }
 };
-constexpr NameClasses kNameClass;
+constexpr NameDelimiters kNameDelimiter;
 
 // Spaces, CR, LF and TAB straight from the buffer: they never make a token.
 void skip_blanks(LoadState& ls) {
@@ -57,22 +55,18 @@ void scan_name(LoadState& ls) {
       const uint8_t *p, *end;
       if (ls.look_ahead == kEmptySlot && input_span(ls, &p, &end)) {
         // Straight from the buffer while nothing is pushed back.
-        while (p != end && n < kNameMax && kNameClass[*p] != kDelimiter) {
-          if (kNameClass[*p] == kNameByte) {
-            c.name_buf[n++] = *p;
-            hash = name_hash_step(hash, *p);
-            bits |= *p;
-          }
+        while (p != end && n < kNameMax && !kNameDelimiter[*p]) {
+          c.name_buf[n++] = *p;
+          hash = name_hash_step(hash, *p);
+          bits |= *p;
           ++p;
         }
-        while (p != end && kNameClass[*p] == kDropped) ++p;
         input_consume_to(ls, p);
         if (p == end) continue;
         ch = read_char(ls);  // a delimiter, or the 129th byte
         break;
       }
       ch = take_char(ls);
-      if (is_line_break_or_tab(ch)) continue;
       // A "<" ends the name like the other delimiters; markup after it is
       // recognised when it is read again.
       if (is_name_delimiter(ch) || n == kNameMax) break;
@@ -88,6 +82,8 @@ void scan_name(LoadState& ls) {
   ls.cur_char = ch;
   ls.look_ahead = ch;
 }
+
+bool ends_name(int ch) { return is_name_delimiter(ch); }
 
 void skip_rest_of_name(LoadState& ls) {
   int ch = ls.cur_char;

@@ -6,10 +6,13 @@
 namespace qm {
 
 // Collects a name, starting with cur_char, into name_buf / name_len (at
-// most 128 bytes, hashed as read).  CR, LF and TAB inside it are dropped;
-// it ends at a delimiter (space < > = " ' [ /) or at the end of input, and
+// most 128 bytes, hashed as read).  It ends at a delimiter (space, CR, LF,
+// TAB, < > = " ' [ /) or at the end of input, and
 // that character (or the 129th) is pushed back into look_ahead.
 void scan_name(LoadState& ls);
+// True for the characters that end a name: space, CR, LF, TAB, < > = " ' [ /
+// and the end of input.
+bool ends_name(int ch);
 // Reads over what is left of a name that scan_name cut at 128 bytes, up to
 // its delimiter.  For end tags, whose name is kept nowhere: the mark takes
 // one of the 128, and a legal 128-byte name must not spill into the content.

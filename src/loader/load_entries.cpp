@@ -4,6 +4,7 @@
 #include "loader/element_builder.h"
 #include "loader/input_reader.h"
 #include "loader/lexer.h"
+#include "loader/load_notes.h"
 #include "loader/text_reader.h"
 #include "platform/file_provider.h"
 #include "quillmar.h"
@@ -14,18 +15,31 @@ using namespace qm;
 
 namespace {
 
+// Whatever follows the root is not read; blanks at the end of the block in
+// hand are not worth a note, anything else is.
+void note_what_follows_the_root(LoadState& ls) {
+  uint32_t at = ls.input_pos;
+  while (at < ls.input_fill && (ls.input[at] == ' ' || ls.input[at] == '\r' || ls.input[at] == '\n' || ls.input[at] == '\t'))
+    ++at;
+  if (at < ls.input_fill || ls.file_remaining != 0) note(ls, NoteKind::kContentAfterRoot);
+}
+
 // Reads the document into the current tree; false when it has no root
 // element or the load failed.
 bool load_document(LoadState& ls, uint32_t handle) {
   Context& c = ctx();
   input_start(ls);
   next_token(ls, false);
+  ls.in_prologue = false;
   if (ls.token != kTokenName || !intern_name(ls)) return false;
   const uint32_t root_at = c.node_cursor;
   c.node_cursor += kRecordSize;
   uint8_t root[kRecordSize];
   pack_record(NodeRecord{0, 0, c.lookup_slot, kElement}, root);
+  ls.element_at = root_at;
   XMLELEMENT(&handle, root);
+  ls.element_at = 0;
+  note_what_follows_the_root(ls);
   if (write_node(root_at, unpack_record(root)) != 0) return false;
   c.tree->next_node = c.node_cursor;
   NodeRecord first;
@@ -34,18 +48,15 @@ bool load_document(LoadState& ls, uint32_t handle) {
   return write_node(1, first) == 0 && !ls.failed;
 }
 
-}  // namespace
-
-extern "C" {
-
-QUILLMAR_API uint32_t QUILLMAR_CALL XMLLOAD(const char* file_name, uint16_t* text_heap_out) {
-  ensure_initialised();
+// XMLLOAD's work, with quillmar_load's flags already checked.
+uint32_t load_file(const char* file_name, uint16_t* text_heap_out, bool utf8_tree) {
   Context& c = ctx();
   LoadState& ls = c.load;
   if (ls.active || c.save.active) return 0;  // a host's file routine calling back
   uint32_t status = 0;
   const uint32_t handle = tree_create(&status);
   if (handle == 0) return 0;
+  if (utf8_tree) make_utf8_tree(*tree_of(handle));
   if (file_open(c.files, file_name, &c.file_handle) != 0) {
     tree_release(handle);
     return 0;
@@ -63,11 +74,28 @@ QUILLMAR_API uint32_t QUILLMAR_CALL XMLLOAD(const char* file_name, uint16_t* tex
   return handle;
 }
 
+}  // namespace
+
+extern "C" {
+
+QUILLMAR_API uint32_t QUILLMAR_CALL XMLLOAD(const char* file_name, uint16_t* text_heap_out) {
+  ensure_initialised();
+  return load_file(file_name, text_heap_out, false);
+}
+
+// Unknown flag bits are refused: a host that asks for what this library
+// does not do gets no tree rather than another one.
+QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_load(const char* file_name, uint16_t* text_heap_out, uint32_t flags) {
+  ensure_initialised();
+  if ((flags & ~QUILLMAR_UTF8_TREE) != 0) return 0;
+  return load_file(file_name, text_heap_out, (flags & QUILLMAR_UTF8_TREE) != 0);
+}
+
 QUILLMAR_API uint32_t QUILLMAR_CALL XMLELEMENT(const uint32_t*, uint8_t* record) {
   LoadState& ls = ctx().load;
   if (!ls.active || record == nullptr || !load_current_tree()) return 0;
   NodeRecord r = unpack_record(record);
-  const uint32_t last_child = build_element(ls, r);
+  const uint32_t last_child = build_element(ls, r, ls.element_at);
   pack_record(r, record);
   return last_child;
 }

@@ -64,6 +64,25 @@ struct LoadState {
   Heap* text = nullptr;
   uint32_t entry_start = 0;  // text offset of the entry being written
   std::vector<Awaiting> awaiting;
+
+  bool in_prologue = false;  // the root's start tag has not been read yet
+  uint32_t element_at = 0;   // offset of the record XMLELEMENT reads for (0: not known)
+
+  // How the document's bytes become the tree's.  A single-byte tree converts
+  // a UTF-8 document's texts and names when it has read them; a UTF-8 tree
+  // keeps UTF-8 (mended where a byte starts no sequence) and converts a
+  // single-byte document's bytes as they are stored.
+  bool tree_utf8 = false;           // the tree holds UTF-8 (quillmar_load's flag)
+  bool declared_single_byte = false;  // ISO-8859-1, US-ASCII or windows-1252 declared
+  bool byte_order_mark = false;       // the document starts with UTF-8's
+  uint32_t convert_from = 0;  // text offset from which the open entry is still as read
+
+  // Bytes put back in front of the input (see input_unread): while they are
+  // read, `input` points at replay and the buffer's place is kept here.
+  bool replaying = false;
+  const uint8_t* saved_input = nullptr;
+  uint32_t saved_pos = 0, saved_fill = 0;
+  uint8_t replay[1024] = {};
 };
 
 }  // namespace qm

@@ -1,11 +1,13 @@
 #include "loader/markup.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <new>
 
 #include "frame/context.h"
 #include "loader/input_reader.h"
 #include "loader/lexer.h"
+#include "loader/load_notes.h"
 #include "loader/text_entry.h"
 #include "loader/text_reader.h"
 #include "platform/charset.h"
@@ -22,7 +24,109 @@ bool name_is(const char* word) {
   return c.name_len == std::strlen(word) && std::memcmp(c.name_buf, word, c.name_len) == 0;
 }
 
-// Up to and including "--", then one character more (the '>'), unexamined.
+// A value upper-cased into `out` (at most `capacity` bytes); false when longer.
+bool upper_value(const uint8_t* value, uint32_t length, char* out, uint32_t capacity) {
+  if (length >= capacity) return false;
+  std::memcpy(out, value, length);
+  out[length] = 0;
+  to_upper(reinterpret_cast<uint8_t*>(out), length);
+  return true;
+}
+
+bool is_one_of(const char* name, std::initializer_list<const char*> names) {
+  for (const char* n : names)
+    if (std::strcmp(name, n) == 0) return true;
+  return false;
+}
+
+// A pseudo-attribute's value.  encoding="UTF-8" (or "utf8"), in any letter
+// case, makes a single-byte tree read its texts as UTF-8 from here on; a
+// UTF-8 tree reads ISO-8859-1, US-ASCII and windows-1252 documents as the
+// single-byte set and converts them.
+void read_declared_value(LoadState& ls, int quote) {
+  read_value_body(ls, quote);
+  Context& c = *ls.context;
+  to_upper(c.name_buf, c.name_len);
+  if (ls.failed || !name_is("ENCODING")) return;
+  uint32_t length = 0;
+  const uint8_t* value = entry_bytes(ls, &length);
+  char name[24];
+  if (upper_value(value, length, name, sizeof name) && is_one_of(name, {"UTF-8", "UTF8"})) {
+    ls.tree->utf8 = 1;
+  } else if (upper_value(value, length, name, sizeof name) &&
+             is_one_of(name, {"ISO-8859-1", "ISO8859-1", "ISO_8859-1", "LATIN1", "LATIN-1", "L1", "US-ASCII",
+                              "ASCII", "WINDOWS-1252", "CP1252"})) {
+    if (!ls.byte_order_mark) ls.declared_single_byte = true;
+  } else {
+    note(ls, NoteKind::kEncodingReadAsAnother);
+  }
+}
+
+// After "<!DOCTYPE": up to its '>', over quoted strings and an internal
+// subset in [...] with the comments and processing instructions in it.
+void skip_doctype(LoadState& ls) {
+  int quote = 0;
+  bool subset = false;
+  for (;;) {
+    const int ch = read_char(ls);
+    if (ch == kEndOfInput) return;
+    if (quote != 0) {
+      if (ch == quote) quote = 0;
+    } else if (ch == '"' || ch == '\'') {
+      quote = ch;
+    } else if (!subset) {
+      if (ch == '>') return;
+      subset = ch == '[';
+    } else if (ch == ']') {
+      subset = false;
+    } else if (ch == '<') {
+      if (next_is(ls, "!--")) {
+        skip_comment(ls);
+      } else if (next_is(ls, "?")) {
+        skip_to_instruction_end(ls, false);
+      }
+    }
+  }
+}
+
+// The section's bytes, stored as read; the lexer's CDATA token follows.
+void read_cdata(LoadState& ls) {
+  ls.look_ahead = kEmptySlot;
+  begin_entry(ls);
+  copy_cdata_section(ls);
+  end_entry(ls, false);
+}
+
+// A processing instruction whose target is in name_buf, its delimiter in
+// look_ahead: skipped to its "?>", which may close right after the target.
+void skip_instruction(LoadState& ls) {
+  const Context& c = *ls.context;
+  const int delimiter = ls.look_ahead;
+  ls.look_ahead = kEmptySlot;
+  note(ls, NoteKind::kProcessingInstructionDropped);
+  const bool question = c.name_len != 0 && c.name_buf[c.name_len - 1] == '?';
+  if (delimiter == kEndOfInput || (question && delimiter == '>')) return;
+  skip_to_instruction_end(ls, delimiter == '?');  // a '?' as the 129th byte of a long target
+}
+
+}  // namespace
+
+bool next_is(LoadState& ls, const char* word) {
+  uint8_t read[16];
+  uint32_t n = 0;
+  for (; word[n] != 0; ++n) {
+    const int ch = read_char(ls);
+    if (ch == static_cast<uint8_t>(word[n])) {
+      read[n] = static_cast<uint8_t>(ch);
+      continue;
+    }
+    if (ch != kEndOfInput) read[n++] = static_cast<uint8_t>(ch);
+    input_unread(ls, read, n);
+    return false;
+  }
+  return true;
+}
+
 void skip_comment(LoadState& ls) {
   bool dash = false;
   const uint8_t *p, *end;
@@ -40,83 +144,63 @@ void skip_comment(LoadState& ls) {
   }
 }
 
-// Up to and including the next '?', then one character more.
-void skip_processing_instruction(LoadState& ls) {
+void skip_to_instruction_end(LoadState& ls, bool question) {
   const uint8_t *p, *end;
   while (input_span(ls, &p, &end)) {
-    const void* q = std::memchr(p, '?', static_cast<size_t>(end - p));
-    if (q != nullptr) {
-      input_consume_to(ls, static_cast<const uint8_t*>(q) + 1);
-      read_char(ls);
+    if (question && *p == '>') {
+      input_consume_to(ls, p + 1);
       return;
     }
-    input_consume_to(ls, end);
+    const void* q = std::memchr(p, '?', static_cast<size_t>(end - p));
+    question = q != nullptr;
+    input_consume_to(ls, q != nullptr ? static_cast<const uint8_t*>(q) + 1 : end);
   }
 }
 
-// The section's bytes up to "]]", stored unconverted, each TAB as four
-// spaces; the '>' after "]]" is left for the lexer.
-void read_cdata(LoadState& ls) {
-  ls.look_ahead = kEmptySlot;
-  begin_entry(ls);
+void copy_cdata_section(LoadState& ls) {
   for (;;) {
-    const int ch = copy_run(ls, kCdataStops);
-    if (ch == kEndOfInput) break;
+    int ch = copy_run(ls, kCdataStops);
+    if (ch == kEndOfInput) return;
     if (ch == '\t') {
       append_tab(ls);
       continue;
     }
-    const int after = read_char(ls);
-    if (after == ']') break;
-    append_byte(ls, ']');
-    if (after == kEndOfInput) break;
-    if (after == '\t') {
+    // A run of ']': the section ends at "]]>", and the ']' before the last
+    // two are its text.
+    uint32_t brackets = 1;
+    while ((ch = read_char(ls)) == ']') ++brackets;
+    if (ch == '>' && brackets >= 2) {
+      for (uint32_t i = 2; i < brackets; ++i) append_byte(ls, ']');
+      return;
+    }
+    for (uint32_t i = 0; i < brackets; ++i) append_byte(ls, ']');
+    if (ch == kEndOfInput) return;
+    if (ch == '\t') {
       append_tab(ls);
     } else {
-      append_byte(ls, static_cast<uint8_t>(after));
+      const uint8_t byte = static_cast<uint8_t>(ch);
+      append_input(ls, &byte, 1);
     }
   }
-  end_entry(ls, false);
 }
-
-// A pseudo-attribute's value; encoding="UTF-8", in any letter case, makes
-// the tree a UTF-8 one from here on.
-void read_declared_value(LoadState& ls) {
-  read_value_body(ls);
-  Context& c = *ls.context;
-  to_upper(c.name_buf, c.name_len);
-  if (ls.failed || !name_is("ENCODING")) return;
-  uint32_t length = 0;
-  const uint8_t* value = entry_bytes(ls, &length);
-  uint8_t upper[5];
-  if (length != sizeof upper) return;
-  std::memcpy(upper, value, sizeof upper);
-  to_upper(upper, sizeof upper);
-  if (std::memcmp(upper, "UTF-8", sizeof upper) == 0) ls.tree->utf8 = 1;
-}
-
-}  // namespace
 
 int markup_declaration(LoadState& ls) {
   ls.look_ahead = kEmptySlot;
-  const int ch = read_char(ls);
-  if (ch == '-') {
-    const int after = read_char(ls);
-    if (after == '-') {
-      skip_comment(ls);
-      return kSkipped;
-    }
-    ls.look_ahead = after;
-    return '-';
+  if (next_is(ls, "--")) {
+    note(ls, NoteKind::kCommentDropped);
+    skip_comment(ls);
+    return kSkipped;
   }
-  if (ch == '[') {
-    ls.cur_char = '[';
-    scan_name(ls);  // the delimiter after it is both cur_char and look_ahead
-    if (!name_is("[CDATA")) return ls.cur_char;
+  if (next_is(ls, "[CDATA[")) {
     read_cdata(ls);
     return kCdataMark;
   }
-  return ch;
+  if (ls.in_prologue && next_is(ls, "DOCTYPE")) {
+    note(ls, NoteKind::kDoctypeSkipped);
+    skip_doctype(ls);
+    return kSkipped;
+  }
+  return read_char(ls);
 }
 
 void begin_processing_instruction(LoadState& ls) {
@@ -139,7 +223,7 @@ bool feed_markup(LoadState& ls, int ch) {
           top = Awaiting::kPseudoName;
         } else {
           ls.awaiting.pop_back();
-          skip_processing_instruction(ls);
+          skip_instruction(ls);
         }
         return true;
       case Awaiting::kPseudoName:
@@ -168,11 +252,11 @@ bool feed_markup(LoadState& ls, int ch) {
           top = Awaiting::kQuoteSkip;
           return true;
         }
-        read_declared_value(ls);
+        read_declared_value(ls, ch);
         top = Awaiting::kPseudoName;
         return true;
       case Awaiting::kQuoteSkip:
-        read_declared_value(ls);
+        read_declared_value(ls, ch);  // the character after the '/', as an attribute's
         top = Awaiting::kPseudoName;
         return true;
       case Awaiting::kClosingGt:

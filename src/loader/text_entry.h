@@ -10,13 +10,32 @@ namespace qm {
 
 // Starts an entry at next_text; text_cursor gets its offset.
 void begin_entry(LoadState& ls);
+// Opens again the entry at `offset`, which must be the last in the text
+// heap, to add to it; its bytes so far are final unless `as_read` (they are
+// then converted with the rest when it ends).  False when it is not the
+// last: nothing is opened.
+bool reopen_entry(LoadState& ls, uint32_t offset, bool as_read);
 // False when the heap cannot take the bytes: the load has then failed.
 bool append_bytes(LoadState& ls, const uint8_t* bytes, size_t length);
 bool append_byte(LoadState& ls, uint8_t byte);
 bool append_tab(LoadState& ls);  // a TAB in data or CDATA: four spaces
-// Writes the length prefix; in a UTF-8 tree with `convert` the bytes are
-// first converted to the single-byte set, whole.
+// Bytes of the document as read: a UTF-8 tree converts a single-byte
+// document's here.
+bool append_input(LoadState& ls, const uint8_t* bytes, size_t length);
+// A character by its Unicode value, in the form the entry collects: UTF-8
+// when the document or the tree is UTF-8, else its single-byte character
+// or '?'.
+void append_character(LoadState& ls, uint32_t cp);
+// The open entry's length so far, and a cut back to an earlier length.
+uint32_t entry_length(const LoadState& ls);
+void truncate_entry(LoadState& ls, uint32_t length);
+// Writes the length prefix.  With `convert`, the bytes still as read are
+// first converted to the tree's form: a UTF-8 document's to the single-byte
+// set in a single-byte tree, mended to UTF-8 throughout in a UTF-8 tree.
 void end_entry(LoadState& ls, bool convert);
+// True when the document's bytes are UTF-8 (as the loader reads them).
+bool input_is_utf8(const LoadState& ls);
+
 // A set of bytes that end a run of ordinary ones.
 struct StopSet {
   bool stop[256] = {};

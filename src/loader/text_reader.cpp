@@ -5,82 +5,293 @@
 #include "frame/context.h"
 #include "loader/input_reader.h"
 #include "loader/lexer.h"
+#include "loader/load_notes.h"
+#include "loader/markup.h"
 #include "loader/text_entry.h"
 #include "platform/charset.h"
 #include "store/names.h"
+#include "store/node_record.h"
 #include "store/tree.h"
 
 namespace qm {
 namespace {
 
-constexpr int kStoredAsRead = -1;  // decode_entity stored the reference itself
-constexpr int kEntityMax = 24;     // name bytes and the ';'
+constexpr int kGoOn = -1;        // nothing left over: reading goes on from the input
+constexpr int kEntityMax = 24;   // name bytes and the ';'
+constexpr uint32_t kNoCharacter = 0xFFFFFFFF;
 
 constexpr StopSet kTextStops("<&\t");
-constexpr StopSet kValueStops("\"&");
+constexpr StopSet kDoubleQuoted("\"&");
+constexpr StopSet kSingleQuoted("'&");
+
+// Characters that cannot be in a reference's name: they end an '&' that no
+// ';' closed, which is then a literal '&'.
+bool ends_reference(int ch) {
+  switch (ch) {
+    case ' ': case '\t': case '\r': case '\n': case '<': case '&': case '"': case '\'': case '>':
+      return true;
+    default:
+      return false;
+  }
+}
 
 bool is(const uint8_t* name, int length, const char* word) {
   return static_cast<size_t>(length) == std::strlen(word) && std::memcmp(name, word, static_cast<size_t>(length)) == 0;
 }
 
-// After "&": up to 24 characters to the ';'.  A known name gives its
-// character, any other a ';'.  Without a ';' in time, or at the end of the
-// input, the '&' and what was read are stored as read (kStoredAsRead).
-int decode_entity(LoadState& ls, bool tabs_as_spaces) {
-  uint8_t name[kEntityMax];
-  int length = 0;
-  for (;;) {
-    const int ch = length < kEntityMax ? read_char(ls) : kEndOfInput;
-    if (ch == ';') break;
-    if (ch == kEndOfInput) {
-      append_byte(ls, '&');
-      for (int i = 0; i < length; ++i) {
-        if (tabs_as_spaces && name[i] == '\t') {
-          append_tab(ls);
-        } else {
-          append_byte(ls, name[i]);
-        }
-      }
-      return kStoredAsRead;
+// A character XML allows in a document.
+bool is_document_character(uint32_t cp) {
+  if (cp < 0x20) return cp == 0x9 || cp == 0xA || cp == 0xD;
+  return (cp <= 0xD7FF) || (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
+}
+
+// "#65" or "#x41": the character, or kNoCharacter for anything else.
+uint32_t numeric_reference(const uint8_t* name, int length) {
+  if (length < 2 || name[0] != '#') return kNoCharacter;
+  const bool hex = name[1] == 'x';
+  int i = hex ? 2 : 1;
+  if (i == length) return kNoCharacter;
+  uint32_t value = 0;
+  for (; i < length; ++i) {
+    const uint8_t d = name[i];
+    uint32_t digit;
+    if (d >= '0' && d <= '9') {
+      digit = d - '0';
+    } else if (hex && (d | 0x20) >= 'a' && (d | 0x20) <= 'f') {
+      digit = (d | 0x20) - 'a' + 10;
+    } else {
+      return kNoCharacter;
     }
-    name[length++] = static_cast<uint8_t>(ch);
+    value = value * (hex ? 16 : 10) + digit;
+    if (value > 0x10FFFF) return kNoCharacter;
   }
+  return is_document_character(value) ? value : kNoCharacter;
+}
+
+uint32_t named_reference(const uint8_t* name, int length) {
   if (is(name, length, "lt")) return '<';
   if (is(name, length, "gt")) return '>';
   if (is(name, length, "quot")) return '"';
   if (is(name, length, "amp")) return '&';
-  return ';';
+  if (is(name, length, "apos")) return '\'';
+  return numeric_reference(name, length);
+}
+
+// After '&': stores the character the reference stands for, or the
+// reference as written when it names none.  An '&' that a character which
+// cannot be in a name ends before any ';' is a literal '&', and that
+// character is returned to be read as it stands; so is the end of input.
+// Otherwise kGoOn.  Up to 24 characters are read for a ';'; without one in
+// that reach the '&' and they are stored as read.
+int read_reference(LoadState& ls) {
+  uint8_t name[kEntityMax];
+  int length = 0;
+  int ch;
+  for (;;) {
+    ch = length < kEntityMax ? read_char(ls) : kGoOn;
+    if (ch == ';' || ch == kGoOn || ch == kEndOfInput || ends_reference(ch)) break;
+    name[length++] = static_cast<uint8_t>(ch);
+  }
+  if (ch == ';') {
+    const uint32_t cp = named_reference(name, length);
+    if (cp != kNoCharacter) {
+      append_character(ls, cp);
+      return kGoOn;
+    }
+    note(ls, NoteKind::kUnknownReference);
+  }
+  append_byte(ls, '&');
+  append_input(ls, name, static_cast<size_t>(length));
+  if (ch == ';') {
+    append_byte(ls, ';');
+    return kGoOn;
+  }
+  return ch;
+}
+
+// Markup inside character data, after its '<': a comment or a processing
+// instruction is passed over and a CDATA section copied in (true: the data
+// goes on after it); anything else is left unread (false).  *section tells
+// which it was.
+bool read_markup_in_text(LoadState& ls, bool* section) {
+  *section = false;
+  // The common case, a tag: the byte after the '<' is in the buffer and
+  // starts no comment, section or instruction.
+  if (ls.input_pos < ls.input_fill && ls.input_pos >= 1 && ls.input[ls.input_pos] != '!' &&
+      ls.input[ls.input_pos] != '?') {
+    --ls.input_pos;
+    return false;
+  }
+  if (next_is(ls, "!--")) {
+    note(ls, NoteKind::kCommentDropped);
+    skip_comment(ls);
+    return true;
+  }
+  if (next_is(ls, "![CDATA[")) {
+    copy_cdata_section(ls);
+    *section = true;
+    return true;
+  }
+  if (next_is(ls, "?")) {
+    note(ls, NoteKind::kProcessingInstructionDropped);
+    skip_to_instruction_end(ls, false);
+    return true;
+  }
+  static const uint8_t kLess = '<';
+  input_unread(ls, &kLess, 1);
+  return false;
+}
+
+bool is_blank(int ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n'; }
+
+constexpr uint32_t kRawNameMax = 4 * kNameMax;  // 128 characters of up to 4 bytes
+
+// One character of a name at raw[0..n) in the tree's form: the bytes it
+// gives into out (up to 4), their number in *produced; returns the raw
+// bytes it takes.
+size_t convert_name_character(const LoadState& ls, const uint8_t* raw, size_t n, uint8_t* out, size_t* produced) {
+  uint32_t cp;
+  if (!ls.tree_utf8) {
+    // A UTF-8 document in a single-byte tree: '_' where the set has no
+    // character (a '?' would make a saved name a processing instruction).
+    const size_t k = utf8_decode(raw, n, &cp);
+    const int byte = k == 0 ? -1 : sbcs_byte_of(cp);
+    out[0] = byte < 0 ? '_' : static_cast<uint8_t>(byte);
+    *produced = 1;
+    return k == 0 ? 1 : k;
+  }
+  const size_t k = input_is_utf8(ls) ? utf8_decode(raw, n, &cp) : 0;
+  if (k != 0) {
+    std::memcpy(out, raw, k);
+    *produced = k;
+    return k;
+  }
+  *produced = utf8_repair(raw, 1, out);  // a single-byte character
+  return 1;
+}
+
+// The name in name_buf converted to the tree's form, cut at 128 bytes on a
+// character's boundary.  A name cut at 128 bytes as read is read on first,
+// since its converted form may be shorter; what does not fit is put back
+// to be read as what follows the name.
+void convert_name(LoadState& ls) {
+  Context& c = *ls.context;
+  uint8_t raw[kRawNameMax + 4];
+  size_t n = c.name_len;
+  std::memcpy(raw, c.name_buf, n);
+  // The delimiter (a space too: look_ahead holds what ended the name), or
+  // the 129th byte of a cut name.
+  int last = ls.look_ahead;
+  if (n == kNameMax && !ends_name(last)) {
+    raw[n++] = static_cast<uint8_t>(last);
+    last = kGoOn;
+    while (n < kRawNameMax) {
+      const int ch = read_char(ls);
+      if (ends_name(ch)) {
+        last = ch;
+        break;
+      }
+      raw[n++] = static_cast<uint8_t>(ch);
+    }
+  }
+  size_t in = 0, out = 0;
+  while (in < n) {
+    uint8_t one[4];
+    size_t produced;
+    const size_t taken = convert_name_character(ls, raw + in, n - in, one, &produced);
+    if (out + produced > kNameMax) break;
+    if (one[0] == '_' && produced == 1 && raw[in] != '_') note(ls, NoteKind::kCharacterReplaced);
+    std::memcpy(c.name_buf + out, one, produced);
+    in += taken, out += produced;
+  }
+  c.name_len = static_cast<uint16_t>(out);
+  c.name_buf[out] = 0;
+  if (in == n) {
+    ls.cur_char = ls.look_ahead = last == kGoOn ? kEmptySlot : last;
+    return;
+  }
+  note(ls, NoteKind::kNameCut);
+  if (last != kGoOn && last != kEndOfInput) raw[n++] = static_cast<uint8_t>(last);
+  input_unread(ls, raw + in, static_cast<uint32_t>(n - in));
+  ls.look_ahead = kEmptySlot;
+  ls.cur_char = raw[in];
 }
 
 }  // namespace
 
-void read_text(LoadState& ls) {
-  int ch = ls.cur_char;
-  if (ls.look_ahead != kEmptySlot) {
-    ch = ls.look_ahead;
-    ls.look_ahead = kEmptySlot;
-  }
-  begin_entry(ls);
-  while (ch != '<' && ch != kEndOfInput) {
-    if (ch == '&') ch = decode_entity(ls, true);
-    if (ch == '\t') {
-      append_tab(ls);
-    } else if (ch != kStoredAsRead) {
-      append_byte(ls, static_cast<uint8_t>(ch));
+uint8_t read_content(LoadState& ls, ContentStart start, int first, uint32_t entry) {
+  bool text = start != ContentStart::kAfterSection;  // a piece that is no section was read
+  bool opened = false;
+  if (start == ContentStart::kMoreText) opened = reopen_entry(ls, entry, false);
+  // A section's bytes are as read (mending a UTF-8 tree's again changes nothing).
+  if (start == ContentStart::kMoreSection || start == ContentStart::kAfterSection) opened = reopen_entry(ls, entry, true);
+  if (!opened) begin_entry(ls);
+  // After a section, white space is kept only when more content follows it.
+  uint32_t blank_from = text ? kNoCharacter : entry_length(ls);
+  int ch = text ? first : read_char(ls);
+  for (;;) {
+    if (ch == kEndOfInput) break;
+    if (ch == '<') {
+      bool section;
+      if (!read_markup_in_text(ls, &section)) break;
+      if (section && !text) blank_from = entry_length(ls);
+      ch = read_char(ls);
+      continue;
     }
-    ch = copy_run(ls, kTextStops);
+    if (blank_from != kNoCharacter && !is_blank(ch)) {
+      blank_from = kNoCharacter;
+      text = true;
+    }
+    if (ch == '&') {
+      ch = read_reference(ls);
+      if (ch != kGoOn) continue;
+    } else if (ch == '\t') {
+      append_tab(ls);
+    } else {
+      const uint8_t byte = static_cast<uint8_t>(ch);
+      append_input(ls, &byte, 1);
+    }
+    if (blank_from != kNoCharacter) {
+      ch = read_char(ls);  // white space after a section, a character at a time
+    } else {
+      ch = copy_run(ls, kTextStops);
+    }
   }
-  end_entry(ls, true);
+  if (blank_from != kNoCharacter) truncate_entry(ls, blank_from);
+  const uint8_t type = text ? kData : kCdata;
+  end_entry(ls, type == kData || ls.tree_utf8);
   ls.cur_char = ch;
-  ls.look_ahead = ch;
+  ls.look_ahead = kEmptySlot;
+  return type;
 }
 
-void read_value_body(LoadState& ls) {
+void skip_text(LoadState& ls) {
+  note(ls, NoteKind::kMixedText);
+  const uint8_t *p, *end;
+  while (input_span(ls, &p, &end)) {
+    const void* q = std::memchr(p, '<', static_cast<size_t>(end - p));
+    if (q != nullptr) {
+      input_consume_to(ls, static_cast<const uint8_t*>(q));
+      return;
+    }
+    input_consume_to(ls, end);
+  }
+}
+
+void read_value_body(LoadState& ls, int quote) {
+  const StopSet& stops = quote == '\'' ? kSingleQuoted : kDoubleQuoted;
+  if (quote != '\'') quote = '"';
   begin_entry(ls);
-  int ch;
-  while ((ch = copy_run(ls, kValueStops)) == '&') {
-    ch = decode_entity(ls, false);
-    if (ch != kStoredAsRead) append_byte(ls, static_cast<uint8_t>(ch));
+  int ch = copy_run(ls, stops);
+  while (ch != quote && ch != kEndOfInput) {
+    if (ch == '&') {
+      ch = read_reference(ls);
+      if (ch != kGoOn) continue;
+    } else {
+      const uint8_t byte = static_cast<uint8_t>(ch);  // left over from a literal '&'
+      append_input(ls, &byte, 1);
+    }
+    ch = copy_run(ls, stops);
   }
   end_entry(ls, true);
   ls.cur_char = ch;
@@ -89,19 +300,17 @@ void read_value_body(LoadState& ls) {
 void read_attr_value(LoadState& ls) {
   next_token(ls, false);
   next_token(ls, false);
-  read_value_body(ls);
+  read_value_body(ls, ls.cur_char);
 }
 
 bool intern_name(LoadState& ls) {
   Context& c = *ls.context;
   uint32_t status;
-  if (ls.tree->utf8 == 1 && !ls.name_ascii) {
-    // A character without a single-byte form becomes '_' (a '?' would make
-    // the name a processing instruction when the tree is saved).
-    c.name_len = static_cast<uint16_t>(utf8_to_sbcs(c.name_buf, c.name_len, c.name_buf, '_'));
-    c.name_buf[c.name_len] = 0;
+  if (!ls.name_ascii && (ls.tree_utf8 || input_is_utf8(ls))) {
+    convert_name(ls);
     status = names_intern(c.name_buf, c.name_len);
   } else {
+    if (c.name_len == kNameMax && !ends_name(ls.look_ahead)) note(ls, NoteKind::kNameCut);
     status = names_intern_hashed(c.name_buf, c.name_len, ls.name_hash);
   }
   if (status != 0) load_fail(ls);

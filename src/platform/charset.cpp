@@ -15,13 +15,6 @@ constexpr uint16_t kHighControls[32] = {
 
 uint32_t unicode_of(uint8_t byte) { return byte >= 0x80 && byte < 0xA0 ? kHighControls[byte - 0x80] : byte; }
 
-// The byte for a Unicode value, or -1 when the set has none.
-int byte_of(uint32_t cp) {
-  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<int>(cp);
-  for (int i = 0; i < 32; ++i)
-    if (kHighControls[i] == cp) return 0x80 + i;
-  return -1;
-}
 
 // Copies the leading run of bytes below 0x80; returns its length.
 size_t copy_ascii_run(const uint8_t* src, size_t length, uint8_t* dst) {
@@ -40,10 +33,21 @@ size_t copy_ascii_run(const uint8_t* src, size_t length, uint8_t* dst) {
   return i;
 }
 
-// Decodes one well-formed sequence at src (src[0] >= 0x80); returns its length
-// and the value in *cp, or 0 when the lead byte does not start one.
-size_t decode_utf8(const uint8_t* src, size_t length, uint32_t* cp) {
+}  // namespace
+
+int sbcs_byte_of(uint32_t cp) {
+  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<int>(cp);
+  for (int i = 0; i < 32; ++i)
+    if (kHighControls[i] == cp) return 0x80 + i;
+  return -1;
+}
+
+size_t utf8_decode(const uint8_t* src, size_t length, uint32_t* cp) {
   const uint8_t b0 = src[0];
+  if (b0 < 0x80) {
+    *cp = b0;
+    return 1;
+  }
   size_t n;
   uint32_t value, min;
   if (b0 >= 0xC2 && b0 <= 0xDF) {
@@ -65,7 +69,7 @@ size_t decode_utf8(const uint8_t* src, size_t length, uint32_t* cp) {
   return n;
 }
 
-size_t put_utf8(uint32_t cp, uint8_t* dst) {
+size_t utf8_encode(uint32_t cp, uint8_t* dst) {
   if (cp < 0x80) {
     dst[0] = static_cast<uint8_t>(cp);
     return 1;
@@ -75,13 +79,56 @@ size_t put_utf8(uint32_t cp, uint8_t* dst) {
     dst[1] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
     return 2;
   }
-  dst[0] = static_cast<uint8_t>(0xE0 | (cp >> 12));
-  dst[1] = static_cast<uint8_t>(0x80 | ((cp >> 6) & 0x3F));
-  dst[2] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
-  return 3;
+  if (cp < 0x10000) {
+    dst[0] = static_cast<uint8_t>(0xE0 | (cp >> 12));
+    dst[1] = static_cast<uint8_t>(0x80 | ((cp >> 6) & 0x3F));
+    dst[2] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
+    return 3;
+  }
+  dst[0] = static_cast<uint8_t>(0xF0 | (cp >> 18));
+  dst[1] = static_cast<uint8_t>(0x80 | ((cp >> 12) & 0x3F));
+  dst[2] = static_cast<uint8_t>(0x80 | ((cp >> 6) & 0x3F));
+  dst[3] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
+  return 4;
 }
 
-}  // namespace
+bool utf8_valid(const uint8_t* src, size_t length) {
+  size_t in = 0;
+  while (in < length) {
+    uint64_t word;
+    if (in + 8 <= length && (std::memcpy(&word, src + in, 8), (word & 0x8080808080808080ull) == 0)) {
+      in += 8;
+      continue;
+    }
+    if (src[in] < 0x80) {
+      ++in;
+      continue;
+    }
+    uint32_t cp;
+    const size_t n = utf8_decode(src + in, length - in, &cp);
+    if (n == 0) return false;
+    in += n;
+  }
+  return true;
+}
+
+size_t utf8_repair(const uint8_t* src, size_t length, uint8_t* dst) {
+  size_t in = 0, out = 0;
+  while (in < length) {
+    const size_t run = copy_ascii_run(src + in, length - in, dst + out);
+    in += run, out += run;
+    if (in == length) break;
+    uint32_t cp;
+    const size_t n = utf8_decode(src + in, length - in, &cp);
+    if (n == 0) {
+      out += utf8_encode(unicode_of(src[in++]), dst + out);
+      continue;
+    }
+    std::memcpy(dst + out, src + in, n);
+    in += n, out += n;
+  }
+  return out;
+}
 
 void to_upper(uint8_t* buf, uint32_t length) {
   for (uint32_t i = 0; i < length; ++i)
@@ -94,27 +141,23 @@ size_t sbcs_to_utf8(const uint8_t* src, size_t length, uint8_t* dst) {
     const size_t run = copy_ascii_run(src + in, length - in, dst + out);
     in += run, out += run;
     if (in == length) break;
-    out += put_utf8(unicode_of(src[in++]), dst + out);
+    out += utf8_encode(unicode_of(src[in++]), dst + out);
   }
   return out;
 }
 
-size_t utf8_to_sbcs(const uint8_t* src, size_t length, uint8_t* dst, uint8_t replacement) {
+size_t utf8_to_sbcs(const uint8_t* src, size_t length, uint8_t* dst, uint8_t replacement, bool* replaced) {
   size_t in = 0, out = 0;
   while (in < length) {
     const size_t run = copy_ascii_run(src + in, length - in, dst + out);
     in += run, out += run;
     if (in == length) break;
     uint32_t cp = 0;
-    const size_t n = decode_utf8(src + in, length - in, &cp);
-    if (n == 0) {
-      dst[out++] = replacement;
-      ++in;
-      continue;
-    }
-    const int byte = byte_of(cp);
+    const size_t n = utf8_decode(src + in, length - in, &cp);
+    const int byte = n == 0 ? -1 : sbcs_byte_of(cp);
+    if (byte < 0 && replaced != nullptr) *replaced = true;
     dst[out++] = byte < 0 ? replacement : static_cast<uint8_t>(byte);
-    in += n;
+    in += n == 0 ? 1 : n;
   }
   return out;
 }
@@ -131,13 +174,13 @@ uint32_t string_convert(const uint8_t* src, uint32_t src_len, uint32_t result_se
     uint8_t one;
     while (in < src_len && produced < capacity) {
       uint32_t cp = 0;
-      size_t n = src[in] < 0x80 ? 1 : decode_utf8(src + in, src_len - in, &cp);
+      size_t n = src[in] < 0x80 ? 1 : utf8_decode(src + in, src_len - in, &cp);
       if (src[in] < 0x80) {
         one = src[in];
       } else if (n == 0) {
         one = '?', n = 1;
       } else {
-        const int byte = byte_of(cp);
+        const int byte = sbcs_byte_of(cp);
         one = byte < 0 ? '?' : static_cast<uint8_t>(byte);
       }
       dst[produced++] = one;
@@ -147,7 +190,7 @@ uint32_t string_convert(const uint8_t* src, uint32_t src_len, uint32_t result_se
   } else if (source_set == kCharsetSingleByte && result_set == kCharsetUtf8) {
     uint8_t seq[3];
     for (uint32_t in = 0; in < src_len; ++in) {
-      const size_t n = put_utf8(unicode_of(src[in]), seq);
+      const size_t n = utf8_encode(unicode_of(src[in]), seq);
       if (produced + n > capacity) {
         status = 1;
         break;

@@ -22,8 +22,25 @@ size_t sbcs_to_utf8(const uint8_t* src, size_t length, uint8_t* dst);
 
 // UTF-8 to single-byte text; `dst` holds `length` bytes (the result is never
 // longer).  A character without a single-byte form, and each byte of a
-// malformed sequence, becomes `replacement`.  Returns the bytes produced.
-size_t utf8_to_sbcs(const uint8_t* src, size_t length, uint8_t* dst, uint8_t replacement);
+// malformed sequence, becomes `replacement` (and *replaced, when given, is
+// set).  Returns the bytes produced.
+size_t utf8_to_sbcs(const uint8_t* src, size_t length, uint8_t* dst, uint8_t replacement,
+                    bool* replaced = nullptr);
+
+// One well-formed UTF-8 sequence at src: its length, and its value in *cp;
+// 0 when src[0] does not start one (a malformed or cut sequence).
+size_t utf8_decode(const uint8_t* src, size_t length, uint32_t* cp);
+// The UTF-8 form of a Unicode value (at most 0x10FFFF) into dst (room for
+// 4 bytes); returns its length.
+size_t utf8_encode(uint32_t cp, uint8_t* dst);
+// The single-byte character of a Unicode value, or -1 when the set has none.
+int sbcs_byte_of(uint32_t cp);
+// True when the bytes are UTF-8 throughout.
+bool utf8_valid(const uint8_t* src, size_t length);
+// UTF-8 text in which a byte that starts no well-formed sequence is read as
+// its single-byte character: the result is UTF-8 throughout.  `dst` holds
+// utf8_capacity(length) bytes; returns the bytes produced.
+size_t utf8_repair(const uint8_t* src, size_t length, uint8_t* dst);
 
 // The conversion service in its call shape: converts between the two sets
 // (codes above), capacity in and produced length out in `dst_len_be`

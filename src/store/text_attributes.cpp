@@ -1,21 +1,50 @@
 #include "store/text_attributes.h"
 
+#include <algorithm>
 #include <new>
 
 namespace qm {
+namespace {
+
+using Link = std::pair<uint32_t, uint32_t>;
+
+template <typename Index>
+auto in_order_link(Index& index, uint32_t element) -> decltype(&index.in_order[0]) {
+  auto& links = index.in_order;
+  const auto at = std::lower_bound(links.begin(), links.end(), element,
+                                   [](const Link& l, uint32_t e) { return l.first < e; });
+  return at != links.end() && at->first == element ? &*at : nullptr;
+}
+
+}  // namespace
 
 uint32_t text_attributes(const Tree& tree, uint32_t element) {
-  const auto found = tree.text_attrs.find(element);
-  return found == tree.text_attrs.end() ? 0 : found->second;
+  const TextAttributeIndex& index = tree.text_attrs;
+  if (const Link* link = in_order_link(index, element)) return link->second;
+  const auto found = index.later.find(element);
+  return found == index.later.end() ? 0 : found->second;
 }
 
 bool set_text_attributes(Tree& tree, uint32_t element, uint32_t first) {
+  TextAttributeIndex& index = tree.text_attrs;
+  // A load's elements come in increasing order: no search for them.
+  const bool newest = index.in_order.empty() || index.in_order.back().first < element;
+  if (!newest) {
+    if (Link* link = in_order_link(index, element)) {
+      link->second = first;
+      return true;
+    }
+  }
   if (first == 0) {
-    tree.text_attrs.erase(element);
+    index.later.erase(element);
     return true;
   }
   try {
-    tree.text_attrs.insert_or_assign(element, first);
+    if (newest) {
+      index.in_order.emplace_back(element, first);
+    } else {
+      index.later.insert_or_assign(element, first);
+    }
   } catch (const std::bad_alloc&) {
     return false;
   }

@@ -3,8 +3,18 @@
 #pragma once
 #include <cstdint>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace qm {
+
+// Element offset to first attribute.  A load adds elements in increasing
+// offset order, so they go into a sorted array at its end; the links edits
+// make to older elements go into a map.
+struct TextAttributeIndex {
+  std::vector<std::pair<uint32_t, uint32_t>> in_order;  // a first of 0: the link was dropped
+  std::unordered_map<uint32_t, uint32_t> later;
+};
 
 struct NameTable;
 
@@ -15,10 +25,19 @@ struct Tree {
   uint32_t next_text = 1;  // offset at which the next text entry is appended
   NameTable* name_slots = nullptr;
   uint8_t utf8 = 0;
+  // Names and texts are UTF-8 as they are (quillmar_load and quillmar_create
+  // with QUILLMAR_UTF8_TREE): a save writes them unconverted, and utf8 is 1.
+  bool holds_utf8 = false;
   // The first attribute of each DATA or CDATA element that has any, by the
   // element's offset (store/text_attributes.h).
-  std::unordered_map<uint32_t, uint32_t> text_attrs;
+  TextAttributeIndex text_attrs;
 };
+
+// Makes a new tree one that holds UTF-8.
+inline void make_utf8_tree(Tree& tree) {
+  tree.holds_utf8 = true;
+  tree.utf8 = 1;
+}
 
 // Called after every edit that relinks a chain of the tree: whatever the
 // tree remembers of its chains to speed up later edits is dropped.

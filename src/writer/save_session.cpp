@@ -22,7 +22,8 @@ uint32_t save_begin(const char* file_name) {
   }
   SaveState& s = c.save;
   s.active = true;
-  s.utf8 = c.tree->utf8 == 1;
+  s.declare_utf8 = c.tree->utf8 == 1;
+  s.utf8 = s.declare_utf8 && !c.tree->holds_utf8;  // a UTF-8 tree's bytes are written as they are
   s.tag_closed = 'y';
   s.write_status = 0;
   c.node_cursor = 1;

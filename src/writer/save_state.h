@@ -17,7 +17,8 @@ struct LineBuffer {
 struct SaveState {
   bool active = false;  // a save has created its file and not yet closed it
   bool busy = false;    // the serialiser is running: a host routine calling back in is refused
-  bool utf8 = false;    // the tree being saved is written in UTF-8
+  bool utf8 = false;    // the tree's single-byte texts are converted to UTF-8 as they are written
+  bool declare_utf8 = false;  // the document is UTF-8 and says so
   uint8_t tag_closed = 'y';
   uint32_t write_status = 0;  // the first non-zero write status of this save
   LineBuffer line;

@@ -1,8 +1,10 @@
 #include "writer/serialiser.h"
 
+#include <cstring>
 #include <vector>
 
 #include "frame/context.h"
+#include "store/text_attributes.h"
 #include "writer/line_buffer.h"
 #include "writer/line_text.h"
 #include "writer/tree_reader.h"
@@ -72,13 +74,42 @@ uint32_t put_attributes(Writer& w, uint32_t first) {
   return first_child;
 }
 
+// The attributes of a DATA or CDATA element, kept beside its record: the
+// ATTRIBUTE records from its first one on, up to any other node.
+void put_text_attributes(Writer& w, uint32_t element) {
+  for (uint32_t at = text_attributes(*w.c.tree, element); !ends_chain(w.tree, at);) {
+    const NodeRecord r = record_at(w.tree, at);
+    if (r.type != kAttribute) return;
+    put_attribute(w, r);
+    w.c.node_cursor = at, w.c.node_buf = r;
+    at = r.next;
+  }
+}
+
 // A DATA element after its "<name": the text and the end tag on one line.
 // A CDATA text that cannot be a section is written this way too, as stored.
+// Character data, escaped; a reader keeps a TAB only as "&#9;" and drops
+// white space at the start of data, so those are written as references.
+void put_data_text(Writer& w, const uint8_t* text, size_t length, bool convert) {
+  if (length != 0 && (text[0] == ' ' || text[0] == '\r' || text[0] == '\n')) {
+    line_put(w.line, text[0] == ' ' ? "&#32;" : text[0] == '\r' ? "&#13;" : "&#10;");
+    ++text, --length;
+  }
+  for (;;) {
+    const void* tab = std::memchr(text, '\t', length);
+    const size_t n = tab != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(tab) - text) : length;
+    put_escaped(w.line, text, n, convert);
+    if (tab == nullptr) return;
+    line_put(w.line, "&#9;");
+    text += n + 1, length -= n + 1;
+  }
+}
+
 void write_data(Writer& w, const NodeRecord& r, bool convert) {
   uint32_t length;
   const uint8_t* text = text_at(w.tree, r.value, &length);
   line_put(w.line, ">");
-  put_escaped(w.line, text, length, convert);
+  if (text != nullptr) put_data_text(w, text, length, convert);
   put_end_tag(w, r.name_slot);
   line_end(w.line);
 }
@@ -137,9 +168,11 @@ uint8_t write_siblings(Writer& w, uint32_t cursor, uint8_t indent) {
         line_end(w.line);
         result = kNo;
       } else if (r.type == kCdata) {
+        put_text_attributes(w, cursor);
         write_cdata(w, r, indent);
         result = kYes;
       } else {
+        put_text_attributes(w, cursor);
         write_data(w, r, w.utf8);
         result = kYes;
       }
@@ -176,7 +209,7 @@ uint8_t write_chain(uint32_t node, uint8_t indent) {
 void write_declaration() {
   LineBuffer& line = ctx().save.line;
   line_put(line, "<?xml version=\"1.0\" ");
-  if (ctx().save.utf8) line_put(line, "encoding=\"utf-8\" ");
+  if (ctx().save.declare_utf8) line_put(line, "encoding=\"utf-8\" ");
   line_put(line, "?>");
   line_end(line);
 }
