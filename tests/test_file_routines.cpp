@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "frame/context.h"
@@ -33,14 +34,66 @@ uint32_t write_at(const qm::FileRoutines& r, uint32_t handle, uint64_t offset, c
   return qm::file_write(r, &handle, t.offset, t.count, &t.flags, bytes.data());
 }
 
-TEST(FileName, EndsAtNulOr265BytesWithTrailingSpacesTrimmed) {
-  EXPECT_EQ(qm::file_name_of("a.xml"), "a.xml");
-  EXPECT_EQ(qm::file_name_of("a.xml   "), "a.xml");
-  std::string field(300, 'x');
-  field[270] = '\0';
-  EXPECT_EQ(qm::file_name_of(field.c_str()), std::string(265, 'x'));
-  std::string padded = "dir/b.xml" + std::string(256, ' ');
-  EXPECT_EQ(qm::file_name_of(padded.c_str()), "dir/b.xml");
+// A field of 265 bytes: the name ends at a NUL within it, or, in a field
+// without one, where the padding spaces begin; a field with neither holds a
+// name too long for it.
+TEST(FileName, EndsAtANulOrAtThePaddingOfAFullField) {
+  struct Case {
+    std::string field;
+    uint32_t status;
+    std::string name;
+  };
+  const std::string x264(264, 'x');
+  const Case cases[] = {
+      {"a.xml", 0, "a.xml"},
+      {"a.xml   ", 0, "a.xml"},
+      {x264, 0, x264},                                      // the longest name, NUL-terminated
+      {"dir/b.xml" + std::string(256, ' '), 0, "dir/b.xml"},  // a space-padded field without a NUL
+      {x264 + " tail", 0, x264},                            // no NUL, but its 265th byte pads
+      {std::string(265, ' '), 0, ""},
+      {std::string(265, 'x'), QUILLMAR_ERR_FILE_NAME, ""},  // fills the field: it goes on beyond
+      {std::string(313, 'x'), QUILLMAR_ERR_FILE_NAME, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field.size());
+    std::string name = "unchanged";
+    EXPECT_EQ(qm::file_name_of(c.field.c_str(), name), c.status);
+    if (c.status == 0) {
+      EXPECT_EQ(name, c.name);
+    }
+  }
+}
+
+// A path of 313 bytes has no NUL within the field: neither a save nor a load
+// may act on the file its first 265 bytes name.
+TEST(FileName, ANameLongerThanTheFieldIsRefusedByLoadAndSave) {
+  qmtest::TempDir dir;
+  std::string folder = dir.dir();
+  while (folder.size() < 200) {
+    folder += "/" + std::string(40, 'd');
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+  }
+  const std::string path = folder + "/" + std::string(313 - folder.size() - 1, 's');
+  ASSERT_EQ(path.size(), 313u);
+  const std::string cut = path.substr(0, 265);
+  qmtest::write_file(cut, "<cut/>");
+  QUILLMAR('n');
+  uint16_t heap;
+  const uint32_t tree = XMLCREATE(&heap);
+  ASSERT_NE(XMLINSCHILDELMNT(tree, 0, QUILLMAR_ELEMENT, 0, "state", nullptr), 0u);
+  EXPECT_EQ(XMLSAVE(path.c_str(), tree), QUILLMAR_ERR_FILE_NAME);
+  EXPECT_EQ(qmtest::read_file(cut), "<cut/>");
+  EXPECT_EQ(XMLLOAD(path.c_str(), &heap), 0u);
+
+  // The same folder through a COBOL host's field: the name, then spaces.
+  std::string field = folder + "/s.xml";
+  field.resize(265, ' ');
+  EXPECT_EQ(XMLSAVE(field.c_str(), tree), 0u);
+  EXPECT_EQ(qmtest::read_file(folder + "/s.xml").substr(0, 5), "<?xml");
+  const uint32_t back = XMLLOAD(field.c_str(), &heap);
+  EXPECT_NE(back, 0u);
+  XMLCLOSETREE(back);
+  XMLCLOSETREE(tree);
 }
 
 TEST(NativeFiles, OpenQueriesTheSizeAndReadsBlocks) {

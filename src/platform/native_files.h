@@ -11,10 +11,13 @@
 
 namespace qm {
 
-// The path in a file-name field: it ends at the first NUL within 265 bytes,
-// or at 265 bytes, with trailing spaces trimmed.
-std::string file_name_of(const char* field);
+// The path in a file-name field of 265 bytes, trailing spaces trimmed.  It
+// ends at the field's first NUL; a field without one is a fixed-length field
+// padded with spaces, so its last byte must be a space: a field that holds
+// 265 other bytes names a file too long for it, and gives
+// QUILLMAR_ERR_FILE_NAME.  Nothing past the field is read.
 constexpr size_t kFileNameField = 265;
+uint32_t file_name_of(const char* field, std::string& path);
 
 uint32_t QUILLMAR_CALL native_create(const char* file_name, uint8_t* access, uint8_t* deny, uint8_t* device,
                                      uint32_t* handle_out);

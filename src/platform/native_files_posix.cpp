@@ -62,7 +62,8 @@ void sync_folder(const std::string& path) {
 }  // namespace
 
 uint32_t QUILLMAR_CALL native_open(const char* file_name, uint8_t*, uint8_t*, uint8_t*, uint32_t* handle_out) {
-  const std::string path = file_name_of(file_name);
+  std::string path;
+  if (const uint32_t refused = file_name_of(file_name, path)) return refused;
   if (path.empty()) return QUILLMAR_ERR_FILE_OPEN;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return QUILLMAR_ERR_FILE_OPEN;
@@ -78,7 +79,8 @@ uint32_t QUILLMAR_CALL native_open(const char* file_name, uint8_t*, uint8_t*, ui
 }
 
 uint32_t QUILLMAR_CALL native_create(const char* file_name, uint8_t*, uint8_t*, uint8_t*, uint32_t* handle_out) {
-  std::string path = file_name_of(file_name);
+  std::string path;
+  if (const uint32_t refused = file_name_of(file_name, path)) return refused;
   if (path.empty() || path.back() == '/') return QUILLMAR_ERR_FILE_CREATE;
   struct stat st;
   const bool exists = ::stat(path.c_str(), &st) == 0;

@@ -32,16 +32,18 @@ FileTable<NativeFile>& files() {
   return table;
 }
 
-// The file-name field as a wide path; empty when it names nothing or does
-// not convert.
-std::wstring wide_path_of(const char* field) {
-  const std::string path = file_name_of(field);
-  if (path.empty()) return {};
+// The file-name field as a wide path, left empty when it names nothing or
+// does not convert; non-zero when the field is refused.
+uint32_t wide_path_of(const char* field, std::wstring& wide) {
+  wide.clear();
+  std::string path;
+  if (const uint32_t refused = file_name_of(field, path)) return refused;
+  if (path.empty()) return 0;
   const int n = MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
-  if (n <= 0) return {};
-  std::wstring wide(static_cast<size_t>(n), L'\0');
+  if (n <= 0) return 0;
+  wide.assign(static_cast<size_t>(n), L'\0');
   MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), wide.data(), n);
-  return wide;
+  return 0;
 }
 
 OVERLAPPED at_offset(uint64_t offset) {
@@ -126,7 +128,8 @@ HANDLE create_temp_beside(const std::wstring& target, std::wstring& temp) {
 }  // namespace
 
 uint32_t QUILLMAR_CALL native_open(const char* file_name, uint8_t*, uint8_t*, uint8_t*, uint32_t* handle_out) {
-  const std::wstring path = wide_path_of(file_name);
+  std::wstring path;
+  if (const uint32_t refused = wide_path_of(file_name, path)) return refused;
   if (path.empty()) return QUILLMAR_ERR_FILE_OPEN;
   // Others may read the file, and a save may replace it, while it is read.
   HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
@@ -143,7 +146,8 @@ uint32_t QUILLMAR_CALL native_open(const char* file_name, uint8_t*, uint8_t*, ui
 }
 
 uint32_t QUILLMAR_CALL native_create(const char* file_name, uint8_t*, uint8_t*, uint8_t*, uint32_t* handle_out) {
-  std::wstring path = wide_path_of(file_name);
+  std::wstring path;
+  if (const uint32_t refused = wide_path_of(file_name, path)) return refused;
   if (path.empty() || path.back() == L'/' || path.back() == L'\\') return QUILLMAR_ERR_FILE_CREATE;
   DWORD carried = 0;
   if (!replaced_file(path, carried)) return QUILLMAR_ERR_FILE_CREATE;
