@@ -3,12 +3,16 @@
 // needed routine is missing.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <string>
+#include <thread>
 
 #include "frame/context.h"
 #include "platform/bytes.h"
@@ -208,6 +212,35 @@ TEST(NativeFiles, OnlyRegularFilesAreReplacedAndLinksKeepPointingAtTheSave) {
   struct stat st;
   ASSERT_EQ(lstat(link.c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+// Opening a FIFO for reading waits for a writer, for ever if none comes; a
+// load must refuse it at once, and a save must not replace it.
+TEST(NativeFiles, AFifoIsRefusedWithoutWaitingForAWriter) {
+  qmtest::TempDir dir;
+  const std::string fifo = dir.path("state.xml");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  QUILLMAR('n');
+  std::promise<uint32_t> loaded;
+  std::future<uint32_t> tree = loaded.get_future();
+  std::thread loader([&] {
+    uint16_t heap;
+    loaded.set_value(XMLLOAD(fifo.c_str(), &heap));
+  });
+  const bool returned = tree.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  if (!returned) ::close(::open(fifo.c_str(), O_WRONLY));  // the writer a blocked open waits for
+  loader.join();
+  EXPECT_TRUE(returned) << "the load waited for a writer";
+  EXPECT_EQ(tree.get(), 0u);
+
+  uint16_t heap;
+  const uint32_t saved = XMLCREATE(&heap);
+  ASSERT_NE(XMLINSCHILDELMNT(saved, 0, QUILLMAR_ELEMENT, 0, "state", nullptr), 0u);
+  EXPECT_EQ(XMLSAVE(fifo.c_str(), saved), QUILLMAR_ERR_FILE_CREATE);
+  XMLCLOSETREE(saved);
+  struct stat st;
+  ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 }  // namespace

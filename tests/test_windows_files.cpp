@@ -84,15 +84,22 @@ TEST(WindowsFiles, TheReplacementKeepsTheHiddenAttributeAndBackslashPathsWork) {
   EXPECT_EQ(names_in(dir.dir()), std::vector<std::string>{"state.xml"});
 }
 
-TEST(WindowsFiles, DevicesAndFoldersAreNeitherOpenedNorReplaced) {
+// CreateFile does not wait on a pipe (a busy one fails at once), and the
+// type of what it opened is checked before anything is read.
+TEST(WindowsFiles, DevicesPipesAndFoldersAreNeitherOpenedNorReplaced) {
   qmtest::TempDir dir;
   const qm::FileRoutines r = qm::native_routines();
+  const std::string pipe = "\\\\.\\pipe\\quillmar-test-" + std::to_string(GetCurrentProcessId());
+  HANDLE server = CreateNamedPipeA(pipe.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, PIPE_UNLIMITED_INSTANCES, 4096,
+                                   4096, 0, nullptr);
+  ASSERT_NE(server, INVALID_HANDLE_VALUE);
   uint32_t handle = 0;
-  for (const std::string& name : std::vector<std::string>{"NUL", "CON", dir.dir(), dir.dir() + "\\"}) {
+  for (const std::string& name : std::vector<std::string>{"NUL", "CON", pipe, dir.dir(), dir.dir() + "\\"}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(qm::file_create(r, name.c_str(), &handle), QUILLMAR_ERR_FILE_CREATE);
     EXPECT_EQ(qm::file_open(r, name.c_str(), &handle), QUILLMAR_ERR_FILE_OPEN);
   }
+  CloseHandle(server);
   EXPECT_TRUE(names_in(dir.dir()).empty());
 }
 

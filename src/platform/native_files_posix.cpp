@@ -65,7 +65,9 @@ uint32_t QUILLMAR_CALL native_open(const char* file_name, uint8_t*, uint8_t*, ui
   std::string path;
   if (const uint32_t refused = file_name_of(file_name, path)) return refused;
   if (path.empty()) return QUILLMAR_ERR_FILE_OPEN;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK the open of a FIFO or a terminal waits for the other
+  // side; only a regular file is read, and for one the flag changes nothing.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return QUILLMAR_ERR_FILE_OPEN;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
