@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "file_calls.h"
 #include "frame/context.h"
 #include "platform/bytes.h"
 #include "platform/file_provider.h"
@@ -23,20 +24,8 @@
 
 namespace {
 
-struct Transfer {
-  uint8_t offset[8] = {};
-  uint8_t count[4] = {};
-  uint8_t flags = 0;
-  Transfer(uint64_t off, uint32_t n, uint8_t f = 0) : flags(f) {
-    qm::store_be64(offset, off);
-    qm::store_be32(count, n);
-  }
-};
-
-uint32_t write_at(const qm::FileRoutines& r, uint32_t handle, uint64_t offset, const std::string& bytes) {
-  Transfer t(offset, static_cast<uint32_t>(bytes.size()));
-  return qm::file_write(r, &handle, t.offset, t.count, &t.flags, bytes.data());
-}
+using qmtest::Transfer;
+using qmtest::write_at;
 
 // A field of 265 bytes: the name ends at a NUL within it, or, in a field
 // without one, where the padding spaces begin; a field with neither holds a

@@ -8,26 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/bytes.h"
+#include "file_calls.h"
 #include "platform/file_provider.h"
 #include "quillmar.h"
 #include "support.h"
 
 namespace {
 
-uint32_t write_at(const qm::FileRoutines& r, uint32_t handle, uint64_t offset, const std::string& bytes) {
-  uint8_t offset_be[8], count_be[4], flags = 0;
-  qm::store_be64(offset_be, offset);
-  qm::store_be32(count_be, static_cast<uint32_t>(bytes.size()));
-  return qm::file_write(r, &handle, offset_be, count_be, &flags, bytes.data());
-}
-
-uint32_t read_at(const qm::FileRoutines& r, uint32_t handle, uint64_t offset, char* buffer, uint32_t count) {
-  uint8_t offset_be[8], count_be[4], flags = 0;
-  qm::store_be64(offset_be, offset);
-  qm::store_be32(count_be, count);
-  return qm::file_read(r, &handle, offset_be, count_be, &flags, buffer);
-}
+using qmtest::read_at;
+using qmtest::write_at;
 
 uint32_t save(const std::string& path, const std::string& bytes) {
   const qm::FileRoutines r = qm::native_routines();

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <new>
 
 #include "platform/native_files.h"
 
@@ -13,6 +14,22 @@ uint32_t file_name_of(const char* field, std::string& path) {
   while (length > 0 && field[length - 1] == ' ') --length;
   path.assign(field, length);
   return 0;
+}
+
+uint32_t QUILLMAR_CALL native_create(const char* file_name, uint8_t*, uint8_t*, uint8_t*, uint32_t* handle_out) {
+  try {
+    return create_file(file_name, handle_out);
+  } catch (const std::bad_alloc&) {
+    return QUILLMAR_ERR_NO_MEMORY;
+  }
+}
+
+uint32_t QUILLMAR_CALL native_open(const char* file_name, uint8_t*, uint8_t*, uint8_t*, uint32_t* handle_out) {
+  try {
+    return open_file(file_name, handle_out);
+  } catch (const std::bad_alloc&) {
+    return QUILLMAR_ERR_NO_MEMORY;
+  }
 }
 
 }  // namespace qm

@@ -5,10 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
-#include <vector>
+#include <new>
+#include <string>
 
 #include "platform/bytes.h"
 #include "platform/native_file_table.h"
@@ -17,12 +18,23 @@
 namespace qm {
 namespace {
 
+// An open file.  Destroying one that is still open closes it, and removes
+// the temporary of a save that was not completed.
 struct NativeFile {
   int fd = -1;
   bool writing = false;
   std::string target;  // the file a save replaces
+  std::string folder;  // the folder that holds it
   std::string temp;    // where the save is written until close
   WriteGather gather;
+
+  NativeFile() = default;
+  NativeFile(const NativeFile&) = delete;
+  NativeFile& operator=(const NativeFile&) = delete;
+  ~NativeFile() {
+    if (fd >= 0) ::close(fd);
+    if (!temp.empty()) ::unlink(temp.c_str());
+  }
 };
 
 FileTable<NativeFile>& files() {
@@ -52,36 +64,40 @@ std::string folder_of(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-void sync_folder(const std::string& path) {
-  const int dir = ::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+void sync_folder(const std::string& folder) {
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return;
   fsync(dir);
   ::close(dir);
 }
 
+// Closes the descriptor of `f`; false when the close reports an error.
+bool close_fd(NativeFile& f) {
+  const int fd = f.fd;
+  f.fd = -1;
+  return ::close(fd) == 0;
+}
+
 }  // namespace
 
-uint32_t QUILLMAR_CALL native_open(const char* file_name, uint8_t*, uint8_t*, uint8_t*, uint32_t* handle_out) {
+uint32_t open_file(const char* file_name, uint32_t* handle_out) {
   std::string path;
   if (const uint32_t refused = file_name_of(file_name, path)) return refused;
   if (path.empty()) return QUILLMAR_ERR_FILE_OPEN;
+  auto file = std::make_unique<NativeFile>();
   // Without O_NONBLOCK the open of a FIFO or a terminal waits for the other
   // side; only a regular file is read, and for one the flag changes nothing.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return QUILLMAR_ERR_FILE_OPEN;
+  file->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (file->fd < 0) return QUILLMAR_ERR_FILE_OPEN;
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return QUILLMAR_ERR_FILE_OPEN;
-  }
-  auto file = std::make_unique<NativeFile>();
-  file->fd = fd;
+  if (fstat(file->fd, &st) != 0 || !S_ISREG(st.st_mode)) return QUILLMAR_ERR_FILE_OPEN;
   *handle_out = files().add(std::move(file));
   return 0;
 }
 
-uint32_t QUILLMAR_CALL native_create(const char* file_name, uint8_t*, uint8_t*, uint8_t*, uint32_t* handle_out) {
-  std::string path;
+uint32_t create_file(const char* file_name, uint32_t* handle_out) {
+  auto file = std::make_unique<NativeFile>();
+  std::string& path = file->target;
   if (const uint32_t refused = file_name_of(file_name, path)) return refused;
   if (path.empty() || path.back() == '/') return QUILLMAR_ERR_FILE_CREATE;
   struct stat st;
@@ -90,14 +106,15 @@ uint32_t QUILLMAR_CALL native_create(const char* file_name, uint8_t*, uint8_t*, 
   // would destroy it.  A symbolic link keeps pointing at the saved file.
   if (exists && !S_ISREG(st.st_mode)) return QUILLMAR_ERR_FILE_CREATE;
   if (exists) {
-    char* resolved = realpath(path.c_str(), nullptr);
+    const std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
     if (resolved == nullptr) return QUILLMAR_ERR_FILE_CREATE;
-    path = resolved;
-    std::free(resolved);
+    path = resolved.get();
   }
+  file->folder = folder_of(path);
   std::string temp = path + ".qm-XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) return QUILLMAR_ERR_FILE_CREATE;
+  file->fd = mkstemp(temp.data());
+  if (file->fd < 0) return QUILLMAR_ERR_FILE_CREATE;
+  file->temp = std::move(temp);
   // The replacement keeps the old file's permissions, or gets those of a new file.
   mode_t mode;
   if (exists) {
@@ -107,12 +124,8 @@ uint32_t QUILLMAR_CALL native_create(const char* file_name, uint8_t*, uint8_t*, 
     umask(mask);
     mode = 0666 & ~mask;
   }
-  fchmod(fd, mode);
-  auto file = std::make_unique<NativeFile>();
-  file->fd = fd;
+  fchmod(file->fd, mode);
   file->writing = true;
-  file->target = path;
-  file->temp = std::move(temp);
   *handle_out = files().add(std::move(file));
   return 0;
 }
@@ -147,20 +160,22 @@ uint32_t QUILLMAR_CALL native_write(uint32_t* handle, uint8_t* offset_be, uint8_
 }
 
 uint32_t QUILLMAR_CALL native_close(uint32_t* handle) {
-  NativeFile* f = files().find(handle);
-  if (f == nullptr) return QUILLMAR_ERR_FILE_HANDLE;
-  std::unique_ptr<NativeFile> file = files().take(*handle);
-  if (!file->writing) return ::close(file->fd) == 0 ? 0 : QUILLMAR_ERR_FILE_CLOSE;
+  if (files().find(handle) == nullptr) return QUILLMAR_ERR_FILE_HANDLE;
+  const std::unique_ptr<NativeFile> file = files().take(*handle);
+  if (!file->writing) return close_fd(*file) ? 0 : QUILLMAR_ERR_FILE_CLOSE;
   bool ok = file->gather.flush(writer_of(*file)) && !file->gather.failed;
   ok = fsync(file->fd) == 0 && ok;
-  ok = ::close(file->fd) == 0 && ok;
+  ok = close_fd(*file) && ok;
   if (ok && std::rename(file->temp.c_str(), file->target.c_str()) == 0) {
-    sync_folder(file->target);
+    file->temp.clear();
+    sync_folder(file->folder);
     return 0;
   }
-  ::unlink(file->temp.c_str());
   return file->gather.failed ? QUILLMAR_ERR_FILE_WRITE : QUILLMAR_ERR_FILE_CLOSE;
 }
+
+// Destroying the file closes it and removes the temporary.
+uint32_t QUILLMAR_CALL native_discard(uint32_t* handle) { return files().remove(handle) ? 0 : QUILLMAR_ERR_FILE_HANDLE; }
 
 }  // namespace qm
 #endif
