@@ -6,13 +6,19 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if !defined(_WIN32)
+#include <signal.h>
+#include <sys/wait.h>
+#endif
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <future>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "file_calls.h"
 #include "frame/context.h"
@@ -143,6 +149,61 @@ TEST(NativeFiles, ASaveReplacesTheTargetOnlyWhenClosedAfterGoodWrites) {
 
   EXPECT_NE(qm::file_create(r, dir.path("no/such/folder.xml").c_str(), &handle), 0u);
   EXPECT_NE(qm::file_create(r, dir.dir().c_str(), &handle), 0u);
+}
+
+using qmtest::names_in;
+
+// A save that is killed before its close leaves its temporary.  The next
+// save of the same target removes it, but neither the temporary of a save
+// still running nor files that only look like one.
+TEST(NativeFiles, TheNextSaveRemovesTheTemporariesOfKilledSavesAndOnlyThose) {
+  qmtest::TempDir dir;
+  const std::string target = dir.path("state.xml");
+  qmtest::write_file(target, "old");
+  const qm::FileRoutines r = qm::native_routines();
+  uint32_t running = 0;
+  ASSERT_EQ(qm::file_create(r, target.c_str(), &running), 0u);
+  ASSERT_EQ(write_at(r, running, 0, "running"), 0u);
+#if !defined(_WIN32)
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    uint32_t handle = 0;
+    if (qm::file_create(r, target.c_str(), &handle) == 0) write_at(r, handle, 0, "cut short");
+    raise(SIGKILL);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_EQ(names_in(dir.dir()).size(), 3u) << "the killed save left no temporary";
+#else
+  // What a killed save leaves on Windows: a temporary that no process has
+  // open any more.
+  qmtest::write_file(dir.path("state.xml.quillmar-k1LL3d"), "cut short");
+#endif
+  const std::vector<std::string> alike = {"other.xml.quillmar-a1b2c3", "state.xml.quillmar-a1b2", "state.xml.quillmar-a1b2c3.bak",
+                                          "state.xml.quillmar-a1b2c_"};
+  for (const std::string& name : alike) qmtest::write_file(dir.path(name), "x");
+  const std::vector<std::string> before = names_in(dir.dir());
+  ASSERT_EQ(before.size(), 3u + alike.size());
+
+  uint32_t next = 0;
+  ASSERT_EQ(qm::file_create(r, target.c_str(), &next), 0u);
+  ASSERT_EQ(write_at(r, next, 0, "next"), 0u);
+  ASSERT_EQ(qm::file_close(r, &next), 0u);
+  EXPECT_EQ(qmtest::read_file(target), "next");
+  std::vector<std::string> after = names_in(dir.dir());
+  EXPECT_EQ(after.size(), 2u + alike.size()) << "the killed save's temporary is still there";
+  for (const std::string& name : before) {
+    if (name.find(".quillmar-") == std::string::npos || std::count(alike.begin(), alike.end(), name) != 0) {
+      EXPECT_TRUE(std::count(after.begin(), after.end(), name)) << name << " was removed";
+    }
+  }
+
+  ASSERT_EQ(qm::file_close(r, &running), 0u);  // the running save was left alone
+  EXPECT_EQ(qmtest::read_file(target), "running");
+  after = names_in(dir.dir());
+  EXPECT_EQ(after.size(), 1u + alike.size());
 }
 
 uint32_t opens = 0;

@@ -28,11 +28,7 @@ uint32_t save(const std::string& path, const std::string& bytes) {
   return status != 0 ? status : closed;
 }
 
-std::vector<std::string> names_in(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename().string());
-  return names;
-}
+using qmtest::names_in;
 
 TEST(WindowsFiles, AReadOnlyTargetIsRefusedAtCreateAndKept) {
   qmtest::TempDir dir;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "quillmar.h"
 
@@ -19,6 +20,26 @@ namespace qm {
 // QUILLMAR_ERR_FILE_NAME.  Nothing past the field is read.
 constexpr size_t kFileNameField = 265;
 uint32_t file_name_of(const char* field, std::string& path);
+
+// A save's temporary is named after its target: "<target's name>.quillmar-"
+// and six letters or digits, a pattern only this library writes.  The next
+// save of the same target removes those that no running save holds (a
+// killed save's).
+constexpr std::string_view kTempMark = ".quillmar-";
+constexpr size_t kTempTag = 6;
+
+template <typename Char>
+bool is_temporary_of(std::basic_string_view<Char> entry, std::basic_string_view<Char> target_name) {
+  if (entry.size() != target_name.size() + kTempMark.size() + kTempTag) return false;
+  if (entry.substr(0, target_name.size()) != target_name) return false;
+  for (size_t i = 0; i < kTempMark.size(); ++i)
+    if (entry[target_name.size() + i] != static_cast<Char>(kTempMark[i])) return false;
+  for (const Char c : entry.substr(entry.size() - kTempTag)) {
+    const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (!alnum) return false;
+  }
+  return true;
+}
 
 uint32_t QUILLMAR_CALL native_create(const char* file_name, uint8_t* access, uint8_t* deny, uint8_t* device,
                                      uint32_t* handle_out);

@@ -1,6 +1,8 @@
 // The platform's byte-stream routines on POSIX file descriptors.
 #if !defined(_WIN32)
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,6 +73,53 @@ void sync_folder(const std::string& folder) {
   ::close(dir);
 }
 
+std::string_view name_of(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
+}
+
+// Removes the temporaries that saves of `target` left when they were
+// killed.  A running save holds a lock on its temporary (see
+// create_temporary); a killed one's lock went with its process.
+void remove_stale_temporaries(const std::string& folder, const std::string& target) {
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return;
+  const int dir_fd = dirfd(dir);
+  while (const dirent* entry = readdir(dir)) {
+    if (!is_temporary_of<char>(entry->d_name, name_of(target))) continue;
+    const int fd = openat(dir_fd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      unlinkat(dir_fd, entry->d_name, 0);
+    }
+    ::close(fd);
+  }
+  closedir(dir);
+}
+
+// A new temporary beside `target`, locked for as long as the save runs; its
+// name goes to `temp`, which stays empty when none could be made.  Between
+// mkstemp and flock another save may find the file unlocked and remove it:
+// then the lock is refused or the name is gone, and another is made.
+int create_temporary(const std::string& target, std::string& temp) {
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    std::string name = target + std::string(kTempMark) + std::string(kTempTag, 'X');
+    const int fd = mkstemp(name.data());
+    if (fd < 0) return -1;
+    // A file system without locks leaves killed saves' temporaries in place.
+    const bool taken = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    struct stat opened, named;
+    if (!taken && fstat(fd, &opened) == 0 && lstat(name.c_str(), &named) == 0 && opened.st_ino == named.st_ino &&
+        opened.st_dev == named.st_dev) {
+      temp = std::move(name);
+      return fd;
+    }
+    ::close(fd);
+  }
+  return -1;
+}
+
 // Closes the descriptor of `f`; false when the close reports an error.
 bool close_fd(NativeFile& f) {
   const int fd = f.fd;
@@ -111,10 +160,9 @@ uint32_t create_file(const char* file_name, uint32_t* handle_out) {
     path = resolved.get();
   }
   file->folder = folder_of(path);
-  std::string temp = path + ".qm-XXXXXX";
-  file->fd = mkstemp(temp.data());
+  remove_stale_temporaries(file->folder, path);
+  file->fd = create_temporary(path, file->temp);
   if (file->fd < 0) return QUILLMAR_ERR_FILE_CREATE;
-  file->temp = std::move(temp);
   // The replacement keeps the old file's permissions, or gets those of a new file.
   mode_t mode;
   if (exists) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "platform/bytes.h"
 #include "platform/native_file_table.h"
@@ -84,15 +85,19 @@ auto writer_of(const NativeFile& f) {
   };
 }
 
-struct ScopedHandle {
+// A handle closed with the scope, by CloseHandle or FindClose.
+template <BOOL(WINAPI* Close)(HANDLE)>
+struct Scoped {
   HANDLE handle;
-  explicit ScopedHandle(HANDLE h) : handle(h) {}
-  ScopedHandle(const ScopedHandle&) = delete;
-  ScopedHandle& operator=(const ScopedHandle&) = delete;
-  ~ScopedHandle() {
-    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  explicit Scoped(HANDLE h) : handle(h) {}
+  Scoped(const Scoped&) = delete;
+  Scoped& operator=(const Scoped&) = delete;
+  ~Scoped() {
+    if (handle != INVALID_HANDLE_VALUE) Close(handle);
   }
 };
+using ScopedHandle = Scoped<CloseHandle>;
+using ScopedFind = Scoped<FindClose>;
 
 // True when `h` is an ordinary file on a disk, not a folder or a device.
 bool is_disk_file(HANDLE h) {
@@ -132,16 +137,38 @@ bool replaced_file(std::wstring& path, DWORD& carried) {
   return ok;
 }
 
-// A new, empty temporary file beside `target`; its name goes to `temp`,
-// which is left empty when none could be made.
+// Removes the temporaries that saves of `target` left when they were
+// killed.  A running save has its temporary open without sharing, so that
+// only a killed one's can be deleted.
+void remove_stale_temporaries(const std::wstring& target) {
+  const size_t slash = target.find_last_of(L"/\\");
+  const size_t name_at = slash == std::wstring::npos ? 0 : slash + 1;
+  const std::wstring_view name = std::wstring_view(target).substr(name_at);
+  const std::wstring pattern = target + L".quillmar-*";
+  std::wstring path = target.substr(0, name_at);
+  WIN32_FIND_DATAW found;
+  const ScopedFind find(FindFirstFileW(pattern.c_str(), &found));
+  if (find.handle == INVALID_HANDLE_VALUE) return;
+  do {
+    if (!is_temporary_of<wchar_t>(found.cFileName, name)) continue;
+    if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
+    path.resize(name_at);
+    path += found.cFileName;
+    DeleteFileW(path.c_str());
+  } while (FindNextFileW(find.handle, &found));
+}
+
+// A new, empty temporary file beside `target`, open without sharing for as
+// long as the save runs; its name goes to `temp`, which is left empty when
+// none could be made.
 HANDLE create_temp_beside(const std::wstring& target, std::wstring& temp) {
   static unsigned counter = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
     const unsigned tag = GetCurrentProcessId() * 7919u + GetTickCount() + ++counter;
-    wchar_t suffix[16];
-    for (int i = 0; i < 6; ++i) suffix[i] = L"0123456789abcdefghijklmnopqrstuvwxyz"[(tag >> (i * 5)) % 36];
-    suffix[6] = L'\0';
-    temp = target + L".qm-" + suffix;
+    wchar_t suffix[kTempTag + 1];
+    for (size_t i = 0; i < kTempTag; ++i) suffix[i] = L"0123456789abcdefghijklmnopqrstuvwxyz"[(tag >> (i * 5)) % 36];
+    suffix[kTempTag] = L'\0';
+    temp = target + L".quillmar-" + suffix;
     HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) return h;
     if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) break;
@@ -178,6 +205,7 @@ uint32_t create_file(const char* file_name, uint32_t* handle_out) {
   if (const uint32_t refused = wide_path_of(file_name, path)) return refused;
   if (path.empty() || path.back() == L'/' || path.back() == L'\\') return QUILLMAR_ERR_FILE_CREATE;
   if (!replaced_file(path, file->carried)) return QUILLMAR_ERR_FILE_CREATE;
+  remove_stale_temporaries(path);
   file->handle = create_temp_beside(path, file->temp);
   if (file->handle == INVALID_HANDLE_VALUE) return QUILLMAR_ERR_FILE_CREATE;
   file->writing = true;
