@@ -264,6 +264,68 @@ TEST(NativeFiles, OnlyRegularFilesAreReplacedAndLinksKeepPointingAtTheSave) {
   EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
+uint32_t save_through(const qm::FileRoutines& r, const std::string& path, const std::string& bytes) {
+  uint32_t handle = 0;
+  const uint32_t created = qm::file_create(r, path.c_str(), &handle);
+  if (created != 0) return created;
+  const uint32_t written = write_at(r, handle, 0, bytes);
+  const uint32_t closed = qm::file_close(r, &handle);
+  return written != 0 ? written : closed;
+}
+
+bool is_link(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// A link that leads nowhere yet is followed as far as it goes: the save
+// makes the file at its end and the link stays.  One that loops, or whose
+// end lies in a missing folder, fails at create and stays as it was.
+TEST(NativeFiles, ADanglingLinkGetsItsTargetMadeAndStaysALink) {
+  qmtest::TempDir dir;
+  const qm::FileRoutines r = qm::native_routines();
+  std::filesystem::create_directory(dir.path("sub"));
+  struct Case {
+    std::string link, leads_to;  // leads_to: as written in the link
+    std::string made;            // the file the save makes, or "" when it must fail
+  };
+  const Case cases[] = {
+      {"absolute.xml", dir.path("sub/a.xml"), dir.path("sub/a.xml")},
+      {"relative.xml", "sub/b.xml", dir.path("sub/b.xml")},
+      {"sub/up.xml", "../c.xml", dir.path("c.xml")},
+      {"chain.xml", "relative-2.xml", dir.path("sub/d.xml")},
+      {"missing-folder.xml", "nowhere/e.xml", ""},
+      {"loop.xml", "loop.xml", ""},
+  };
+  ASSERT_EQ(symlink("sub/d.xml", dir.path("relative-2.xml").c_str()), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    const std::string link = dir.path(c.link);
+    ASSERT_EQ(symlink(c.leads_to.c_str(), link.c_str()), 0);
+    const uint32_t status = save_through(r, link, "saved");
+    EXPECT_TRUE(is_link(link));
+    if (c.made.empty()) {
+      EXPECT_EQ(status, QUILLMAR_ERR_FILE_CREATE);
+    } else {
+      EXPECT_EQ(status, 0u);
+      EXPECT_EQ(qmtest::read_file(c.made), "saved");
+    }
+  }
+  EXPECT_TRUE(is_link(dir.path("relative-2.xml")));
+}
+
+// The save is a new file renamed over the old: another hard link to the old
+// file keeps the old bytes.
+TEST(NativeFiles, AHardLinkedTargetIsSplit) {
+  qmtest::TempDir dir;
+  const std::string target = dir.path("state.xml"), other = dir.path("other.xml");
+  qmtest::write_file(target, "old");
+  ASSERT_EQ(link(target.c_str(), other.c_str()), 0);
+  ASSERT_EQ(save_through(qm::native_routines(), target, "new"), 0u);
+  EXPECT_EQ(qmtest::read_file(target), "new");
+  EXPECT_EQ(qmtest::read_file(other), "old");
+}
+
 // Opening a FIFO for reading waits for a writer, for ever if none comes; a
 // load must refuse it at once, and a save must not replace it.
 TEST(NativeFiles, AFifoIsRefusedWithoutWaitingForAWriter) {

@@ -108,6 +108,23 @@ TEST(WindowsFiles, ASaveOverAFileBeingReadReplacesItWholeOrNotAtAll) {
   EXPECT_EQ(qm::file_close(r, &reader), 0u);
 }
 
+// Windows does not say where a dangling link leads but through the link's
+// raw reparse data, so a save through one is refused and the link stays.
+TEST(WindowsFiles, ADanglingLinkIsRefusedAndStays) {
+  qmtest::TempDir dir;
+  const std::string link = dir.path("state.xml"), missing = dir.path("missing.xml");
+  // Wine 8 reports success and makes no link, and hides a dangling link
+  // made on the Unix side: a save there replaces it, as on Linux before.
+  if (!CreateSymbolicLinkA(link.c_str(), missing.c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) ||
+      GetFileAttributesA(link.c_str()) == INVALID_FILE_ATTRIBUTES)
+    GTEST_SKIP() << "no symbolic links here";
+  EXPECT_EQ(save(link, "new"), QUILLMAR_ERR_FILE_CREATE);
+  const DWORD attributes = GetFileAttributesA(link.c_str());
+  EXPECT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+  EXPECT_EQ(names_in(dir.dir()), std::vector<std::string>{"state.xml"});
+}
+
 TEST(WindowsFiles, NamesAreInTheAnsiCodePage) {
   if (GetACP() != 1252) GTEST_SKIP() << "the ANSI code page is " << GetACP();
   qmtest::TempDir dir;

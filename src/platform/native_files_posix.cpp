@@ -73,6 +73,24 @@ void sync_folder(const std::string& folder) {
   ::close(dir);
 }
 
+// Where a save to `path` goes when stat finds no file there.  A dangling
+// symbolic link is followed, link by link, to the name at its end, where
+// the save makes the file; false for a loop or a chain of 40 links.
+bool follow_dangling_links(std::string& path) {
+  for (int links = 0; links < 40; ++links) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    std::string leads_to(st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 256, '\0');
+    ssize_t n;
+    while ((n = readlink(path.c_str(), leads_to.data(), leads_to.size())) >= static_cast<ssize_t>(leads_to.size()))
+      leads_to.resize(leads_to.size() * 2);
+    if (n <= 0) return false;
+    leads_to.resize(static_cast<size_t>(n));
+    path = leads_to.front() == '/' ? leads_to : folder_of(path) + "/" + leads_to;
+  }
+  return false;
+}
+
 std::string_view name_of(const std::string& path) {
   const size_t slash = path.rfind('/');
   return std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
@@ -154,6 +172,7 @@ uint32_t create_file(const char* file_name, uint32_t* handle_out) {
   // Only a regular file is replaced: renaming over a device or a folder
   // would destroy it.  A symbolic link keeps pointing at the saved file.
   if (exists && !S_ISREG(st.st_mode)) return QUILLMAR_ERR_FILE_CREATE;
+  if (!exists && !follow_dangling_links(path)) return QUILLMAR_ERR_FILE_CREATE;
   if (exists) {
     const std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
     if (resolved == nullptr) return QUILLMAR_ERR_FILE_CREATE;

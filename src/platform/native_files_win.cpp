@@ -109,7 +109,8 @@ bool is_disk_file(HANDLE h) {
 // What a save to `path` replaces: the path itself, or for a link the file
 // it leads to, so that the link keeps pointing at the saved file.  False
 // when something other than an ordinary, writable file is there: a
-// read-only file is not replaced.
+// read-only file is not replaced, nor a link that leads nowhere (its
+// attributes are the link's own, and opening it fails).
 bool replaced_file(std::wstring& path, DWORD& carried) {
   carried = 0;
   const DWORD attributes = GetFileAttributesW(path.c_str());
