@@ -7,5 +7,5 @@ set -eu
 cd "$(dirname "$0")/.."
 sh scripts/deps.sh build bench
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQUILLMAR_BUILD_BENCH=ON -DQUILLMAR_BUILD_TESTS=OFF >/dev/null
-cmake --build build-bench -j "$(nproc 2>/dev/null || echo 2)" --target quillmar_bench
+cmake --build build-bench -j "${QUILLMAR_JOBS:-$(nproc 2>/dev/null || echo 2)}" --target quillmar_bench
 ./build-bench/bench/quillmar_bench --benchmark_filter="${1:-.}"

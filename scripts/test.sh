@@ -2,11 +2,12 @@
 # Builds and runs every test: a warnings-as-errors build in build/, a
 # build with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/,
 # and the 32-bit Windows DLL in build-win/, cross-built, its tests run under
-# Wine (QUILLMAR_SKIP_WINDOWS=1 leaves that part out).
+# Wine (QUILLMAR_SKIP_WINDOWS=1 leaves that part out).  Builds and tests
+# run as many jobs at once as there are processors, or QUILLMAR_JOBS.
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/deps.sh build
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${QUILLMAR_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 echo "== build/: release build, warnings are errors"
 cmake -S . -B build -DQUILLMAR_WERROR=ON -DQUILLMAR_BUILD_BENCH=ON >/dev/null

@@ -14,7 +14,7 @@ if [ "${2:-}" = static ]; then
   static=--static
   cmake -S "$1" -B "$work/static" -DQUILLMAR_SHARED=OFF -DQUILLMAR_BUILD_TESTS=OFF -DQUILLMAR_BUILD_TOOLS=OFF \
     -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$work/static" -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
+  cmake --build "$work/static" -j "${QUILLMAR_JOBS:-$(nproc 2>/dev/null || echo 2)}" >/dev/null
   build=$work/static
 else
   build=$1
