@@ -13,6 +13,7 @@ for kind in "${@:-build}"; do
     build) want="$want cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev pkg-config" ;;
     windows) want="$want g++-mingw-w64-i686 wine wine32 googletest" ;;
     fuzz) want="$want clang libclang-rt-dev" ;;  # libFuzzer and the sanitizer runtimes
+    bench) want="$want libpugixml-dev" ;;  # part of build now; kept for the scripts that ask for it
     *) echo "deps.sh: unknown kind '$kind'" >&2; exit 2 ;;
   esac
 done
