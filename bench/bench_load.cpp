@@ -1,7 +1,8 @@
 // Loading a generated document of about 100 MB from disk: throughput of
-// XMLLOAD, next to pugixml parsing the same file where it is installed, and
+// XMLLOAD, next to pugixml parsing the same file, and
 // the peak memory of each, measured in a child process of its own.
 #include <benchmark/benchmark.h>
+#include <pugixml.hpp>
 
 #if !defined(_WIN32)
 #include <sys/resource.h>
@@ -19,10 +20,6 @@
 
 #include "documents.h"
 #include "quillmar.h"
-
-#if defined(QUILLMAR_HAVE_PUGIXML)
-#include <pugixml.hpp>
-#endif
 
 namespace {
 
@@ -93,7 +90,6 @@ void BM_Load100MB(benchmark::State& state) {
 }
 BENCHMARK(BM_Load100MB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-#if defined(QUILLMAR_HAVE_PUGIXML)
 void pugixml_once() {
   pugi::xml_document doc;
   if (!doc.load_file(document_path().c_str())) std::abort();
@@ -107,6 +103,5 @@ void BM_Pugixml100MB(benchmark::State& state) {
   state.counters["doc_MB"] = static_cast<double>(bytes) / 1e6;
 }
 BENCHMARK(BM_Pugixml100MB)->Unit(benchmark::kMillisecond)->Iterations(3);
-#endif
 
 }  // namespace

@@ -2,8 +2,9 @@
 // routines (a temporary file, synced and renamed over the target), and
 // through host routines that only take the lines (the serialiser alone);
 // beside it, pugixml saving the same document to a file and to a writer
-// that drops the bytes, when it is installed.
+// that drops the bytes.
 #include <benchmark/benchmark.h>
+#include <pugixml.hpp>
 
 #include <cstdio>
 #include <cstring>
@@ -14,10 +15,6 @@
 #include "quillmar.h"
 #include "store/names.h"
 #include "store/records.h"
-
-#if defined(QUILLMAR_HAVE_PUGIXML)
-#include <pugixml.hpp>
-#endif
 
 namespace {
 
@@ -102,7 +99,6 @@ void BM_SaveHostDropsLines(benchmark::State& state) { save_with(state, 'y', "dro
 BENCHMARK(BM_SavePlatformFiles)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SaveHostDropsLines)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-#if defined(QUILLMAR_HAVE_PUGIXML)
 // The same document, read by pugixml from a file quillmar saved.
 pugi::xml_document& pugi_document() {
   static pugi::xml_document doc;
@@ -143,6 +139,5 @@ void BM_PugixmlSaveDropped(benchmark::State& state) {
 }
 BENCHMARK(BM_PugixmlSaveFile)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PugixmlSaveDropped)->Unit(benchmark::kMillisecond)->Iterations(3);
-#endif
 
 }  // namespace

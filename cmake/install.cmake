@@ -18,15 +18,15 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/quillmarConfigVersion.cma
 install(FILES ${PROJECT_BINARY_DIR}/quillmarConfig.cmake ${PROJECT_BINARY_DIR}/quillmarConfigVersion.cmake
         DESTINATION ${QUILLMAR_CMAKE_DIR})
 
-if(QUILLMAR_SHARED)
-  set(QUILLMAR_PC_CFLAGS "")
-  set(QUILLMAR_PC_PRIVATE_LIBS "")
-else()
+# Only one library is installed, so for a static one `pkg-config --libs`
+# (without --static) must name what it needs too: the C++ runtime and dl.
+set(QUILLMAR_PC_CFLAGS "")
+set(QUILLMAR_PC_LIBS "-lquillmar")
+if(NOT QUILLMAR_SHARED)
   set(QUILLMAR_PC_CFLAGS "-DQUILLMAR_STATIC")
-  set(QUILLMAR_PC_PRIVATE_LIBS "-lstdc++")
-  if(CMAKE_DL_LIBS)
-    string(APPEND QUILLMAR_PC_PRIVATE_LIBS " -l${CMAKE_DL_LIBS}")
-  endif()
+  foreach(lib IN LISTS QUILLMAR_CXX_RUNTIME CMAKE_DL_LIBS)
+    string(APPEND QUILLMAR_PC_LIBS " -l${lib}")
+  endforeach()
 endif()
 # The prefix is found from where the .pc file lies, so an installed tree can
 # be moved (or installed with --prefix) and still be found.

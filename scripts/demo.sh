@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 sh scripts/deps.sh build
 echo "== building the library and the quillmar tool into build/"
 cmake -S . -B build >/dev/null
-if ! MAKEFLAGS= cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target quillmar_cli >build/demo-build.log 2>&1; then
+if ! MAKEFLAGS= cmake --build build -j "${QUILLMAR_JOBS:-$(nproc 2>/dev/null || echo 2)}" --target quillmar_cli >build/demo-build.log 2>&1; then
   cat build/demo-build.log
   exit 1
 fi

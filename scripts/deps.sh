@@ -1,19 +1,19 @@
 #!/bin/sh
 # Installs the Debian packages the build and the tests need, when missing.
 # Idempotent: a machine that has them all is left untouched.
-#   scripts/deps.sh build     compiler, CMake, GoogleTest, Google Benchmark
+#   scripts/deps.sh build     compiler, CMake, GoogleTest, and for the benchmarks Google
+#                             Benchmark and pugixml (which they measure side by side)
 #   scripts/deps.sh windows   the i686 mingw-w64 cross compiler and Wine
 #   scripts/deps.sh fuzz      clang with libFuzzer
-#   scripts/deps.sh bench     pugixml, which the benchmarks measure side by side
 set -eu
 
 want=""
 for kind in "${@:-build}"; do
   case "$kind" in
-    build) want="$want cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev pkg-config libxml2-dev" ;;
+    build) want="$want cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev pkg-config libxml2-dev" ;;
     windows) want="$want g++-mingw-w64-i686 wine wine32 googletest" ;;
     fuzz) want="$want clang libclang-rt-dev" ;;  # libFuzzer and the sanitizer runtimes
-    bench) want="$want libpugixml-dev" ;;
+    bench) want="$want libpugixml-dev" ;;  # part of build now; kept for the scripts that ask for it
     *) echo "deps.sh: unknown kind '$kind'" >&2; exit 2 ;;
   esac
 done

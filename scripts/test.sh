@@ -2,26 +2,28 @@
 # Builds and runs every test: a warnings-as-errors build in build/, a
 # build with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/,
 # and the 32-bit Windows DLL in build-win/, cross-built, its tests run under
-# Wine (QUILLMAR_SKIP_WINDOWS=1 leaves that part out).
+# Wine (QUILLMAR_SKIP_WINDOWS=1 leaves that part out).  Builds and tests
+# run as many jobs at once as there are processors, or QUILLMAR_JOBS.
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/deps.sh build
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${QUILLMAR_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 echo "== build/: release build, warnings are errors"
-cmake -S . -B build -DQUILLMAR_WERROR=ON -DQUILLMAR_BUILD_BENCH=ON >/dev/null
+cmake -S . -B build -DQUILLMAR_WERROR=ON -DQUILLMAR_BUILD_TESTS=ON -DQUILLMAR_BUILD_BENCH=ON >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 echo "== build-asan/: address and undefined-behaviour sanitizers"
-cmake -S . -B build-asan -DQUILLMAR_WERROR=ON -DQUILLMAR_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake -S . -B build-asan -DQUILLMAR_WERROR=ON -DQUILLMAR_BUILD_TESTS=ON -DQUILLMAR_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build-asan -j "$jobs"
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
 if [ "${QUILLMAR_SKIP_WINDOWS:-0}" != 1 ]; then
   echo "== build-win/: the 32-bit Windows DLL, its tests under Wine"
   sh scripts/deps.sh windows
-  cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686.cmake -DQUILLMAR_WERROR=ON >/dev/null
+  cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686.cmake -DQUILLMAR_WERROR=ON \
+    -DQUILLMAR_BUILD_TESTS=ON >/dev/null
   cmake --build build-win -j "$jobs"
   ctest --test-dir build-win --output-on-failure -j "$jobs"
 fi

@@ -30,6 +30,8 @@ class TempDir {
 };
 
 void write_file(const std::string& path, const std::string& bytes);
+// The names in a folder, sorted.
+std::vector<std::string> names_in(const std::string& dir);
 std::string read_file(const std::string& path);
 
 }  // namespace qmtest

@@ -8,26 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/bytes.h"
+#include "file_calls.h"
 #include "platform/file_provider.h"
 #include "quillmar.h"
 #include "support.h"
 
 namespace {
 
-uint32_t write_at(const qm::FileRoutines& r, uint32_t handle, uint64_t offset, const std::string& bytes) {
-  uint8_t offset_be[8], count_be[4], flags = 0;
-  qm::store_be64(offset_be, offset);
-  qm::store_be32(count_be, static_cast<uint32_t>(bytes.size()));
-  return qm::file_write(r, &handle, offset_be, count_be, &flags, bytes.data());
-}
-
-uint32_t read_at(const qm::FileRoutines& r, uint32_t handle, uint64_t offset, char* buffer, uint32_t count) {
-  uint8_t offset_be[8], count_be[4], flags = 0;
-  qm::store_be64(offset_be, offset);
-  qm::store_be32(count_be, count);
-  return qm::file_read(r, &handle, offset_be, count_be, &flags, buffer);
-}
+using qmtest::read_at;
+using qmtest::write_at;
 
 uint32_t save(const std::string& path, const std::string& bytes) {
   const qm::FileRoutines r = qm::native_routines();
@@ -39,11 +28,7 @@ uint32_t save(const std::string& path, const std::string& bytes) {
   return status != 0 ? status : closed;
 }
 
-std::vector<std::string> names_in(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename().string());
-  return names;
-}
+using qmtest::names_in;
 
 TEST(WindowsFiles, AReadOnlyTargetIsRefusedAtCreateAndKept) {
   qmtest::TempDir dir;
@@ -84,15 +69,22 @@ TEST(WindowsFiles, TheReplacementKeepsTheHiddenAttributeAndBackslashPathsWork) {
   EXPECT_EQ(names_in(dir.dir()), std::vector<std::string>{"state.xml"});
 }
 
-TEST(WindowsFiles, DevicesAndFoldersAreNeitherOpenedNorReplaced) {
+// CreateFile does not wait on a pipe (a busy one fails at once), and the
+// type of what it opened is checked before anything is read.
+TEST(WindowsFiles, DevicesPipesAndFoldersAreNeitherOpenedNorReplaced) {
   qmtest::TempDir dir;
   const qm::FileRoutines r = qm::native_routines();
+  const std::string pipe = "\\\\.\\pipe\\quillmar-test-" + std::to_string(GetCurrentProcessId());
+  HANDLE server = CreateNamedPipeA(pipe.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, PIPE_UNLIMITED_INSTANCES, 4096,
+                                   4096, 0, nullptr);
+  ASSERT_NE(server, INVALID_HANDLE_VALUE);
   uint32_t handle = 0;
-  for (const std::string& name : std::vector<std::string>{"NUL", "CON", dir.dir(), dir.dir() + "\\"}) {
+  for (const std::string& name : std::vector<std::string>{"NUL", "CON", pipe, dir.dir(), dir.dir() + "\\"}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(qm::file_create(r, name.c_str(), &handle), QUILLMAR_ERR_FILE_CREATE);
     EXPECT_EQ(qm::file_open(r, name.c_str(), &handle), QUILLMAR_ERR_FILE_OPEN);
   }
+  CloseHandle(server);
   EXPECT_TRUE(names_in(dir.dir()).empty());
 }
 
@@ -114,6 +106,23 @@ TEST(WindowsFiles, ASaveOverAFileBeingReadReplacesItWholeOrNotAtAll) {
   EXPECT_EQ(read_at(r, reader, 0, buf, 9), 0u);
   EXPECT_EQ(std::string(buf, 9), "old bytes");
   EXPECT_EQ(qm::file_close(r, &reader), 0u);
+}
+
+// Windows does not say where a dangling link leads but through the link's
+// raw reparse data, so a save through one is refused and the link stays.
+TEST(WindowsFiles, ADanglingLinkIsRefusedAndStays) {
+  qmtest::TempDir dir;
+  const std::string link = dir.path("state.xml"), missing = dir.path("missing.xml");
+  // Wine 8 reports success and makes no link, and hides a dangling link
+  // made on the Unix side: a save there replaces it, as on Linux before.
+  if (!CreateSymbolicLinkA(link.c_str(), missing.c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) ||
+      GetFileAttributesA(link.c_str()) == INVALID_FILE_ATTRIBUTES)
+    GTEST_SKIP() << "no symbolic links here";
+  EXPECT_EQ(save(link, "new"), QUILLMAR_ERR_FILE_CREATE);
+  const DWORD attributes = GetFileAttributesA(link.c_str());
+  EXPECT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+  EXPECT_EQ(names_in(dir.dir()), std::vector<std::string>{"state.xml"});
 }
 
 TEST(WindowsFiles, NamesAreInTheAnsiCodePage) {

@@ -68,6 +68,7 @@ FileRoutines native_routines() {
   r.close = native_close;
   r.read = native_read;
   r.write = native_write;
+  r.discard = native_discard;
   return r;
 }
 
@@ -93,6 +94,10 @@ uint32_t file_open(const FileRoutines& r, const char* file_name, uint32_t* handl
 uint32_t file_close(const FileRoutines& r, uint32_t* handle) {
   if (r.close == nullptr) fatal_missing_routine(Routine::kClose);
   return r.close(handle);
+}
+
+uint32_t file_discard(const FileRoutines& r, uint32_t* handle) {
+  return r.discard != nullptr ? r.discard(handle) : file_close(r, handle);
 }
 
 uint32_t file_read(const FileRoutines& r, uint32_t* handle, uint8_t* offset_be, uint8_t* count_be, uint8_t* flags,

@@ -18,6 +18,7 @@ struct FileRoutines {
   quillmar_close_fn close = nullptr;
   quillmar_read_fn read = nullptr;
   quillmar_write_fn write = nullptr;
+  quillmar_close_fn discard = nullptr;  // the platform's own only
 };
 
 // The host's routines: registered ones first, then those the process
@@ -36,6 +37,10 @@ uint32_t register_routine(const char* name, void* routine);
 uint32_t file_create(const FileRoutines& r, const char* file_name, uint32_t* handle_out);
 uint32_t file_open(const FileRoutines& r, const char* file_name, uint32_t* handle_out);
 uint32_t file_close(const FileRoutines& r, uint32_t* handle);
+// Ends a save that failed, whatever the writes returned: the platform's
+// routines remove the temporary and leave the target as it was; a host's
+// routines get their close, as after a failed write.
+uint32_t file_discard(const FileRoutines& r, uint32_t* handle);
 uint32_t file_read(const FileRoutines& r, uint32_t* handle, uint8_t* offset_be, uint8_t* count_be, uint8_t* flags,
                    void* buffer);
 uint32_t file_write(const FileRoutines& r, uint32_t* handle, uint8_t* offset_be, uint8_t* count_be, uint8_t* flags,

@@ -4,7 +4,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "platform/bytes.h"
@@ -13,7 +15,8 @@
 namespace qm {
 
 // Open files of type File by handle: handles are non-zero and a closed
-// file's handle is used again.
+// file's handle is used again.  When add runs out of memory it throws
+// std::bad_alloc and the file it was given is destroyed.
 template <typename File>
 class FileTable {
  public:
@@ -36,39 +39,47 @@ class FileTable {
   // Removes the file behind a handle that find() accepted.
   std::unique_ptr<File> take(uint32_t handle) { return std::move(files_[handle - 1]); }
 
+  // Destroys the file behind a handle; false when there is none.
+  bool remove(const uint32_t* handle) {
+    if (find(handle) == nullptr) return false;
+    take(*handle);
+    return true;
+  }
+
  private:
   std::vector<std::unique_ptr<File>> files_;
 };
 
 // The bytes of a save, written through write_at(data, length, offset) ->
 // bool in blocks of kBlock bytes; a write at another offset than the one
-// after the last goes out at once.  Once a write fails, `failed` stays set.
+// after the last goes out at once, and so does every write when there is no
+// memory for the block.  Once a write fails, `failed` stays set.
 class WriteGather {
  public:
   static constexpr size_t kBlock = 1 << 18;
 
   template <typename WriteAt>
   bool write(uint64_t offset, const uint8_t* src, size_t count, WriteAt write_at) {
-    if (offset != position_ || pending_.size() + count > kBlock) {
+    if (offset != position_ || fill_ + count > kBlock) {
       if (!flush(write_at)) return false;
     }
-    if (offset != position_ || count >= kBlock) {
+    if (offset != position_ || count >= kBlock || !has_block()) {
       position_ = offset + count;
       if (write_at(src, count, offset)) return true;
       failed = true;
       return false;
     }
-    if (pending_.capacity() < kBlock) pending_.reserve(kBlock);
-    pending_.insert(pending_.end(), src, src + count);
+    std::memcpy(block_.get() + fill_, src, count);
+    fill_ += count;
     position_ += count;
     return true;
   }
 
   template <typename WriteAt>
   bool flush(WriteAt write_at) {
-    if (pending_.empty()) return true;
-    const bool ok = write_at(pending_.data(), pending_.size(), position_ - pending_.size());
-    pending_.clear();
+    if (fill_ == 0) return true;
+    const bool ok = write_at(block_.get(), fill_, position_ - fill_);
+    fill_ = 0;
     if (!ok) failed = true;
     return ok;
   }
@@ -76,8 +87,19 @@ class WriteGather {
   bool failed = false;
 
  private:
-  uint64_t position_ = 0;         // offset just past the last byte handed to write
-  std::vector<uint8_t> pending_;  // bytes at position_ - pending_.size() not yet written
+  // The block is taken at the first write that could go into it, once.
+  bool has_block() {
+    if (!block_ && !tried_) {
+      tried_ = true;
+      block_.reset(new (std::nothrow) uint8_t[kBlock]);
+    }
+    return block_ != nullptr;
+  }
+
+  uint64_t position_ = 0;  // offset just past the last byte handed to write
+  size_t fill_ = 0;        // bytes at position_ - fill_ not yet written
+  bool tried_ = false;
+  std::unique_ptr<uint8_t[]> block_;
 };
 
 // The write routine's work once it has found its file: count bytes at the

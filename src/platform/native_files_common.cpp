@@ -1,15 +1,35 @@
 #include <cstring>
+#include <new>
 
 #include "platform/native_files.h"
 
 namespace qm {
 
-std::string file_name_of(const char* field) {
-  if (field == nullptr) return {};
+uint32_t file_name_of(const char* field, std::string& path) {
+  path.clear();
+  if (field == nullptr) return 0;
   const void* nul = std::memchr(field, 0, kFileNameField);
   size_t length = nul != nullptr ? static_cast<size_t>(static_cast<const char*>(nul) - field) : kFileNameField;
+  if (nul == nullptr && field[kFileNameField - 1] != ' ') return QUILLMAR_ERR_FILE_NAME;
   while (length > 0 && field[length - 1] == ' ') --length;
-  return std::string(field, length);
+  path.assign(field, length);
+  return 0;
+}
+
+uint32_t QUILLMAR_CALL native_create(const char* file_name, uint8_t*, uint8_t*, uint8_t*, uint32_t* handle_out) {
+  try {
+    return create_file(file_name, handle_out);
+  } catch (const std::bad_alloc&) {
+    return QUILLMAR_ERR_NO_MEMORY;
+  }
+}
+
+uint32_t QUILLMAR_CALL native_open(const char* file_name, uint8_t*, uint8_t*, uint8_t*, uint32_t* handle_out) {
+  try {
+    return open_file(file_name, handle_out);
+  } catch (const std::bad_alloc&) {
+    return QUILLMAR_ERR_NO_MEMORY;
+  }
 }
 
 }  // namespace qm

@@ -1,14 +1,17 @@
 // The platform's byte-stream routines on POSIX file descriptors.
 #if !defined(_WIN32)
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
-#include <vector>
+#include <new>
+#include <string>
 
 #include "platform/bytes.h"
 #include "platform/native_file_table.h"
@@ -17,12 +20,23 @@
 namespace qm {
 namespace {
 
+// An open file.  Destroying one that is still open closes it, and removes
+// the temporary of a save that was not completed.
 struct NativeFile {
   int fd = -1;
   bool writing = false;
   std::string target;  // the file a save replaces
+  std::string folder;  // the folder that holds it
   std::string temp;    // where the save is written until close
   WriteGather gather;
+
+  NativeFile() = default;
+  NativeFile(const NativeFile&) = delete;
+  NativeFile& operator=(const NativeFile&) = delete;
+  ~NativeFile() {
+    if (fd >= 0) ::close(fd);
+    if (!temp.empty()) ::unlink(temp.c_str());
+  }
 };
 
 FileTable<NativeFile>& files() {
@@ -52,48 +66,122 @@ std::string folder_of(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-void sync_folder(const std::string& path) {
-  const int dir = ::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+void sync_folder(const std::string& folder) {
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return;
   fsync(dir);
   ::close(dir);
 }
 
+// Where a save to `path` goes when stat finds no file there.  A dangling
+// symbolic link is followed, link by link, to the name at its end, where
+// the save makes the file; false for a loop or a chain of 40 links.
+bool follow_dangling_links(std::string& path) {
+  for (int links = 0; links < 40; ++links) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    std::string leads_to(st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 256, '\0');
+    ssize_t n;
+    while ((n = readlink(path.c_str(), leads_to.data(), leads_to.size())) >= static_cast<ssize_t>(leads_to.size()))
+      leads_to.resize(leads_to.size() * 2);
+    if (n <= 0) return false;
+    leads_to.resize(static_cast<size_t>(n));
+    path = leads_to.front() == '/' ? leads_to : folder_of(path) + "/" + leads_to;
+  }
+  return false;
+}
+
+std::string_view name_of(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
+}
+
+// Removes the temporaries that saves of `target` left when they were
+// killed.  A running save holds a lock on its temporary (see
+// create_temporary); a killed one's lock went with its process.
+void remove_stale_temporaries(const std::string& folder, const std::string& target) {
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return;
+  const int dir_fd = dirfd(dir);
+  while (const dirent* entry = readdir(dir)) {
+    if (!is_temporary_of<char>(entry->d_name, name_of(target))) continue;
+    const int fd = openat(dir_fd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      unlinkat(dir_fd, entry->d_name, 0);
+    }
+    ::close(fd);
+  }
+  closedir(dir);
+}
+
+// A new temporary beside `target`, locked for as long as the save runs; its
+// name goes to `temp`, which stays empty when none could be made.  Between
+// mkstemp and flock another save may find the file unlocked and remove it:
+// then the lock is refused or the name is gone, and another is made.
+int create_temporary(const std::string& target, std::string& temp) {
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    std::string name = target + std::string(kTempMark) + std::string(kTempTag, 'X');
+    const int fd = mkstemp(name.data());
+    if (fd < 0) return -1;
+    // A file system without locks leaves killed saves' temporaries in place.
+    const bool taken = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    struct stat opened, named;
+    if (!taken && fstat(fd, &opened) == 0 && lstat(name.c_str(), &named) == 0 && opened.st_ino == named.st_ino &&
+        opened.st_dev == named.st_dev) {
+      temp = std::move(name);
+      return fd;
+    }
+    ::close(fd);
+  }
+  return -1;
+}
+
+// Closes the descriptor of `f`; false when the close reports an error.
+bool close_fd(NativeFile& f) {
+  const int fd = f.fd;
+  f.fd = -1;
+  return ::close(fd) == 0;
+}
+
 }  // namespace
 
-uint32_t QUILLMAR_CALL native_open(const char* file_name, uint8_t*, uint8_t*, uint8_t*, uint32_t* handle_out) {
-  const std::string path = file_name_of(file_name);
+uint32_t open_file(const char* file_name, uint32_t* handle_out) {
+  std::string path;
+  if (const uint32_t refused = file_name_of(file_name, path)) return refused;
   if (path.empty()) return QUILLMAR_ERR_FILE_OPEN;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return QUILLMAR_ERR_FILE_OPEN;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return QUILLMAR_ERR_FILE_OPEN;
-  }
   auto file = std::make_unique<NativeFile>();
-  file->fd = fd;
+  // Without O_NONBLOCK the open of a FIFO or a terminal waits for the other
+  // side; only a regular file is read, and for one the flag changes nothing.
+  file->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (file->fd < 0) return QUILLMAR_ERR_FILE_OPEN;
+  struct stat st;
+  if (fstat(file->fd, &st) != 0 || !S_ISREG(st.st_mode)) return QUILLMAR_ERR_FILE_OPEN;
   *handle_out = files().add(std::move(file));
   return 0;
 }
 
-uint32_t QUILLMAR_CALL native_create(const char* file_name, uint8_t*, uint8_t*, uint8_t*, uint32_t* handle_out) {
-  std::string path = file_name_of(file_name);
+uint32_t create_file(const char* file_name, uint32_t* handle_out) {
+  auto file = std::make_unique<NativeFile>();
+  std::string& path = file->target;
+  if (const uint32_t refused = file_name_of(file_name, path)) return refused;
   if (path.empty() || path.back() == '/') return QUILLMAR_ERR_FILE_CREATE;
   struct stat st;
   const bool exists = ::stat(path.c_str(), &st) == 0;
   // Only a regular file is replaced: renaming over a device or a folder
   // would destroy it.  A symbolic link keeps pointing at the saved file.
   if (exists && !S_ISREG(st.st_mode)) return QUILLMAR_ERR_FILE_CREATE;
+  if (!exists && !follow_dangling_links(path)) return QUILLMAR_ERR_FILE_CREATE;
   if (exists) {
-    char* resolved = realpath(path.c_str(), nullptr);
+    const std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
     if (resolved == nullptr) return QUILLMAR_ERR_FILE_CREATE;
-    path = resolved;
-    std::free(resolved);
+    path = resolved.get();
   }
-  std::string temp = path + ".qm-XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) return QUILLMAR_ERR_FILE_CREATE;
+  file->folder = folder_of(path);
+  remove_stale_temporaries(file->folder, path);
+  file->fd = create_temporary(path, file->temp);
+  if (file->fd < 0) return QUILLMAR_ERR_FILE_CREATE;
   // The replacement keeps the old file's permissions, or gets those of a new file.
   mode_t mode;
   if (exists) {
@@ -103,12 +191,8 @@ uint32_t QUILLMAR_CALL native_create(const char* file_name, uint8_t*, uint8_t*, 
     umask(mask);
     mode = 0666 & ~mask;
   }
-  fchmod(fd, mode);
-  auto file = std::make_unique<NativeFile>();
-  file->fd = fd;
+  fchmod(file->fd, mode);
   file->writing = true;
-  file->target = path;
-  file->temp = std::move(temp);
   *handle_out = files().add(std::move(file));
   return 0;
 }
@@ -143,20 +227,22 @@ uint32_t QUILLMAR_CALL native_write(uint32_t* handle, uint8_t* offset_be, uint8_
 }
 
 uint32_t QUILLMAR_CALL native_close(uint32_t* handle) {
-  NativeFile* f = files().find(handle);
-  if (f == nullptr) return QUILLMAR_ERR_FILE_HANDLE;
-  std::unique_ptr<NativeFile> file = files().take(*handle);
-  if (!file->writing) return ::close(file->fd) == 0 ? 0 : QUILLMAR_ERR_FILE_CLOSE;
+  if (files().find(handle) == nullptr) return QUILLMAR_ERR_FILE_HANDLE;
+  const std::unique_ptr<NativeFile> file = files().take(*handle);
+  if (!file->writing) return close_fd(*file) ? 0 : QUILLMAR_ERR_FILE_CLOSE;
   bool ok = file->gather.flush(writer_of(*file)) && !file->gather.failed;
   ok = fsync(file->fd) == 0 && ok;
-  ok = ::close(file->fd) == 0 && ok;
+  ok = close_fd(*file) && ok;
   if (ok && std::rename(file->temp.c_str(), file->target.c_str()) == 0) {
-    sync_folder(file->target);
+    file->temp.clear();
+    sync_folder(file->folder);
     return 0;
   }
-  ::unlink(file->temp.c_str());
   return file->gather.failed ? QUILLMAR_ERR_FILE_WRITE : QUILLMAR_ERR_FILE_CLOSE;
 }
+
+// Destroying the file closes it and removes the temporary.
+uint32_t QUILLMAR_CALL native_discard(uint32_t* handle) { return files().remove(handle) ? 0 : QUILLMAR_ERR_FILE_HANDLE; }
 
 }  // namespace qm
 #endif

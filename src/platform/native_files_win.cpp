@@ -4,7 +4,9 @@
 #include <windows.h>
 
 #include <memory>
+#include <new>
 #include <string>
+#include <string_view>
 
 #include "platform/bytes.h"
 #include "platform/native_file_table.h"
@@ -18,6 +20,8 @@ constexpr DWORD kMaxTransfer = 1u << 30;  // one ReadFile or WriteFile call move
 constexpr DWORD kCarriedAttributes =
     FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
+// An open file.  Destroying one that is still open closes it, and removes
+// the temporary of a save that was not completed.
 struct NativeFile {
   HANDLE handle = INVALID_HANDLE_VALUE;
   bool writing = false;
@@ -25,6 +29,17 @@ struct NativeFile {
   std::wstring target;    // the file a save replaces
   std::wstring temp;      // where the save is written until close
   WriteGather gather;
+
+  NativeFile() = default;
+  NativeFile(const NativeFile&) = delete;
+  NativeFile& operator=(const NativeFile&) = delete;
+  ~NativeFile() {
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    if (!temp.empty()) {
+      SetFileAttributesW(temp.c_str(), FILE_ATTRIBUTE_NORMAL);
+      DeleteFileW(temp.c_str());
+    }
+  }
 };
 
 FileTable<NativeFile>& files() {
@@ -32,16 +47,18 @@ FileTable<NativeFile>& files() {
   return table;
 }
 
-// The file-name field as a wide path; empty when it names nothing or does
-// not convert.
-std::wstring wide_path_of(const char* field) {
-  const std::string path = file_name_of(field);
-  if (path.empty()) return {};
+// The file-name field as a wide path, left empty when it names nothing or
+// does not convert; non-zero when the field is refused.
+uint32_t wide_path_of(const char* field, std::wstring& wide) {
+  wide.clear();
+  std::string path;
+  if (const uint32_t refused = file_name_of(field, path)) return refused;
+  if (path.empty()) return 0;
   const int n = MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
-  if (n <= 0) return {};
-  std::wstring wide(static_cast<size_t>(n), L'\0');
+  if (n <= 0) return 0;
+  wide.assign(static_cast<size_t>(n), L'\0');
   MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), wide.data(), n);
-  return wide;
+  return 0;
 }
 
 OVERLAPPED at_offset(uint64_t offset) {
@@ -68,6 +85,20 @@ auto writer_of(const NativeFile& f) {
   };
 }
 
+// A handle closed with the scope, by CloseHandle or FindClose.
+template <BOOL(WINAPI* Close)(HANDLE)>
+struct Scoped {
+  HANDLE handle;
+  explicit Scoped(HANDLE h) : handle(h) {}
+  Scoped(const Scoped&) = delete;
+  Scoped& operator=(const Scoped&) = delete;
+  ~Scoped() {
+    if (handle != INVALID_HANDLE_VALUE) Close(handle);
+  }
+};
+using ScopedHandle = Scoped<CloseHandle>;
+using ScopedFind = Scoped<FindClose>;
+
 // True when `h` is an ordinary file on a disk, not a folder or a device.
 bool is_disk_file(HANDLE h) {
   BY_HANDLE_FILE_INFORMATION info;
@@ -78,27 +109,27 @@ bool is_disk_file(HANDLE h) {
 // What a save to `path` replaces: the path itself, or for a link the file
 // it leads to, so that the link keeps pointing at the saved file.  False
 // when something other than an ordinary, writable file is there: a
-// read-only file is not replaced.
+// read-only file is not replaced, nor a link that leads nowhere (its
+// attributes are the link's own, and opening it fails).
 bool replaced_file(std::wstring& path, DWORD& carried) {
   carried = 0;
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return GetLastError() == ERROR_FILE_NOT_FOUND;
   if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) return false;
-  HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  bool ok = is_disk_file(h);
+  const ScopedHandle h{CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
+  if (h.handle == INVALID_HANDLE_VALUE) return false;
+  bool ok = is_disk_file(h.handle);
   if (ok && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
     std::wstring final_path(MAX_PATH, L'\0');
-    DWORD n = GetFinalPathNameByHandleW(h, final_path.data(), MAX_PATH, FILE_NAME_NORMALIZED);
+    DWORD n = GetFinalPathNameByHandleW(h.handle, final_path.data(), MAX_PATH, FILE_NAME_NORMALIZED);
     if (n >= MAX_PATH) {
       final_path.resize(n);
-      n = GetFinalPathNameByHandleW(h, final_path.data(), n, FILE_NAME_NORMALIZED);
+      n = GetFinalPathNameByHandleW(h.handle, final_path.data(), n, FILE_NAME_NORMALIZED);
     }
     ok = n > 0 && n < final_path.size();
     if (ok) path.assign(final_path.c_str(), n);
   }
-  CloseHandle(h);
   if (ok) {
     const DWORD final_attributes = GetFileAttributesW(path.c_str());
     ok = final_attributes != INVALID_FILE_ATTRIBUTES && (final_attributes & FILE_ATTRIBUTE_READONLY) == 0;
@@ -107,55 +138,78 @@ bool replaced_file(std::wstring& path, DWORD& carried) {
   return ok;
 }
 
-// A new, empty temporary file beside `target`; its name goes to `temp`.
+// Removes the temporaries that saves of `target` left when they were
+// killed.  A running save has its temporary open without sharing, so that
+// only a killed one's can be deleted.
+void remove_stale_temporaries(const std::wstring& target) {
+  const size_t slash = target.find_last_of(L"/\\");
+  const size_t name_at = slash == std::wstring::npos ? 0 : slash + 1;
+  const std::wstring_view name = std::wstring_view(target).substr(name_at);
+  const std::wstring pattern = target + L".quillmar-*";
+  std::wstring path = target.substr(0, name_at);
+  WIN32_FIND_DATAW found;
+  const ScopedFind find(FindFirstFileW(pattern.c_str(), &found));
+  if (find.handle == INVALID_HANDLE_VALUE) return;
+  do {
+    if (!is_temporary_of<wchar_t>(found.cFileName, name)) continue;
+    if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
+    path.resize(name_at);
+    path += found.cFileName;
+    DeleteFileW(path.c_str());
+  } while (FindNextFileW(find.handle, &found));
+}
+
+// A new, empty temporary file beside `target`, open without sharing for as
+// long as the save runs; its name goes to `temp`, which is left empty when
+// none could be made.
 HANDLE create_temp_beside(const std::wstring& target, std::wstring& temp) {
   static unsigned counter = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
     const unsigned tag = GetCurrentProcessId() * 7919u + GetTickCount() + ++counter;
-    wchar_t suffix[16];
-    for (int i = 0; i < 6; ++i) suffix[i] = L"0123456789abcdefghijklmnopqrstuvwxyz"[(tag >> (i * 5)) % 36];
-    suffix[6] = L'\0';
-    temp = target + L".qm-" + suffix;
+    wchar_t suffix[kTempTag + 1];
+    for (size_t i = 0; i < kTempTag; ++i) suffix[i] = L"0123456789abcdefghijklmnopqrstuvwxyz"[(tag >> (i * 5)) % 36];
+    suffix[kTempTag] = L'\0';
+    temp = target + L".quillmar-" + suffix;
     HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) return h;
     if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) break;
   }
+  temp.clear();
   return INVALID_HANDLE_VALUE;
+}
+
+// Closes the handle of `f`; false when the close reports an error.
+bool close_handle(NativeFile& f) {
+  const HANDLE h = f.handle;
+  f.handle = INVALID_HANDLE_VALUE;
+  return CloseHandle(h) != 0;
 }
 
 }  // namespace
 
-uint32_t QUILLMAR_CALL native_open(const char* file_name, uint8_t*, uint8_t*, uint8_t*, uint32_t* handle_out) {
-  const std::wstring path = wide_path_of(file_name);
+uint32_t open_file(const char* file_name, uint32_t* handle_out) {
+  std::wstring path;
+  if (const uint32_t refused = wide_path_of(file_name, path)) return refused;
   if (path.empty()) return QUILLMAR_ERR_FILE_OPEN;
-  // Others may read the file, and a save may replace it, while it is read.
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return QUILLMAR_ERR_FILE_OPEN;
-  if (!is_disk_file(h)) {
-    CloseHandle(h);
-    return QUILLMAR_ERR_FILE_OPEN;
-  }
   auto file = std::make_unique<NativeFile>();
-  file->handle = h;
+  // Others may read the file, and a save may replace it, while it is read.
+  file->handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (file->handle == INVALID_HANDLE_VALUE || !is_disk_file(file->handle)) return QUILLMAR_ERR_FILE_OPEN;
   *handle_out = files().add(std::move(file));
   return 0;
 }
 
-uint32_t QUILLMAR_CALL native_create(const char* file_name, uint8_t*, uint8_t*, uint8_t*, uint32_t* handle_out) {
-  std::wstring path = wide_path_of(file_name);
-  if (path.empty() || path.back() == L'/' || path.back() == L'\\') return QUILLMAR_ERR_FILE_CREATE;
-  DWORD carried = 0;
-  if (!replaced_file(path, carried)) return QUILLMAR_ERR_FILE_CREATE;
-  std::wstring temp;
-  HANDLE h = create_temp_beside(path, temp);
-  if (h == INVALID_HANDLE_VALUE) return QUILLMAR_ERR_FILE_CREATE;
+uint32_t create_file(const char* file_name, uint32_t* handle_out) {
   auto file = std::make_unique<NativeFile>();
-  file->handle = h;
+  std::wstring& path = file->target;
+  if (const uint32_t refused = wide_path_of(file_name, path)) return refused;
+  if (path.empty() || path.back() == L'/' || path.back() == L'\\') return QUILLMAR_ERR_FILE_CREATE;
+  if (!replaced_file(path, file->carried)) return QUILLMAR_ERR_FILE_CREATE;
+  remove_stale_temporaries(path);
+  file->handle = create_temp_beside(path, file->temp);
+  if (file->handle == INVALID_HANDLE_VALUE) return QUILLMAR_ERR_FILE_CREATE;
   file->writing = true;
-  file->carried = carried;
-  file->target = std::move(path);
-  file->temp = std::move(temp);
   *handle_out = files().add(std::move(file));
   return 0;
 }
@@ -192,22 +246,23 @@ uint32_t QUILLMAR_CALL native_write(uint32_t* handle, uint8_t* offset_be, uint8_
 }
 
 uint32_t QUILLMAR_CALL native_close(uint32_t* handle) {
-  NativeFile* f = files().find(handle);
-  if (f == nullptr) return QUILLMAR_ERR_FILE_HANDLE;
-  std::unique_ptr<NativeFile> file = files().take(*handle);
-  if (!file->writing) return CloseHandle(file->handle) ? 0 : QUILLMAR_ERR_FILE_CLOSE;
+  if (files().find(handle) == nullptr) return QUILLMAR_ERR_FILE_HANDLE;
+  const std::unique_ptr<NativeFile> file = files().take(*handle);
+  if (!file->writing) return close_handle(*file) ? 0 : QUILLMAR_ERR_FILE_CLOSE;
   bool ok = file->gather.flush(writer_of(*file)) && !file->gather.failed;
   ok = FlushFileBuffers(file->handle) && ok;
-  ok = CloseHandle(file->handle) && ok;
+  ok = close_handle(*file) && ok;
   if (ok && file->carried != 0) SetFileAttributesW(file->temp.c_str(), file->carried);
   if (ok && MoveFileExW(file->temp.c_str(), file->target.c_str(),
                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    file->temp.clear();
     return 0;
   }
-  SetFileAttributesW(file->temp.c_str(), FILE_ATTRIBUTE_NORMAL);
-  DeleteFileW(file->temp.c_str());
   return file->gather.failed ? QUILLMAR_ERR_FILE_WRITE : QUILLMAR_ERR_FILE_CLOSE;
 }
+
+// Destroying the file closes it and removes the temporary.
+uint32_t QUILLMAR_CALL native_discard(uint32_t* handle) { return files().remove(handle) ? 0 : QUILLMAR_ERR_FILE_HANDLE; }
 
 }  // namespace qm
 #endif

@@ -34,7 +34,10 @@ uint32_t save_end() {
   Context& c = ctx();
   SaveState& s = c.save;
   s.active = false;
-  const uint32_t close_status = file_close(c.files, &c.file_handle);
+  // A save cut short by want of memory has had no failed write to tell the
+  // routines: they must not put what it wrote in the target's place.
+  const uint32_t close_status =
+      s.write_status != 0 ? file_discard(c.files, &c.file_handle) : file_close(c.files, &c.file_handle);
   line_release(s.line);
   return s.write_status != 0 ? s.write_status : close_status;
 }

@@ -10,6 +10,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "check.h"
+
 typedef uint32_t(__cdecl *init_fn)(uint8_t flag);
 typedef uint32_t(__cdecl *load_fn)(const char *file_name, uint16_t *text_heap_out);
 typedef uint32_t(__cdecl *save_fn)(const char *file_name, uint32_t tree);
@@ -27,14 +29,6 @@ static const char *const entry_names[] = {
     "XMLFINDIT",         "XMLFINDITNONAME",  "XMLCLOSETREE",    "quillmar_heap_read", "quillmar_register_routine"};
 static const char *const decorated_names[] = {"_XMLLOAD@8", "XMLLOAD@8", "_XMLLOAD", "_QUILLMAR"};
 
-static int failures;
-#define CHECK(cond)                                                   \
-  do {                                                                \
-    if (!(cond)) {                                                    \
-      fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #cond); \
-      ++failures;                                                     \
-    }                                                                 \
-  } while (0)
 
 static HMODULE dll;
 static FARPROC entry(const char *name) { return GetProcAddress(dll, name); }
