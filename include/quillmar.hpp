@@ -491,6 +491,7 @@ inline std::string save_error(uint32_t status, const std::string& path) {
     case QUILLMAR_ERR_FILE_CREATE: return "cannot create " + path;
     case QUILLMAR_ERR_FILE_WRITE: return "cannot write " + path;
     case QUILLMAR_ERR_FILE_CLOSE: return "cannot finish writing " + path;
+    case QUILLMAR_ERR_FILE_HANDLE: return "cannot write " + path + ": the file routines lost its handle";
     case QUILLMAR_ERR_FILE_NAME: return "cannot save " + path + ": a file name has 1 to 264 bytes";
     case QUILLMAR_ERR_EMPTY_TREE: return "cannot save " + path + ": the tree has no root element";
     case QUILLMAR_ERR_NO_MEMORY: return "cannot save " + path + ": out of memory";
