@@ -23,14 +23,15 @@ run() {
   "$tool" "$@"
 }
 
-run get "$state" /state/@program
+run list "$state"
 run get "$state" "/state/breakpoints/bp[3]/@condition"
-run get "$state" /state/watches/watch
+run list "$state" /state/watches
+run set "$state" "/state/breakpoints/bp[1]/@line" 90
+run del "$state" "/state/watches/watch[2]"
 run add "$state" /state/watches/watch "argv[1]"
-run del "$state" /state/breakpoints/bp
 run add "$state" /state/breakpoints/bp
-run add "$state" /state/breakpoints/bp/@file "main.c"
-run add "$state" /state/breakpoints/bp/@line "12"
+run add "$state" "/state/breakpoints/bp[4]/@file" "main.c"
+run add "$state" "/state/breakpoints/bp[4]/@line" "12"
 run set "$state" "/state/layout/window[2]/title" "Watches"
 run fmt "$state"
 run dump "$state"

@@ -81,13 +81,48 @@ TEST_F(DataAccess, GetAttribScansTheLeadingAttributesAndTheFirstNodeAfterThem) {
   EXPECT_EQ(attrib(bp, "c"), "child");  // the name is compared before the type
   EXPECT_EQ(ctx().node_cursor, c);
   EXPECT_EQ(attrib(bp, "nowhere"), "<none>");
+}
 
-  // An ELEMENT first after the attributes gives its value: the offset of its first node.
-  const uint32_t w = element(root, "w");
+// An ELEMENT's value is the offset of its first node, not a text: a finder
+// whose name an element bears stops there with nothing, the element left in
+// node_cursor and node_buf as any node examined last.
+TEST_F(DataAccess, AnElementBearingTheNameGivesNoText) {
+  const uint32_t root = make_root();
+  const uint32_t c = element(root, "c");  // <c><opts x="1"/></c>
+  const uint32_t opts = element(c, "opts");
+  attribute(opts, "x", "1");
+  const uint32_t w = element(root, "w");  // <w p="1"><inner><deep/></inner></w>
   attribute(w, "p", "1");
   const uint32_t inner = element(w, "inner");
-  const uint32_t deep = element(inner, "deep");
-  EXPECT_EQ(XMLGETATTRIB(tree_, w, "inner"), deep);
+  element(inner, "deep");
+  const uint32_t ws = element(root, "ws");  // <ws><x>1</x><x><y/></x><x>2</x></ws>
+  data(ws, "x", "1");
+  const uint32_t x_element = XMLADDCHILDELMNT(tree_, ws, QUILLMAR_ELEMENT, 0, "x", nullptr);
+  element(x_element, "y");
+  data(ws, "x", "2");
+  ASSERT_EQ(chain(ws), "x=1 x x=2");
+
+  struct Case {
+    uint32_t (*finder)(uint32_t, uint32_t, const char*);
+    uint32_t node;
+    const char* name;
+    uint32_t matched;
+  };
+  for (const Case& k : {Case{XMLGETATTRIB, c, "opts", opts}, Case{XMLGETELTDATA, c, "opts", opts},
+                        Case{XMLGETATTRIB, w, "inner", inner}, Case{XMLGETELTDATA, w, "inner", inner}}) {
+    SCOPED_TRACE(k.name);
+    ASSERT_NE(record(k.matched).value, 0u);  // what the finder used to hand out as a text offset
+    ctx().text_cursor = 99;
+    EXPECT_EQ(k.finder(tree_, k.node, k.name), 0u);
+    EXPECT_EQ(ctx().text_cursor, 0u);
+    EXPECT_EQ(ctx().node_cursor, k.matched);
+  }
+
+  // XMLGETNEXTELTDATA stops at such an element too, and goes on after it.
+  EXPECT_EQ(eltdata(ws, "x"), "1");
+  EXPECT_EQ(XMLGETNEXTELTDATA(tree_), 0u);
+  EXPECT_EQ(ctx().node_cursor, x_element);
+  EXPECT_EQ(next_data(), "2");
 }
 
 TEST_F(DataAccess, GetAttribWithNodeZeroStartsFromTheCurrentPosition) {
@@ -131,7 +166,6 @@ TEST_F(DataAccess, GetEltDataPassesOverAttributesAndDataAndStopsAfterTheFirstChi
   EXPECT_EQ(eltdata(w, "expr"), "attr-first");  // the attribute of the name comes first
   EXPECT_EQ(eltdata(w, "after"), "<none>");
   EXPECT_EQ(eltdata(w, "nothing"), "<none>");
-  EXPECT_EQ(XMLGETELTDATA(tree_, root, "watch"), record(w).value);  // an ELEMENT gives its value too
 }
 
 TEST_F(DataAccess, RepeatedDataIsReadOnWithGetNextEltData) {

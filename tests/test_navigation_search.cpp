@@ -182,6 +182,37 @@ TEST_F(Search, TheEntriesWorkOnTheCurrentTreeAndStartCleared) {
   tree_ = XMLCREATE(&heap_);
 }
 
+// A walk that ends at an offset where a record read would run past the last
+// record reads nothing there, finds nothing, and says so in its status.
+TEST_F(Search, AnEndPastTheLastRecordGivesANonZeroStatus) {
+  const uint32_t root = make_root("r");  // <r><s>1</s></r>: records at 1 and 12, next_node 23
+  const uint32_t s = data(root, "s", "1");
+  ASSERT_EQ(tree().next_node, 23u);
+  ASSERT_NE(XMLGETCHILD(tree_, 0, "s"), s);  // selects the tree and looks s up: no ELEMENT bears it
+  struct Case {
+    uint32_t start;
+    bool fails;
+  };
+  for (const Case& k : {Case{34, true}, Case{20, true}, Case{22, true}, Case{0x7FFFFFFF, true}, Case{23, false},
+                        Case{0, false}, Case{qm::kEndLink, false}, Case{5, false}, Case{12, false}}) {
+    SCOPED_TRACE(k.start);
+    EXPECT_EQ(XMLFINDIT(k.start) != 0, k.fails);
+    EXPECT_FALSE(ctx().search_found);
+    EXPECT_EQ(XMLFINDITNONAME(k.start) != 0, k.fails);
+    EXPECT_FALSE(ctx().search_found);
+  }
+
+  // So does a next link past the last record where a walk over data stops;
+  // from the root, the walk's last step is the root's own next (0), whose
+  // status is the walk's.
+  NodeRecord r = record(s);
+  r.next = 100;
+  poke(s, r);
+  EXPECT_NE(XMLFINDIT(s), 0u);
+  EXPECT_NE(XMLFINDITNONAME(s), 0u);
+  EXPECT_EQ(XMLFINDIT(root), 0u);
+}
+
 // Records written straight into the node heap, for trees of a million nodes.
 class BigTree : public qmtest::TreeFixture {
  protected:

@@ -280,7 +280,8 @@ TEST_F(Limits, OffsetsInsideRecordsDesignateNothing) {
     EXPECT_EQ(XMLADDCHILDELMNT(tree, at, QUILLMAR_ELEMENT, 0, "g", nullptr), 0u);
     EXPECT_EQ(XMLINSCHILDELMNT(tree, at, QUILLMAR_DATA, 1, "h", "y"), 0u);
     EXPECT_EQ(XMLDELELEMENTS(tree, at, "e"), 0u);
-    EXPECT_EQ(XMLFINDITNONAME(at), 0u);
+    // A record read there would pass the last record: the search says so.
+    EXPECT_EQ(XMLFINDITNONAME(at) != 0, at + QUILLMAR_RECORD_SIZE > end);
     EXPECT_FALSE(qm::ctx().search_found);
     EXPECT_EQ(next_node(tree), end);
   }

@@ -2,110 +2,229 @@
 # The command-line tool through its command line.
 #   test_tool.sh usage TOOL STATE_XML      arguments, help and errors
 #   test_tool.sh documents TOOL STATE_XML  every command on a state file
+#   test_tool.sh utf8 TOOL STATE_XML       UTF-8 texts in and out
 set -u
 group=$1 tool=$2 state=$3
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failures=0
 
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
 # expect STATUS EXPECTED_STDOUT COMMAND...: runs the tool, compares its exit
-# status and standard output; a failing status must come with a message.
+# status and standard output ("*": any).  A failure comes with one line on
+# standard error; a usage error with a second that points at --help.
 expect() {
   want_status=$1 want_out=$2
   shift 2
-  "$tool" "$@" >"$scratch/out" 2>"$scratch/err"
+  "$tool" "$@" >"$scratch/out" 2>"$scratch/err.raw"
   status=$?
+  tr -d '\r' <"$scratch/err.raw" >"$scratch/err"  # the C runtime's line ends on Windows
   out=$(cat "$scratch/out")
+  err_lines=$(wc -l <"$scratch/err")
   if [ "$status" -ne "$want_status" ] || { [ "$want_out" != "*" ] && [ "$out" != "$want_out" ]; }; then
-    echo "FAIL: quillmar $*: status $status (want $want_status), output:" >&2
+    fail "quillmar $*: status $status (want $want_status), output:"
     cat "$scratch/out" "$scratch/err" >&2
-    failures=$((failures + 1))
-  elif [ "$status" -ne 0 ] && [ ! -s "$scratch/err" ]; then
-    echo "FAIL: quillmar $*: status $status without a message" >&2
-    failures=$((failures + 1))
+  elif [ "$status" -eq 0 ] && [ "$err_lines" -ne 0 ]; then
+    fail "quillmar $*: a message on success:" && cat "$scratch/err" >&2
+  elif [ "$status" -ne 0 ] && grep -q "^Try 'quillmar" "$scratch/err"; then
+    [ "$err_lines" -eq 2 ] || { fail "quillmar $*: a usage error in $err_lines lines:" && cat "$scratch/err" >&2; }
+  elif [ "$status" -ne 0 ] && [ "$err_lines" -ne 1 ]; then
+    fail "quillmar $*: status $status with $err_lines lines of message:" && cat "$scratch/err" >&2
   fi
 }
 
 # contains TEXT: the last command's standard output or error holds TEXT.
 contains() {
-  if ! grep -q -e "$1" "$scratch/out" "$scratch/err"; then
-    echo "FAIL: no '$1' in the output of the last command" >&2
-    failures=$((failures + 1))
-  fi
+  grep -q -e "$1" "$scratch/out" "$scratch/err" || fail "no '$1' in the output of the last command"
+}
+# usage: the last command's message was a usage error.
+usage() {
+  grep -q "^Try 'quillmar.* --help'\.$" "$scratch/err" || fail "no pointer to --help after the last command"
 }
 
 usage_tests() {
-  expect 2 "" && contains "usage: quillmar"
-  expect 0 "*" --help && contains "quillmar get FILE PATH"
-  for command in dump fmt get set add del; do
+  expect 2 "" && contains "no command" && usage
+  expect 0 "*" --help && contains "quillmar get FILE PATH" && contains "quillmar list FILE \[PATH\]"
+  expect 0 "*" --version && contains "^quillmar [0-9][0-9.]*$"
+  for command in list get set add del fmt dump; do
     expect 0 "*" "$command" --help && contains "usage: quillmar $command"
   done
-  expect 2 "" frobnicate
-  expect 2 "" get "$state"
-  expect 2 "" get "$state" /state extra
-  expect 2 "" dump "$state" --bogus
-  expect 2 "" fmt "$state" -o
-  expect 2 "" get "$state" /state//bp && contains "bad path"
-  expect 2 "" get "$state" "/state/bp[0]" && contains "bad path"
-  expect 2 "" get "$state" "/state/@" && contains "bad path"
-  expect 2 "" get "$state" "/state/@a/b" && contains "bad path"
-  expect 2 "" get "$state" "/state/$(printf '%0129d' 0)" && contains "at most 128"
-  expect 2 "" del "$state" /state/@pid && contains "attributes cannot be removed"
-  expect 2 "" del "$state" "/state/breakpoints/bp[2]"
-  expect 2 "" dump "$scratch/missing.xml" && contains "cannot load"
-  expect 2 "" get "$scratch/missing.xml" /state/@pid && contains "cannot load"
+  # Each a usage error: status 2, one line and the pointer to --help.
+  while IFS='|' read -r args text; do
+    set -f  # the table's arguments are words, never patterns
+    # shellcheck disable=SC2086
+    set -- $args
+    set +f
+    expect 2 "" "$@" && contains "$text" && usage
+  done <<EOF
+frobnicate|unknown command frobnicate
+get $state|missing PATH
+set $state /state/@pid|missing VALUE
+get $state /state extra|too many arguments: extra
+dump $state --bogus|unknown option --bogus
+get $state /state --lf|unknown option --lf
+fmt $state -o|-o needs a file name
+get $state /state//bp|bad path
+get $state /state/bp[0]|an index is
+get $state /state/@|bad path
+get $state /state/@a/b|only the last step
+list $state /state/@pid|get reads
+add $state /state/@x|needs a VALUE
+add $state /state/watches/watch[2] x|takes no index
+del $state /state/watches/watch[2] --all|without an index
+EOF
+  expect 2 "" get "$state" "/state/$(printf '%0129d' 0)" && contains "at most 128" && usage
+  expect 2 "" dump "$scratch/missing.xml" && contains "cannot load .*missing.xml"
+  expect 2 "" get "$scratch/$(printf '%0270d' 0).xml" /state/@pid && contains "1 to 264 bytes"
 }
 
 document_tests() {
   expect 0 "*" dump "$state" && contains "   1 state                E"
-  expect 0 "bin/orders" get "$state" /state/@program
-  expect 0 "bin/orders" get "$state" state/@program
-  expect 0 "131" get "$state" "/state/breakpoints/bp[2]/@line"
-  expect 0 "qty < 0" get "$state" "/state/breakpoints/bp[3]/@condition"
-  expect 0 "88" get "$state" /state/breakpoints/bp/@line
+
+  # get: attributes, data, indexes on elements and on data.
+  while IFS='|' read -r path want; do
+    expect 0 "$want" get "$state" "$path"
+  done <<'EOF'
+/state/@program|bin/orders
+state/@program|bin/orders
+/state/breakpoints/bp[2]/@line|131
+/state/breakpoints/bp/@line|88
+/state/breakpoints/bp[3]/@condition|qty < 0
+/state/watches/watch[2]|stock[item].qty
+EOF
   expect 0 "$(printf 'order->total\nstock[item].qty\nerrno')" get "$state" /state/watches/watch
-  expect 1 "" get "$state" "/state/breakpoints/bp[4]/@line"
-  expect 1 "" get "$state" /state/breakpoints/bp/@nothing
-  expect 1 "" get "$state" /state/nothing
-  expect 1 "" get "$state" /other/@program
-  expect 1 "" get "$state" /state/layout && contains "is an element"
+  while IFS='|' read -r path text; do
+    expect 1 "" get "$state" "$path" && contains "$text"
+  done <<'EOF'
+/state/breakpoints/bp[4]/@line|no bp\[4\] in /state/breakpoints
+/state/breakpoints/bp/@nothing|no attribute @nothing on /state/breakpoints/bp
+/state/nothing|no nothing in /state
+/other/@program|the root is state
+/state/layout|is an element
+/state/watches/watch[4]|no watch\[4\] in /state/watches
+/state/watches/watch/x|holds text
+EOF
+
+  # list: attributes, then children with their indexes.
+  expect 0 "$(printf '@program  bin/orders\n@pid      4711\nbreakpoints/\nwatches/\nlayout/')" list "$state"
+  expect 0 "$(printf 'watch[1]  order->total\nwatch[2]  stock[item].qty\nwatch[3]  errno')" list "$state" /state/watches
+  expect 0 "$(printf 'bp[1]/\nbp[2]/\nbp[3]/')" list "$state" /state/breakpoints
+  expect 0 "$(printf '@file       stock.c\n@line       17\n@enabled    y\n@condition  qty < 0')" list "$state" \
+    "/state/breakpoints/bp[3]"
+  expect 0 "" list "$state" "/state/watches/watch[1]"
 
   # fmt: one tag a line; its output loads back to the same values and formats the same.
   expect 0 "*" fmt "$state" && contains '^    <breakpoints>'
   cp "$scratch/out" "$scratch/once.xml"
-  expect 0 "*" fmt "$scratch/once.xml" -o "$scratch/twice.xml"
-  cmp -s "$scratch/once.xml" "$scratch/twice.xml" || { echo "FAIL: fmt is not stable" >&2; failures=$((failures + 1)); }
+  expect 0 "" fmt "$scratch/once.xml" -o "$scratch/twice.xml"
+  cmp -s "$scratch/once.xml" "$scratch/twice.xml" || fail "fmt is not stable"
   expect 0 "131" get "$scratch/twice.xml" "/state/breakpoints/bp[2]/@line"
-  expect 0 "*" fmt "$state" --utf8 -o "$scratch/utf8.xml"
-  grep -q 'encoding="utf-8"' "$scratch/utf8.xml" || { echo "FAIL: --utf8 wrote no declaration" >&2; failures=$((failures + 1)); }
+  [ "$(tr -d -c '\r' <"$scratch/once.xml" | wc -c)" -eq "$(wc -l <"$scratch/once.xml")" ] || fail "fmt: not CR LF"
+  expect 0 "*" fmt "$state" --lf
+  [ "$(tr -d -c '\r' <"$scratch/out" | wc -c)" -eq 0 ] || fail "fmt --lf wrote CR"
+  [ "$(tr -d '\r' <"$scratch/once.xml")" = "$(cat "$scratch/out")" ] || fail "fmt --lf changed more than line ends"
+  printf '<a v="1"/>' >"$scratch/plain.xml"
+  expect 0 "*" fmt "$scratch/plain.xml" --single-byte --utf8 && contains 'encoding="utf-8"'
 
-  # Edits in place, and to another file with -o.
+  # set: replaces what is stored, adds what is not.
   cp "$state" "$scratch/s.xml"
+  expect 0 "" set "$scratch/s.xml" "/state/breakpoints/bp[1]/@line" 90
   expect 0 "" set "$scratch/s.xml" "/state/breakpoints/bp[1]/@hits" 5
-  expect 0 "5" get "$scratch/s.xml" "/state/breakpoints/bp[1]/@hits"
-  expect 2 "" set "$scratch/s.xml" "/state/breakpoints/bp[1]/@hits" 6 && contains "set already"
-  expect 0 "" set "$scratch/s.xml" "/state/layout/window[2]/title" "Watches"
-  expect 0 "Watches" get "$scratch/s.xml" "/state/layout/window[2]/title"
+  expect 0 "" set "$scratch/s.xml" "/state/watches/watch[2]" "i + 1"
+  expect 0 "" set "$scratch/s.xml" /state/title "Orders"
+  expect 0 "" set "$scratch/s.xml" /state/offset -1
+  expect 0 "" set "$scratch/s.xml" /state/flag -- --on
+  expect 0 "$(printf '@file     orders.c\n@line     90\n@enabled  y\n@hits     5')" list "$scratch/s.xml" "/state/breakpoints/bp[1]"
+  expect 0 "$(printf 'order->total\ni + 1\nerrno')" get "$scratch/s.xml" /state/watches/watch
+  # New data goes ahead of the children, so the last one added comes first.
+  expect 0 "$(printf '@program  bin/orders\n@pid      4711\nflag      --on\noffset    -1\ntitle     Orders\nbreakpoints/\nwatches/\nlayout/')" \
+    list "$scratch/s.xml" /state
+  expect 2 "" set "$scratch/s.xml" /state/layout x && contains "is an element"
+  expect 2 "" set "$scratch/s.xml" /state x && contains "root element"
+  expect 1 "" set "$scratch/s.xml" "/state/watches/watch[9]" x && contains "no watch\[9\]"
+  # An empty element (what a load makes of <note></note>) takes a text.
+  printf '<a><note></note><b/></a>' >"$scratch/empty.xml"
+  expect 0 "" set "$scratch/empty.xml" /a/note "hello"
+  expect 0 "$(printf 'note  hello\nb/')" list "$scratch/empty.xml"
+
+  # add: attributes it refuses to double, elements, data, CDATA, first.
+  expect 2 "" add "$scratch/s.xml" /state/@program other && contains "exists already; set replaces"
+  expect 0 "bin/orders" get "$scratch/s.xml" /state/@program
   expect 0 "" add "$scratch/s.xml" /state/watches/watch "argc" -o "$scratch/t.xml"
-  expect 0 "$(printf 'order->total\nstock[item].qty\nerrno\nargc')" get "$scratch/t.xml" /state/watches/watch
-  expect 0 "$(printf 'order->total\nstock[item].qty\nerrno')" get "$scratch/s.xml" /state/watches/watch
+  expect 0 "$(printf 'order->total\ni + 1\nerrno\nargc')" get "$scratch/t.xml" /state/watches/watch
+  expect 0 "$(printf 'order->total\ni + 1\nerrno')" get "$scratch/s.xml" /state/watches/watch
   expect 0 "" add "$scratch/s.xml" /state/breakpoints/bp
   expect 0 "" add "$scratch/s.xml" "/state/breakpoints/bp[4]/@file" "new.c"
   expect 0 "new.c" get "$scratch/s.xml" "/state/breakpoints/bp[4]/@file"
   expect 0 "" add "$scratch/s.xml" /state/notes "a <raw> note" --cdata --first
   expect 0 "a <raw> note" get "$scratch/s.xml" /state/notes
-  expect 0 "" del "$scratch/s.xml" /state/breakpoints/bp
-  expect 1 "" get "$scratch/s.xml" "/state/breakpoints/bp[1]/@line"
-  expect 1 "" del "$scratch/s.xml" /state/breakpoints/bp
-  expect 1 "" del "$scratch/s.xml" /state/watches/watch  # data, not elements
-  expect 0 "" del "$scratch/s.xml" /state/layout/window --all -o "$scratch/u.xml"
-  expect 1 "" get "$scratch/u.xml" /state/layout/window/@name
+  expect 0 "*" list "$scratch/s.xml" && contains "^notes  *a <raw> note$"
+  grep -q '<!\[CDATA\[a <raw> note\]\]>' "$scratch/s.xml" || fail "add --cdata wrote no CDATA section"
+  # The library would put a window beside layout's; the tool refuses.
+  expect 2 "" add "$scratch/s.xml" /state/window && contains "deeper below /state"
+  expect 0 "*" add "$scratch/s.xml" /state/nothing "x" -o - && contains "<nothing>x</nothing>"
+
+  # del: one node by its index, an attribute, every child of a name; it says what went.
+  expect 0 "removed /state/watches/watch[2]: i + 1" del "$scratch/s.xml" "/state/watches/watch[2]"
+  expect 0 "$(printf 'order->total\nerrno')" get "$scratch/s.xml" /state/watches/watch
+  expect 0 "removed /state/@pid: 4711" del "$scratch/s.xml" /state/@pid
+  expect 1 "" get "$scratch/s.xml" /state/@pid
+  expect 0 "removed /state/breakpoints/bp[2]" del "$scratch/s.xml" "/state/breakpoints/bp[2]"
+  expect 0 "17" get "$scratch/s.xml" "/state/breakpoints/bp[2]/@line"
+  expect 0 "removed /state/watches/watch[1]: order->total" del "$scratch/s.xml" /state/watches/watch
+  expect 0 "$(printf 'removed /state/layout/window[1]\nremoved /state/layout/window[2]\nremoved /state/layout/window[3]')" \
+    del "$scratch/s.xml" /state/layout/window --all -o "$scratch/u.xml"
+  expect 0 "" list "$scratch/u.xml" /state/layout
   expect 0 "source" get "$scratch/s.xml" /state/layout/window/@name
+  expect 1 "" del "$scratch/s.xml" "/state/breakpoints/bp[9]" && contains "no bp\[9\]"
+  expect 1 "" del "$scratch/s.xml" /state/@nothing
+  expect 2 "" del "$scratch/s.xml" /state && contains "root element cannot be removed"
+
+  # Saves that fail say so in words, and leave the file as it was.
+  cp "$scratch/s.xml" "$scratch/before.xml"
+  expect 2 "" set "$scratch/s.xml" /state/@x 1 -o "$scratch/no/such/folder/out.xml" && contains "cannot create .*out.xml"
+  expect 2 "" set "$scratch/s.xml" /state/@x 1 --lf -o "$scratch/no/such/folder/out.xml" && contains "cannot create .*out.xml"
+  expect 2 "" set "$scratch/s.xml" /state/@x 1 -o "$scratch" && contains "cannot create"
+  cmp -s "$scratch/s.xml" "$scratch/before.xml" || fail "a failed save changed the file"
+
+  # --lf in place replaces the file as the library's own save does: what
+  # becomes of its permissions and of a link to it is the same.
+  for lf in "" --lf; do
+    rm -f "$scratch/link.xml"
+    chmod 640 "$scratch/s.xml"
+    ln -s s.xml "$scratch/link.xml"
+    expect 0 "" set "$scratch/link.xml" /state/@program "saved$lf" $lf
+    expect 0 "saved$lf" get "$scratch/link.xml" /state/@program
+    echo "$([ -L "$scratch/link.xml" ] && echo link) $(ls -l "$scratch/s.xml" | cut -c1-10)" >"$scratch/kept$lf"
+  done
+  cmp -s "$scratch/kept" "$scratch/kept--lf" || fail "--lf kept '$(cat "$scratch/kept--lf")', a save '$(cat "$scratch/kept")'"
+  [ "$(tr -d -c '\r' <"$scratch/link.xml" | wc -c)" -eq 0 ] || fail "--lf wrote CR"
+  [ "$(find "$scratch" -name '*.tmp' | wc -l)" -eq 0 ] || fail "a save left a scratch file"
+}
+
+utf8_tests() {
+  # Texts go in and come out as the UTF-8 the terminal uses.
+  printf '<?xml version="1.0" encoding="UTF-8"?>\n<s n="Gr\303\274\303\237e"><w>\346\227\245\346\234\254</w></s>\n' \
+    >"$scratch/u.xml"
+  expect 0 "$(printf 'Gr\303\274\303\237e')" get "$scratch/u.xml" /s/@n
+  expect 0 "$(printf '\346\227\245\346\234\254')" get "$scratch/u.xml" /s/w
+  expect 0 "" set "$scratch/u.xml" /s/w "$(printf '\316\273 \342\206\222 \316\274')"
+  expect 0 "$(printf '\316\273 \342\206\222 \316\274')" get "$scratch/u.xml" /s/w
+  grep -q "$(printf '<w>\316\273 \342\206\222 \316\274</w>')" "$scratch/u.xml" || fail "set did not write UTF-8 back"
+  expect 0 "$(printf 'Gr\303\274\303\237e')" get "$scratch/u.xml" /s/@n
+  # --single-byte gives the single-byte view: what has no single byte is ?.
+  expect 0 "$(printf 'Gr\374\337e')" get "$scratch/u.xml" /s/@n --single-byte
+  expect 0 "? ? ?" get "$scratch/u.xml" /s/w --single-byte
 }
 
 case $group in
   usage) usage_tests ;;
   documents) document_tests ;;
+  utf8) utf8_tests ;;
   *) echo "unknown group $group" >&2; exit 2 ;;
 esac
 [ "$failures" -eq 0 ] || { echo "$failures failed" >&2; exit 1; }

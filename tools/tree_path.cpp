@@ -1,15 +1,15 @@
 #include "tree_path.h"
 
-#include <cstring>
-
-#include "document.h"
-#include "quillmar.h"
-
 namespace tool {
 namespace {
 
 Failure bad_path(const std::string& text, const std::string& why) {
-  return Failure(kUsage, "bad path '" + text + "': " + why);
+  return usage_error("bad path '" + text + "': " + why);
+}
+
+void check_name(const std::string& text, const std::string& name, const char* what) {
+  if (name.empty()) throw bad_path(text, std::string("empty ") + what);
+  if (name.size() > QUILLMAR_NAME_MAX) throw bad_path(text, "a name has at most 128 bytes");
 }
 
 Step parse_step(const std::string& text, const std::string& part) {
@@ -24,23 +24,25 @@ Step parse_step(const std::string& text, const std::string& part) {
     step.index = static_cast<uint32_t>(std::stoul(digits));
     step.indexed = true;
   }
-  if (step.name.empty()) throw bad_path(text, "empty name");
-  if (step.name.size() > QUILLMAR_NAME_MAX) throw bad_path(text, "a name has at most 128 bytes");
+  check_name(text, step.name, "name");
   return step;
 }
 
-bool is_named(uint32_t tree, uint32_t node, const std::string& name) {
-  char found[QUILLMAR_NAME_MAX + 1];
-  return XMLGETELEMENTNAME(tree, node, found) != 0 && name == found;
+}  // namespace
+
+std::string Path::shown(size_t count) const {
+  std::string out;
+  for (size_t i = 0; i < count && i < steps.size(); ++i) out += '/' + steps[i].shown();
+  return out;
 }
 
-}  // namespace
+std::string Path::shown() const { return shown(steps.size()) + (attribute ? "/@" + *attribute : ""); }
 
 Path parse_path(const std::string& text) {
   Path path;
   path.text = text;
   std::vector<std::string> parts;
-  size_t from = text.empty() || text[0] != '/' ? 0 : 1;
+  size_t from = !text.empty() && text[0] == '/' ? 1 : 0;
   for (;;) {
     const size_t slash = text.find('/', from);
     parts.push_back(text.substr(from, slash == std::string::npos ? std::string::npos : slash - from));
@@ -49,35 +51,44 @@ Path parse_path(const std::string& text) {
   }
   if (!parts.empty() && !parts.back().empty() && parts.back()[0] == '@') {
     path.attribute = parts.back().substr(1);
-    path.has_attribute = true;
     parts.pop_back();
-    if (path.attribute.empty()) throw bad_path(text, "empty attribute name");
-    if (path.attribute.size() > QUILLMAR_NAME_MAX) throw bad_path(text, "a name has at most 128 bytes");
+    check_name(text, *path.attribute, "attribute name");
   }
   if (parts.empty()) throw bad_path(text, "no element names");
   for (const std::string& part : parts) {
     if (part.find('@') != std::string::npos) throw bad_path(text, "only the last step can be @name");
-    path.elements.push_back(parse_step(text, part));
+    path.steps.push_back(parse_step(text, part));
   }
   return path;
 }
 
-uint32_t child_element(uint32_t tree, uint32_t parent, const std::string& name, uint32_t n) {
-  // Without child elements XMLCHILDELEMENT gives the parent's next sibling
-  // element, which XMLNEXTELEMENT gives too.
-  const uint32_t first = XMLCHILDELEMENT(tree, parent);
-  if (first == 0 || first == XMLNEXTELEMENT(tree, parent)) return 0;
-  for (uint32_t child = first; child != 0; child = XMLNEXTELEMENT(tree, child))
-    if (is_named(tree, child, name) && --n == 0) return child;
-  return 0;
+quillmar::Node resolve(const Document& doc, const Path& path, size_t count) {
+  quillmar::Node node = doc.root();
+  const Step& first = path.steps[0];
+  if (first.index != 1 || node.name() != first.name)
+    throw Failure(kNotFound, "no " + path.shown(1) + ": the root is " + node.name());
+  for (size_t i = 1; i < count; ++i) {
+    if (node.type() != quillmar::NodeType::element)
+      throw Failure(kNotFound, path.shown(i) + " holds text, not " + path.steps[i].shown());
+    node = node.child(path.steps[i].name, path.steps[i].index);
+    if (!node) throw Failure(kNotFound, "no " + path.steps[i].shown() + " in " + path.shown(i));
+  }
+  return node;
 }
 
-uint32_t find_element(uint32_t tree, const std::vector<Step>& steps) {
-  if (steps.empty() || steps[0].index != 1 || !is_named(tree, 1, steps[0].name)) return 0;
-  uint32_t node = 1;
-  for (size_t i = 1; i < steps.size() && node != 0; ++i)
-    node = child_element(tree, node, steps[i].name, steps[i].index);
-  return node;
+quillmar::Node resolve_parent(const Document& doc, const Path& path) {
+  const size_t count = path.steps.size();
+  const quillmar::Node parent = resolve(doc, path, count - 1);
+  if (parent.type() != quillmar::NodeType::element)
+    throw Failure(kNotFound, path.shown(count - 1) + " holds text, not " + path.steps.back().shown());
+  return parent;
+}
+
+Target resolve_attribute(const Document& doc, const Path& path) {
+  Target target;
+  target.owner = resolve(doc, path, path.steps.size());
+  target.attribute = target.owner.attribute(*path.attribute);
+  return target;
 }
 
 }  // namespace tool

@@ -26,13 +26,15 @@ bool goes_on_past(Scan scan, uint8_t type) {
 }
 
 // Examines the nodes from node_cursor on, each read into node_buf; the first
-// whose name_slot is lookup_slot gives its value, whatever its type (the name
-// is compared before the type).
+// whose name_slot is lookup_slot ends the scan (the name is compared before
+// the type) and gives its value, unless it is an ELEMENT: an element's value
+// is the offset of its first node, which no host may read as a text.
 uint32_t scan_chain(Scan scan) {
   Context& c = ctx();
   for (;;) {
     read_node(c.node_cursor, c.node_buf);
-    if (c.node_buf.name_slot == c.lookup_slot) return c.text_cursor = c.node_buf.value;
+    if (c.node_buf.name_slot == c.lookup_slot)
+      return c.text_cursor = c.node_buf.type == kElement ? 0 : c.node_buf.value;
     c.node_cursor = c.node_buf.next;
     if (!goes_on_past(scan, c.node_buf.type) || is_end_of_chain(c.node_buf.next)) return c.text_cursor;
   }

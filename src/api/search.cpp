@@ -17,6 +17,17 @@ struct Pending {
   uint32_t next;
 };
 
+// The status of a walk that ends at the link `end` without reading there:
+// a record read at an offset past the last record would run off the end of
+// the node heap, and the walk says so, though it reads nothing.  0, the root's
+// 0xFFFFFFFF and next_node are ordinary ends, and so is an offset inside a
+// record that lies whole within the heap.
+uint32_t end_status(uint32_t end) {
+  const uint32_t next_node = ctx().tree->next_node;
+  const bool ordinary = end == 0 || end == kEndLink || end == next_node;
+  return !ordinary && uint64_t{end} + kRecordSize > next_node ? QUILLMAR_ERR_HEAP : 0;
+}
+
 // From the record r just read at n, passes over ATTRIBUTE, DATA and CDATA
 // nodes along next links, leaving each one behind in prev_node, and stops at
 // an ELEMENT or at the last node of the chain.
@@ -27,6 +38,7 @@ uint32_t pass_non_elements(uint32_t& n, NodeRecord& r, uint32_t status) {
     n = r.next;
     status = read_node(n, r);
   }
+  if (r.type != kElement && end_status(r.next) != 0) return end_status(r.next);
   return status;
 }
 
@@ -43,7 +55,7 @@ uint32_t find_by_name(uint32_t node) {
   uint32_t n = node;
   for (;;) {
     if (is_end_of_chain(n)) {
-      status = 0;
+      status = end_status(n);
     } else {
       NodeRecord r;
       status = pass_non_elements(n, r, read_node(n, r));
@@ -73,7 +85,7 @@ uint32_t find_by_name(uint32_t node) {
 
 uint32_t find_next_element(uint32_t node) {
   Context& c = ctx();
-  if (is_end_of_chain(node)) return 0;
+  if (is_end_of_chain(node)) return end_status(node);
   NodeRecord r;
   const uint32_t status = pass_non_elements(node, r, read_node(node, r));
   if (r.type == kElement) {

@@ -1,0 +1,113 @@
+// The commands that only read: dump, list, get, and fmt, which writes what
+// it read without changing it.
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <optional>
+
+#include "commands.h"
+#include "tree_path.h"
+
+namespace tool {
+
+using quillmar::Node;
+using quillmar::NodeType;
+
+std::string one_line(std::string_view text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char ch : text) {
+    const auto byte = static_cast<unsigned char>(ch);
+    if (byte >= 0x20 && byte != 0x7F) {
+      out += ch;
+    } else if (ch == '\n' || ch == '\t' || ch == '\r') {
+      out += ch == '\n' ? "\\n" : ch == '\t' ? "\\t" : "\\r";
+    } else {
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xF];
+    }
+  }
+  return out;
+}
+
+int run_dump(const Args& args) {
+  const Document doc(args.file(), args.file_options());
+  std::fflush(stdout);  // the listing goes to standard output from the library
+  return doc.tree().dump() == 0 ? kOk : kUsage;
+}
+
+int run_fmt(const Args& args) {
+  const Document doc(args.file(), args.file_options());
+  doc.save(args.has("-o") ? args.options.at("-o") : "-");
+  return kOk;
+}
+
+int run_get(const Args& args) {
+  const Path path = parse_path(args.words[1]);
+  const Document doc(args.file(), args.file_options());
+  if (path.attribute) {
+    const Target target = resolve_attribute(doc, path);
+    if (!target.attribute) throw Failure(kNotFound, "no attribute @" + *path.attribute + " on " + path.shown(path.steps.size()));
+    std::cout << target.attribute.text() << '\n';
+    return kOk;
+  }
+  const size_t count = path.steps.size();
+  if (count == 1) {
+    resolve(doc, path, 1);
+    throw Failure(kNotFound, path.shown() + " is the root element, which holds no text");
+  }
+  const Node parent = resolve_parent(doc, path);
+  const Step& last = path.steps.back();
+  std::vector<Node> named;
+  if (last.indexed) {
+    if (const Node child = parent.child(last.name, last.index)) named.push_back(child);
+  } else {
+    for (const Node child : parent.children(last.name)) named.push_back(child);
+  }
+  if (named.empty()) throw Failure(kNotFound, "no " + last.shown() + " in " + path.shown(count - 1));
+  bool printed = false;
+  for (const Node child : named) {
+    if (child.type() == NodeType::element) continue;
+    std::cout << child.text() << '\n';
+    printed = true;
+  }
+  if (!printed) throw Failure(kNotFound, path.shown() + " is an element, which holds no text (list shows what it holds)");
+  return kOk;
+}
+
+int run_list(const Args& args) {
+  std::optional<Path> path;
+  if (args.has_word(1)) path = parse_path(args.words[1]);
+  if (path && path->attribute) throw usage_error("list shows what a node holds; get reads " + path->shown());
+  const Document doc(args.file(), args.file_options());
+  const Node node = path ? resolve(doc, *path, path->steps.size()) : doc.root();
+
+  // One line a node: its step, and the text of an attribute or data element.
+  std::vector<std::pair<std::string, std::string>> lines;
+  for (const Node attribute : node.attributes()) lines.emplace_back('@' + attribute.name(), one_line(attribute.text()));
+  std::map<std::string, uint32_t> of_name;
+  for (const Node child : node.children()) ++of_name[child.name()];
+  std::map<std::string, uint32_t> seen;
+  for (const Node child : node.children()) {
+    const std::string name = child.name();
+    std::string step = of_name[name] > 1 ? name + '[' + std::to_string(++seen[name]) + ']' : name;
+    if (child.type() == NodeType::element) {
+      lines.emplace_back(step + '/', "");
+    } else {
+      lines.emplace_back(std::move(step), one_line(child.text()));
+    }
+  }
+  size_t width = 0;
+  for (const auto& [step, text] : lines)
+    if (!text.empty()) width = std::max(width, step.size());
+  for (const auto& [step, text] : lines) {
+    std::cout << step;
+    if (!text.empty()) std::cout << std::string(width - step.size() + 2, ' ') << text;
+    std::cout << '\n';
+  }
+  return kOk;
+}
+
+}  // namespace tool

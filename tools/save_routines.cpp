@@ -1,0 +1,92 @@
+#include "save_routines.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <system_error>
+
+namespace tool {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Where the one save in progress goes.  The library writes each line in one
+// write call, so a line end is the last two bytes of a call.
+struct Output {
+  std::FILE* file = nullptr;
+  bool to_stdout = false;
+  bool lf = false;
+  bool failed = false;
+  fs::path target;  // the file replaced, a link's target for a link
+  fs::path temp;    // written beside it first
+};
+Output out;
+
+uint32_t load_be32(const uint8_t* b) {
+  return uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 8 | b[3];
+}
+
+uint32_t QUILLMAR_CALL create_routine(const char*, uint8_t*, uint8_t*, uint8_t*, uint32_t* handle_out) {
+  *handle_out = 1;
+  out.failed = false;
+  if (out.to_stdout) {
+    out.file = stdout;
+    return 0;
+  }
+  std::error_code ec;
+  if (fs::is_symlink(out.target, ec)) {
+    const fs::path real = fs::canonical(out.target, ec);
+    if (!ec) out.target = real;
+  }
+  if (fs::exists(out.target, ec) && !fs::is_regular_file(out.target, ec)) return QUILLMAR_ERR_FILE_CREATE;
+  out.temp = out.target;
+  out.temp += ".quillmar-" + std::to_string(std::random_device{}()) + ".tmp";
+  out.file = std::fopen(out.temp.string().c_str(), "wb");
+  return out.file != nullptr ? 0 : QUILLMAR_ERR_FILE_CREATE;
+}
+
+uint32_t QUILLMAR_CALL write_routine(uint32_t*, uint8_t*, uint8_t* count_be, uint8_t*, void* buffer) {
+  const char* bytes = static_cast<const char*>(buffer);
+  size_t count = load_be32(count_be);
+  const bool strip_cr = out.lf && count >= 2 && bytes[count - 2] == '\r' && bytes[count - 1] == '\n';
+  bool written = std::fwrite(bytes, 1, strip_cr ? count - 2 : count, out.file) == (strip_cr ? count - 2 : count);
+  if (strip_cr) written = written && std::fputc('\n', out.file) != EOF;
+  out.failed = out.failed || !written;
+  return written ? 0 : QUILLMAR_ERR_FILE_WRITE;
+}
+
+uint32_t QUILLMAR_CALL close_routine(uint32_t*) {
+  if (out.to_stdout) return std::fflush(stdout) == 0 && !out.failed ? 0 : QUILLMAR_ERR_FILE_CLOSE;
+  bool ok = std::fflush(out.file) == 0 && !out.failed;
+  ok = std::fclose(out.file) == 0 && ok;
+  std::error_code ec;
+  if (ok && fs::exists(out.target, ec)) fs::permissions(out.temp, fs::status(out.target, ec).permissions(), ec);
+  if (ok) {
+    fs::rename(out.temp, out.target, ec);
+    ok = !ec;
+  }
+  if (!ok) fs::remove(out.temp, ec);
+  return ok ? 0 : QUILLMAR_ERR_FILE_CLOSE;
+}
+
+// Hands the library a routine: QUILLMAR('y') finds it before any the
+// process exports.
+void hand_over(const char* name, void* routine) { quillmar_register_routine(name, routine); }
+
+}  // namespace
+
+uint32_t save_with_own_routines(const quillmar::Tree& tree, const std::string& file, bool lf) {
+  out = Output{};
+  out.to_stdout = file.empty();
+  out.lf = lf;
+  out.target = fs::path(file);
+  hand_over("create-bs-file", reinterpret_cast<void*>(&create_routine));
+  hand_over("write-bs-file", reinterpret_cast<void*>(&write_routine));
+  hand_over("close-bs-file", reinterpret_cast<void*>(&close_routine));
+  QUILLMAR(QUILLMAR_YES);
+  const uint32_t status = tree.save(file.empty() ? "-" : file);
+  QUILLMAR(QUILLMAR_NO);
+  return status;
+}
+
+}  // namespace tool
