@@ -1,6 +1,9 @@
 // A host that exports its five byte-stream routines by their names, as a
 // real host does, and checks that QUILLMAR('y') finds and uses them: first
 // one call of each, then a whole XMLLOAD of a document served from memory.
+// Built with QUILLMAR_COBOL_NAMES, it exports them as a COBOL compiler names
+// programs called create-bs-file and so on, each spelling once, and beside
+// write-bs-file a write__bs__file that must never be chosen over it.
 #include <cstdio>
 #include <cstring>
 
@@ -26,8 +29,20 @@
 #endif
 #endif
 
+#if defined(QUILLMAR_COBOL_NAMES)
+#define CREATE_NAME "create__bs__file"
+#define OPEN_NAME "OPEN__BS__FILE"
+#define CLOSE_NAME "CLOSE-BS-FILE"
+#define READ_NAME "read__bs__file"
+#else
+#define CREATE_NAME "create-bs-file"
+#define OPEN_NAME "open-bs-file"
+#define CLOSE_NAME "close-bs-file"
+#define READ_NAME "read-bs-file"
+#endif
+
 namespace {
-int calls[5];
+int calls[6];  // the five routines, then the decoy
 
 // Served to a load when the file name is "memory.xml".
 const char kDocument[] = "<?xml version=\"1.0\"?>\r\n<state v=\"2\">\r\n  <window>main</window>\r\n</state>\r\n";
@@ -35,13 +50,19 @@ bool serving = false;
 }
 
 HOST_EXPORT uint32_t QUILLMAR_CALL host_create(const char*, uint8_t*, uint8_t*, uint8_t*, uint32_t*)
-    HOST_NAME("create-bs-file");
+    HOST_NAME(CREATE_NAME);
 HOST_EXPORT uint32_t QUILLMAR_CALL host_open(const char*, uint8_t*, uint8_t*, uint8_t*, uint32_t*)
-    HOST_NAME("open-bs-file");
-HOST_EXPORT uint32_t QUILLMAR_CALL host_close(uint32_t*) HOST_NAME("close-bs-file");
-HOST_EXPORT uint32_t QUILLMAR_CALL host_read(uint32_t*, uint8_t*, uint8_t*, uint8_t*, void*) HOST_NAME("read-bs-file");
+    HOST_NAME(OPEN_NAME);
+HOST_EXPORT uint32_t QUILLMAR_CALL host_close(uint32_t*) HOST_NAME(CLOSE_NAME);
+HOST_EXPORT uint32_t QUILLMAR_CALL host_read(uint32_t*, uint8_t*, uint8_t*, uint8_t*, void*) HOST_NAME(READ_NAME);
 HOST_EXPORT uint32_t QUILLMAR_CALL host_write(uint32_t*, uint8_t*, uint8_t*, uint8_t*, void*)
     HOST_NAME("write-bs-file");
+
+#if defined(QUILLMAR_COBOL_NAMES)
+HOST_EXPORT uint32_t QUILLMAR_CALL host_write_decoy(uint32_t*, uint8_t*, uint8_t*, uint8_t*, void*)
+    HOST_NAME("write__bs__file");
+uint32_t QUILLMAR_CALL host_write_decoy(uint32_t*, uint8_t*, uint8_t*, uint8_t*, void*) { return ++calls[5], 0; }
+#endif
 
 uint32_t QUILLMAR_CALL host_create(const char*, uint8_t*, uint8_t*, uint8_t*, uint32_t* out) {
   ++calls[0];
@@ -113,6 +134,10 @@ int main() {
       std::printf("routine %s: %d calls, want %d\n", qm::routine_name(static_cast<qm::Routine>(i)), calls[i], want);
       return 1;
     }
+  }
+  if (calls[5] != 0) {
+    std::printf("write__bs__file was chosen over write-bs-file\n");
+    return 1;
   }
   if (!load_from_memory()) return 1;
   std::printf("the host's exported routines were found and called, and a load went through them\n");

@@ -29,6 +29,29 @@ void* process_export(const char* name) {
 #endif
 }
 
+// A routine the host process exports: under the name as written, else as a
+// COBOL compiler names a program called so.  COBOL names ignore case, and
+// GnuCOBOL keeps the PROGRAM-ID's case and turns each hyphen into "__":
+// open-bs-file, open__bs__file, OPEN-BS-FILE, OPEN__BS__FILE, in that order.
+void* host_export(const char* name) {
+  for (int spelling = 0; spelling < 4; ++spelling) {
+    const bool upper = spelling >= 2, underscores = spelling % 2 == 1;
+    char symbol[2 * sizeof "create-bs-file"];
+    char* out = symbol;
+    for (const char* p = name; *p != '\0'; ++p) {
+      if (*p == '-' && underscores) {
+        *out++ = '_';
+        *out++ = '_';
+      } else {
+        *out++ = upper && *p >= 'a' && *p <= 'z' ? static_cast<char>(*p - 'a' + 'A') : *p;
+      }
+    }
+    *out = '\0';
+    if (void* routine = process_export(symbol)) return routine;
+  }
+  return nullptr;
+}
+
 template <typename Fn>
 Fn as_routine(void* p) {
   return reinterpret_cast<Fn>(p);
@@ -51,7 +74,7 @@ uint32_t register_routine(const char* name, void* routine) {
 
 FileRoutines host_routines() {
   void* found[kRoutines];
-  for (int i = 0; i < kRoutines; ++i) found[i] = registered[i] != nullptr ? registered[i] : process_export(kNames[i]);
+  for (int i = 0; i < kRoutines; ++i) found[i] = registered[i] != nullptr ? registered[i] : host_export(kNames[i]);
   FileRoutines r;
   r.create = as_routine<quillmar_create_fn>(found[0]);
   r.open = as_routine<quillmar_open_fn>(found[1]);

@@ -21,7 +21,9 @@ struct FileRoutines {
 };
 
 // The host's routines: registered ones first, then those the process
-// exports; a routine found in neither place stays null (missing).
+// exports, by the name as written or as a COBOL program of that name is
+// called (open__bs__file, OPEN-BS-FILE, OPEN__BS__FILE); a routine found in
+// neither place stays null (missing).
 FileRoutines host_routines();
 FileRoutines native_routines();
 
