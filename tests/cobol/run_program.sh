@@ -1,16 +1,16 @@
 #!/bin/sh
 # Runs a program in a scratch folder of its own and compares what it prints
 # on standard output with the file EXPECTED (standard error is shown when
-# anything fails).  With FILE and EXPECTED_FILE, FILE is copied into the
-# folder first, and what the program leaves there under its name is compared
+# anything fails).  A FILE is copied into the folder first; with
+# EXPECTED_FILE, what the program leaves there under its name is compared
 # with EXPECTED_FILE.
-#   run_program.sh EXPECTED PROGRAM [FILE EXPECTED_FILE]
+#   run_program.sh EXPECTED PROGRAM [FILE [EXPECTED_FILE]]
 set -u
 expected=$1
 program=$2
 dir=$(mktemp -d) || exit 1
 trap 'rm -rf "$dir"' EXIT
-[ $# -ge 4 ] && cp "$3" "$dir/"
+[ $# -ge 3 ] && cp "$3" "$dir/"
 cd "$dir" || exit 1
 "$program" >printed 2>errors
 status=$?
