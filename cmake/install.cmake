@@ -1,4 +1,4 @@
-# cmake --install: the library, its two headers, a CMake package giving
+# cmake --install: the library, its headers and copybooks, a CMake package giving
 # quillmar::quillmar, and a pkg-config file.
 include(CMakePackageConfigHelpers)
 
@@ -8,6 +8,8 @@ install(TARGETS quillmar EXPORT quillmarTargets
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/include/quillmar.h ${PROJECT_SOURCE_DIR}/include/quillmar.hpp
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/include/quillmar.cpy ${PROJECT_SOURCE_DIR}/include/quillmar-bs.cpy
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})  # the COBOL copybooks
 
 set(QUILLMAR_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/quillmar)
 install(EXPORT quillmarTargets NAMESPACE quillmar:: DESTINATION ${QUILLMAR_CMAKE_DIR})

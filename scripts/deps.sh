@@ -10,7 +10,7 @@ set -eu
 want=""
 for kind in "${@:-build}"; do
   case "$kind" in
-    build) want="$want cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev pkg-config libxml2-dev" ;;
+    build) want="$want cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev pkg-config libxml2-dev gnucobol3" ;;
     windows) want="$want g++-mingw-w64-i686 wine wine32 googletest" ;;
     fuzz) want="$want clang libclang-rt-dev" ;;  # libFuzzer and the sanitizer runtimes
     bench) want="$want libpugixml-dev" ;;  # part of build now; kept for the scripts that ask for it

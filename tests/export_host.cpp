@@ -1,8 +1,14 @@
 // A host that exports its five byte-stream routines by their names, as a
 // real host does, and checks that QUILLMAR('y') finds and uses them: first
 // one call of each, then a whole XMLLOAD of a document served from memory.
+// Built with QUILLMAR_COBOL_NAMES, it exports them as a COBOL compiler names
+// programs called create-bs-file and so on, each spelling once, and beside
+// write-bs-file a write__bs__file that must never be chosen over it; and it
+// has a cob_call, as a process with GnuCOBOL's runtime does, through which
+// the routines under GnuCOBOL's names (those with "__") must be called.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "frame/context.h"
 #include "platform/bytes.h"
@@ -26,8 +32,20 @@
 #endif
 #endif
 
+#if defined(QUILLMAR_COBOL_NAMES)
+#define CREATE_NAME "create__bs__file"
+#define OPEN_NAME "OPEN__BS__FILE"
+#define CLOSE_NAME "CLOSE-BS-FILE"
+#define READ_NAME "read__bs__file"
+#else
+#define CREATE_NAME "create-bs-file"
+#define OPEN_NAME "open-bs-file"
+#define CLOSE_NAME "close-bs-file"
+#define READ_NAME "read-bs-file"
+#endif
+
 namespace {
-int calls[5];
+int calls[6];  // the five routines, then the decoy
 
 // Served to a load when the file name is "memory.xml".
 const char kDocument[] = "<?xml version=\"1.0\"?>\r\n<state v=\"2\">\r\n  <window>main</window>\r\n</state>\r\n";
@@ -35,13 +53,36 @@ bool serving = false;
 }
 
 HOST_EXPORT uint32_t QUILLMAR_CALL host_create(const char*, uint8_t*, uint8_t*, uint8_t*, uint32_t*)
-    HOST_NAME("create-bs-file");
+    HOST_NAME(CREATE_NAME);
 HOST_EXPORT uint32_t QUILLMAR_CALL host_open(const char*, uint8_t*, uint8_t*, uint8_t*, uint32_t*)
-    HOST_NAME("open-bs-file");
-HOST_EXPORT uint32_t QUILLMAR_CALL host_close(uint32_t*) HOST_NAME("close-bs-file");
-HOST_EXPORT uint32_t QUILLMAR_CALL host_read(uint32_t*, uint8_t*, uint8_t*, uint8_t*, void*) HOST_NAME("read-bs-file");
+    HOST_NAME(OPEN_NAME);
+HOST_EXPORT uint32_t QUILLMAR_CALL host_close(uint32_t*) HOST_NAME(CLOSE_NAME);
+HOST_EXPORT uint32_t QUILLMAR_CALL host_read(uint32_t*, uint8_t*, uint8_t*, uint8_t*, void*) HOST_NAME(READ_NAME);
 HOST_EXPORT uint32_t QUILLMAR_CALL host_write(uint32_t*, uint8_t*, uint8_t*, uint8_t*, void*)
     HOST_NAME("write-bs-file");
+
+#if defined(QUILLMAR_COBOL_NAMES)
+HOST_EXPORT uint32_t QUILLMAR_CALL host_write_decoy(uint32_t*, uint8_t*, uint8_t*, uint8_t*, void*)
+    HOST_NAME("write__bs__file");
+uint32_t QUILLMAR_CALL host_write_decoy(uint32_t*, uint8_t*, uint8_t*, uint8_t*, void*) { return ++calls[5], 0; }
+
+// Each call through it, as "program/argument count ".
+std::string cobol_calls;
+HOST_EXPORT int cob_call(const char* program, int argc, void** argv);
+int cob_call(const char* program, int argc, void** argv) {
+  cobol_calls += std::string(program) + '/' + std::to_string(argc) + ' ';
+  const std::string name = program;
+  auto bytes = [&](int i) { return static_cast<uint8_t*>(argv[i]); };
+  auto handle = [&](int i) { return static_cast<uint32_t*>(argv[i]); };
+  if (argc != 5) return -1;
+  if (name == "create__bs__file")
+    return static_cast<int>(host_create(static_cast<const char*>(argv[0]), bytes(1), bytes(2), bytes(3), handle(4)));
+  if (name == "OPEN__BS__FILE")
+    return static_cast<int>(host_open(static_cast<const char*>(argv[0]), bytes(1), bytes(2), bytes(3), handle(4)));
+  if (name == "read__bs__file") return static_cast<int>(host_read(handle(0), bytes(1), bytes(2), bytes(3), argv[4]));
+  return -1;
+}
+#endif
 
 uint32_t QUILLMAR_CALL host_create(const char*, uint8_t*, uint8_t*, uint8_t*, uint32_t* out) {
   ++calls[0];
@@ -114,7 +155,19 @@ int main() {
       return 1;
     }
   }
+  if (calls[5] != 0) {
+    std::printf("write__bs__file was chosen over write-bs-file\n");
+    return 1;
+  }
   if (!load_from_memory()) return 1;
+#if defined(QUILLMAR_COBOL_NAMES)
+  const std::string want = "create__bs__file/5 OPEN__BS__FILE/5 read__bs__file/5 "  // one call of each
+                           "OPEN__BS__FILE/5 read__bs__file/5 read__bs__file/5 ";  // the load
+  if (cobol_calls != want) {
+    std::printf("calls through cob_call: %s\nwant: %s\n", cobol_calls.c_str(), want.c_str());
+    return 1;
+  }
+#endif
   std::printf("the host's exported routines were found and called, and a load went through them\n");
   return 0;
 }

@@ -38,6 +38,10 @@ QUILLMAR_API uint32_t QUILLMAR_CALL XMLTRAVERSE(uint32_t tree) {
 QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_heap_read(uint16_t heap, uint32_t offset, uint32_t length,
                                                        void* dest) {
   if (dest == nullptr) return length == 0 ? 0 : QUILLMAR_ERR_HEAP;
+  // A range past what was written fails before dest is touched: its length
+  // is no size the host's buffer can be trusted to have.
+  const Heap* h = heap_get(heap);
+  if (h == nullptr || uint64_t{offset} + length > h->extent) return QUILLMAR_ERR_HEAP;
   return heap_read(heap, offset, length, dest);
 }
 

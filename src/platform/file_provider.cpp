@@ -29,9 +29,73 @@ void* process_export(const char* name) {
 #endif
 }
 
+constexpr size_t kSymbolSize = 2 * sizeof "create-bs-file";
+
+// A routine the host process exports: under the name as written, else as a
+// COBOL compiler names a program called so.  COBOL names ignore case, and
+// GnuCOBOL keeps the PROGRAM-ID's case and turns each hyphen into "__":
+// open-bs-file, open__bs__file, OPEN-BS-FILE, OPEN__BS__FILE, in that order.
+// The name found is left in `symbol`.
+void* host_export(const char* name, char (&symbol)[kSymbolSize]) {
+  for (int spelling = 0; spelling < 4; ++spelling) {
+    const bool upper = spelling >= 2, underscores = spelling % 2 == 1;
+    char* out = symbol;
+    for (const char* p = name; *p != '\0'; ++p) {
+      if (*p == '-' && underscores) {
+        *out++ = '_';
+        *out++ = '_';
+      } else {
+        *out++ = upper && *p >= 'a' && *p <= 'z' ? static_cast<char>(*p - 'a' + 'A') : *p;
+      }
+    }
+    *out = '\0';
+    if (void* routine = process_export(symbol)) return routine;
+  }
+  return nullptr;
+}
+
+// A program GnuCOBOL compiled does not count the arguments it is called
+// with: it takes the count its runtime kept of the host's last CALL
+// statement (two for CALL "XMLLOAD") and drops the arguments past it.  So a
+// routine found under a GnuCOBOL name, in a process that has GnuCOBOL's
+// runtime, is called through the runtime's cob_call, which sets the count.
+using CobolCall = int (*)(const char* program, int argc, void** argv);
+CobolCall cobol_call;
+char cobol_program[kRoutines][kSymbolSize];
+
+uint32_t call_cobol(Routine routine, int argc, void** argv) {
+  return static_cast<uint32_t>(cobol_call(cobol_program[static_cast<int>(routine)], argc, argv));
+}
+
+template <Routine R>
+uint32_t QUILLMAR_CALL cobol_opening(const char* file_name, uint8_t* access, uint8_t* deny, uint8_t* device,
+                                     uint32_t* handle_out) {
+  void* argv[] = {const_cast<char*>(file_name), access, deny, device, handle_out};
+  return call_cobol(R, 5, argv);
+}
+
+uint32_t QUILLMAR_CALL cobol_close(uint32_t* handle) {
+  void* argv[] = {handle};
+  return call_cobol(Routine::kClose, 1, argv);
+}
+
+template <Routine R>
+uint32_t QUILLMAR_CALL cobol_transfer(uint32_t* handle, uint8_t* offset_be, uint8_t* count_be, uint8_t* flags,
+                                      void* buffer) {
+  void* argv[] = {handle, offset_be, count_be, flags, buffer};
+  return call_cobol(R, 5, argv);
+}
+
 template <typename Fn>
 Fn as_routine(void* p) {
   return reinterpret_cast<Fn>(p);
+}
+
+// The routine found for `routine`, or the way to it through cob_call.
+template <typename Fn>
+Fn chosen(void* const (&found)[kRoutines], const bool (&through_cobol)[kRoutines], Routine routine, Fn cobol) {
+  const int i = static_cast<int>(routine);
+  return through_cobol[i] ? cobol : as_routine<Fn>(found[i]);
 }
 
 }  // namespace
@@ -50,14 +114,22 @@ uint32_t register_routine(const char* name, void* routine) {
 }
 
 FileRoutines host_routines() {
+  cobol_call = as_routine<CobolCall>(process_export("cob_call"));
   void* found[kRoutines];
-  for (int i = 0; i < kRoutines; ++i) found[i] = registered[i] != nullptr ? registered[i] : process_export(kNames[i]);
+  bool through_cobol[kRoutines];
+  for (int i = 0; i < kRoutines; ++i) {
+    found[i] = registered[i];
+    through_cobol[i] = false;
+    if (found[i] != nullptr) continue;
+    found[i] = host_export(kNames[i], cobol_program[i]);
+    through_cobol[i] = found[i] != nullptr && cobol_call != nullptr && std::strstr(cobol_program[i], "__") != nullptr;
+  }
   FileRoutines r;
-  r.create = as_routine<quillmar_create_fn>(found[0]);
-  r.open = as_routine<quillmar_open_fn>(found[1]);
-  r.close = as_routine<quillmar_close_fn>(found[2]);
-  r.read = as_routine<quillmar_read_fn>(found[3]);
-  r.write = as_routine<quillmar_write_fn>(found[4]);
+  r.create = chosen(found, through_cobol, Routine::kCreate, &cobol_opening<Routine::kCreate>);
+  r.open = chosen(found, through_cobol, Routine::kOpen, &cobol_opening<Routine::kOpen>);
+  r.close = chosen(found, through_cobol, Routine::kClose, &cobol_close);
+  r.read = chosen(found, through_cobol, Routine::kRead, &cobol_transfer<Routine::kRead>);
+  r.write = chosen(found, through_cobol, Routine::kWrite, &cobol_transfer<Routine::kWrite>);
   return r;
 }
 

@@ -22,7 +22,10 @@ struct FileRoutines {
 };
 
 // The host's routines: registered ones first, then those the process
-// exports; a routine found in neither place stays null (missing).
+// exports, by the name as written or as a COBOL program of that name is
+// called (open__bs__file, OPEN-BS-FILE, OPEN__BS__FILE); a routine found in
+// neither place stays null (missing).  Those under GnuCOBOL's names are
+// called through GnuCOBOL's runtime where the process has it.
 FileRoutines host_routines();
 FileRoutines native_routines();
 
