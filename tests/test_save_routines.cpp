@@ -141,7 +141,7 @@ TEST_F(SaveRoutines, HostRoutinesCallingBackInAreRefused) {
   };
   EXPECT_EQ(XMLSAVE("state.xml", tree), 0u);
   std::vector<uint32_t> refused;
-  for (int i = 0; i < 9; ++i) refused.insert(refused.end(), {QUILLMAR_NO, QUILLMAR_ERR_FILE_CREATE});
+  for (int i = 0; i < 9; ++i) refused.insert(refused.end(), {QUILLMAR_NO, QUILLMAR_ERR_BUSY});
   EXPECT_EQ(nested, refused);
   EXPECT_EQ(host.rec.creates, 1u);
   host.rec.on_write = nullptr;

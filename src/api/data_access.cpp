@@ -39,7 +39,7 @@ uint32_t scan_chain(Scan scan) {
 
 // XMLGETATTRIB and XMLGETELTDATA: node 0 starts from the current position.
 uint32_t find_in_element(uint32_t tree, uint32_t node, const char* name, Scan scan) {
-  ensure_initialised();
+  QM_ENTER_OR_REFUSE(0);
   if (!select_tree(tree)) return 0;
   Context& c = ctx();
   c.text_cursor = 0;
@@ -57,7 +57,7 @@ uint32_t find_in_element(uint32_t tree, uint32_t node, const char* name, Scan sc
 extern "C" {
 
 QUILLMAR_API uint32_t QUILLMAR_CALL XMLGETELEMENTNAME(uint32_t tree, uint32_t node, char* name_out) {
-  ensure_initialised();
+  QM_ENTER_OR_REFUSE(0);
   if (!select_tree(tree)) return 0;
   Context& c = ctx();
   NodeRecord r;
@@ -80,7 +80,7 @@ QUILLMAR_API uint32_t QUILLMAR_CALL XMLGETELTDATA(uint32_t tree, uint32_t node, 
 // Goes on from node_buf's next link, for lookup_slot; only on the tree that
 // is already current.
 QUILLMAR_API uint32_t QUILLMAR_CALL XMLGETNEXTELTDATA(uint32_t tree) {
-  ensure_initialised();
+  QM_ENTER_OR_REFUSE(0);
   Context& c = ctx();
   c.text_cursor = 0;
   if (tree != c.current_tree || !load_current_tree()) return 0;

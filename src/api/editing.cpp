@@ -128,7 +128,7 @@ enum class Where { kAppend, kInsert };
 
 uint32_t add_child(uint32_t tree, uint32_t node, uint8_t type, uint32_t length, const char* name,
                    const void* data, Where where) {
-  ensure_initialised();
+  QM_ENTER_OR_REFUSE(0);
   if (!select_tree(tree)) return 0;
   if (!enter_host_name(name)) return 0;
   Context& c = ctx();
@@ -168,7 +168,7 @@ extern "C" {
 // attribute.
 QUILLMAR_API uint32_t QUILLMAR_CALL XMLADDATTRIBUTE(uint32_t tree, uint32_t node, uint32_t length,
                                                     const char* name, const void* value) {
-  ensure_initialised();
+  QM_ENTER_OR_REFUSE(0);
   if (!select_tree(tree)) return 0;
   Context& c = ctx();
   if (!enter_host_name(name)) return c.node_cursor = 0;
@@ -197,7 +197,7 @@ QUILLMAR_API uint32_t QUILLMAR_CALL XMLINSCHILDELMNT(uint32_t tree, uint32_t nod
 // bearing it, with the nodes right after it of the same name) and returns
 // the node now linked in its place.
 QUILLMAR_API uint32_t QUILLMAR_CALL XMLDELELEMENTS(uint32_t tree, uint32_t node, const char* name) {
-  ensure_initialised();
+  QM_ENTER_OR_REFUSE(0);
   if (!select_tree(tree)) return 0;
   Context& c = ctx();
   const uint32_t start = root_if_zero(node);

@@ -33,7 +33,7 @@ uint32_t search_chain_then_after(uint32_t node, uint32_t (*search)(uint32_t)) {
 extern "C" {
 
 QUILLMAR_API uint32_t QUILLMAR_CALL XMLGETELEMENT(uint32_t tree, uint32_t node, const char* name) {
-  ensure_initialised();
+  QM_ENTER_OR_REFUSE(0);
   if (!select_tree(tree)) return 0;
   Context& c = ctx();
   c.node_cursor = root_if_zero(node);
@@ -50,20 +50,20 @@ QUILLMAR_API uint32_t QUILLMAR_CALL XMLGETELEMENT(uint32_t tree, uint32_t node, 
 }
 
 QUILLMAR_API uint32_t QUILLMAR_CALL XMLGETCHILD(uint32_t tree, uint32_t node, const char* name) {
-  ensure_initialised();
+  QM_ENTER_OR_REFUSE(0);
   if (!select_tree(tree)) return 0;
   if (!look_up_host_name(name)) return not_found();
   return search_chain_then_after(node, find_by_name);
 }
 
 QUILLMAR_API uint32_t QUILLMAR_CALL XMLCHILDELEMENT(uint32_t tree, uint32_t node) {
-  ensure_initialised();
+  QM_ENTER_OR_REFUSE(0);
   if (!select_tree(tree)) return 0;
   return search_chain_then_after(node, find_next_element);
 }
 
 QUILLMAR_API uint32_t QUILLMAR_CALL XMLNEXTELEMENT(uint32_t tree, uint32_t node) {
-  ensure_initialised();
+  QM_ENTER_OR_REFUSE(0);
   if (!select_tree(tree)) return 0;
   NodeRecord start;
   if (!read_designated(root_if_zero(node), start) || start.type != kElement) return not_found();
@@ -75,14 +75,14 @@ QUILLMAR_API uint32_t QUILLMAR_CALL XMLNEXTELEMENT(uint32_t tree, uint32_t node)
 // As entries, the searches work on the current tree and begin with
 // search_found false: a host has no other way to clear it.
 QUILLMAR_API uint32_t QUILLMAR_CALL XMLFINDIT(uint32_t node) {
-  ensure_initialised();
+  QM_ENTER_OR_REFUSE(QUILLMAR_ERR_BUSY);
   if (!load_current_tree()) return QUILLMAR_ERR_NO_TREE;
   ctx().search_found = false;
   return find_by_name(node);
 }
 
 QUILLMAR_API uint32_t QUILLMAR_CALL XMLFINDITNONAME(uint32_t node) {
-  ensure_initialised();
+  QM_ENTER_OR_REFUSE(QUILLMAR_ERR_BUSY);
   if (!load_current_tree()) return QUILLMAR_ERR_NO_TREE;
   ctx().search_found = false;
   return find_next_element(node);

@@ -5,6 +5,7 @@
 namespace qm {
 
 Context the_context;
+std::atomic_flag entry_busy;
 
 void initialise(uint8_t flag) {
   Context& c = ctx();

@@ -4,6 +4,7 @@
 // other, and the loader's and writer's shared state.  Each entry's working
 // variables are its own locals.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "loader/load_state.h"
@@ -62,8 +63,7 @@ inline Context& ctx() { return the_context; }
 // QUILLMAR's work: chooses the file routines ('y': the host's).
 void initialise(uint8_t flag);
 
-// Every entry runs this first: an entry called before QUILLMAR acts as if
-// QUILLMAR('n') had been called.
+// An entry called before QUILLMAR acts as if QUILLMAR('n') had been called.
 inline void ensure_initialised() {
   if (!ctx().initialised) initialise('n');
 }
@@ -77,4 +77,36 @@ bool select_tree(uint32_t handle);
 // False when no tree is current.
 bool load_current_tree();
 
+// Held by every exported entry while it runs.  All calls share the one
+// context, so a call that overlaps another (from a second thread, or from a
+// host's byte-stream routine during a load or a save) must not touch it:
+// it is refused at once.  The library's inner steps (the loader's element
+// parser, the writer's chain serialiser, the searches) run as plain calls
+// inside the entry that holds the flag, never through an entry.
+extern std::atomic_flag entry_busy;
+
+class EntryGuard {
+ public:
+  EntryGuard() : entered_(!entry_busy.test_and_set(std::memory_order_acquire)) {
+    if (entered_) ensure_initialised();
+  }
+  ~EntryGuard() {
+    if (entered_) entry_busy.clear(std::memory_order_release);
+  }
+  EntryGuard(const EntryGuard&) = delete;
+  EntryGuard& operator=(const EntryGuard&) = delete;
+  bool entered() const { return entered_; }
+
+ private:
+  const bool entered_;
+};
+
 }  // namespace qm
+
+// The first line of every exported entry: returns `refusal` from the entry
+// when another call is running (0 for the entries that find or make
+// something, QUILLMAR_ERR_BUSY for those that return a status), and holds
+// the busy flag until the entry returns.
+#define QM_ENTER_OR_REFUSE(refusal)   \
+  const ::qm::EntryGuard qm_entry_guard; \
+  if (!qm_entry_guard.entered()) return (refusal)
