@@ -123,7 +123,7 @@ QUILLMAR_API uint32_t QUILLMAR_CALL XMLWRITEELEMENT(uint32_t node, uint8_t inden
 
 /* Reads length bytes at offset of heap `heap` into dest.  0 on success;
    non-zero when the heap is not open or the range reaches beyond what was
-   written (dest is then zero-filled). */
+   written, and then nothing is written into dest. */
 QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_heap_read(uint16_t heap, uint32_t offset, uint32_t length,
                                                        void *dest);
 

@@ -25,7 +25,8 @@ struct Tree {
 void forget_edit_hints(Tree& tree);
 
 // The open tree behind a handle, or nullptr for 0, a closed or a made-up
-// handle.  Handles are non-zero, below 2^31, and carry a generation count.
+// handle.  Handles are non-zero, below 2^31, and carry a generation count;
+// a closed tree's handle does not come back for billions of trees.
 Tree* tree_of(uint32_t handle);
 
 // Creates an empty tree, makes it current and returns its handle; 0 (and
