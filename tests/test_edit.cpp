@@ -212,6 +212,23 @@ TEST_F(Editing, AChildOfANodeThatIsNoElementIsRefusedButItsNameIsEntered) {
   EXPECT_EQ(slot_of("kid3"), 0);  // a refused handle enters nothing
 }
 
+// A node without a name cannot be written back ("</>" loads as nothing):
+// an empty name is refused before it is entered.
+TEST_F(Editing, EmptyNamesAreRefusedAndEnterNothing) {
+  Extent before = extent();
+  EXPECT_EQ(XMLINSCHILDELMNT(tree_, 0, QUILLMAR_ELEMENT, 0, "", nullptr), 0u);
+  EXPECT_EQ(XMLADDCHILDELMNT(tree_, 0, QUILLMAR_ELEMENT, 0, "", nullptr), 0u);
+  EXPECT_EQ(extent(), before);
+  const uint32_t root = make_root();
+  data(root, "d", "x");
+  before = extent();
+  EXPECT_EQ(XMLADDCHILDELMNT(tree_, root, QUILLMAR_DATA, 1, "", "x"), 0u);
+  EXPECT_EQ(XMLINSCHILDELMNT(tree_, root, QUILLMAR_ELEMENT, 0, "", nullptr), 0u);
+  EXPECT_EQ(XMLADDATTRIBUTE(tree_, root, 1, "", "x"), 0u);
+  EXPECT_EQ(extent(), before);
+  EXPECT_EQ(chain(root), "d=x");
+}
+
 TEST_F(Editing, AStartAtNextNodeMakesANodeThatNothingLinksTo) {
   const uint32_t root = make_root();
   element(root, "a");

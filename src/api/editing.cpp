@@ -21,12 +21,12 @@ struct Placement {
 };
 
 // Enters a host's name in the table, before anything else is looked at.
-// False when it cannot be entered: a name over 128 bytes, a full table, or
-// no memory.
+// False when it cannot be entered: an empty name (no saved file could give
+// the node back), a name over 128 bytes, a full table, or no memory.
 bool enter_host_name(const char* name) {
   const uint8_t* bytes;
   uint16_t length;
-  return host_name(name, &bytes, &length) && names_intern(bytes, length) == 0;
+  return host_name(name, &bytes, &length) && length != 0 && names_intern(bytes, length) == 0;
 }
 
 bool record_fits() { return uint64_t{ctx().tree->next_node} + kRecordSize <= 0xFFFFFFFFull; }

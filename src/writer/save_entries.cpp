@@ -3,6 +3,7 @@
 
 #include "frame/context.h"
 #include "quillmar.h"
+#include "store/reachable.h"
 #include "store/records.h"
 #include "store/tree.h"
 #include "writer/save_session.h"
@@ -53,6 +54,7 @@ QUILLMAR_API uint32_t QUILLMAR_CALL XMLSAVE(const char* file_name, uint32_t tree
   if (ctx().save.active || ctx().load.active) return QUILLMAR_ERR_FILE_CREATE;
   if (!select_tree(tree)) return QUILLMAR_ERR_NO_TREE;
   if (!has_root()) return QUILLMAR_ERR_EMPTY_TREE;
+  if (const uint32_t unwritable = check_names_writable(); unwritable != 0) return unwritable;
   const uint32_t status = save_begin(file_name);
   if (status != 0) return status;
   ctx().save.busy = true;
