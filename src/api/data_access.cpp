@@ -7,6 +7,7 @@
 #include "quillmar.h"
 #include "store/names.h"
 #include "store/records.h"
+#include "store/walk.h"
 
 using namespace qm;
 
@@ -26,15 +27,18 @@ bool goes_on_past(Scan scan, uint8_t type) {
 
 // Examines the nodes from node_cursor on, each read into node_buf; the first
 // whose name_slot is lookup_slot gives its value, whatever its type (the name
-// is compared before the type).
+// is compared before the type).  A chain that goes round ends the scan once
+// it has read as many records as the tree holds.
 uint32_t scan_chain(Scan scan) {
   Context& c = ctx();
-  for (;;) {
+  WalkBound bound(c.tree->next_node);
+  while (bound.step()) {
     read_node(c.node_cursor, c.node_buf);
     if (c.node_buf.name_slot == c.lookup_slot) return c.text_cursor = c.node_buf.value;
     c.node_cursor = c.node_buf.next;
     if (!goes_on_past(scan, c.node_buf.type) || is_end_of_chain(c.node_buf.next)) return c.text_cursor;
   }
+  return c.text_cursor;
 }
 
 // XMLGETATTRIB and XMLGETELTDATA: node 0 starts from the current position.

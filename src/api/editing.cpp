@@ -1,11 +1,14 @@
 // Tree editing: XMLADDATTRIBUTE, XMLADDCHILDELMNT, XMLINSCHILDELMNT and
 // XMLDELELEMENTS.  New records go at next_node and new text at next_text;
 // nothing is moved or reused, a deletion only relinks.
+#include <optional>
+
 #include "api/search.h"
 #include "quillmar.h"
 #include "store/names.h"
 #include "store/records.h"
 #include "store/tree.h"
+#include "store/walk.h"
 
 using namespace qm;
 
@@ -43,24 +46,34 @@ bool text_can_be_stored(uint8_t type, uint32_t length, const void* data) {
   return (length == 0 || data != nullptr) && length <= kLongestText && text_fits(length);
 }
 
+// Each walk below stops, and gives nothing, once it has read more records
+// than the tree holds: the chain goes round in a cycle.
+WalkBound chain_bound() { return WalkBound(ctx().tree->next_node); }
+
 // The end of the owner's chain, walked with the given cursor
 // and record (node_cursor and node_buf for XMLADDATTRIBUTE).
-Placement at_chain_end(uint32_t owner, const NodeRecord& owner_record, uint32_t& cursor, NodeRecord& r) {
-  if (is_end_of_chain(owner_record.value)) return {owner, owner_record, true, 0};
+std::optional<Placement> at_chain_end(uint32_t owner, const NodeRecord& owner_record, uint32_t& cursor,
+                                      NodeRecord& r) {
+  if (is_end_of_chain(owner_record.value)) return Placement{owner, owner_record, true, 0};
+  WalkBound bound = chain_bound();
   cursor = owner_record.value;
   read_node(cursor, r);
   while (!is_end_of_chain(r.next)) {
+    if (!bound.step()) return std::nullopt;
     cursor = r.next;
     read_node(cursor, r);
   }
-  return {cursor, r, false, 0};
+  return Placement{cursor, r, false, 0};
 }
 
 // The last node of the run that starts at m: m and the nodes right after it
-// that bear m's name, whatever their type.  Its record is left in r.
+// that bear m's name, whatever their type.  Its record is left in r; 0 for a
+// run that goes round.
 uint32_t run_end(uint32_t m, NodeRecord& r) {
+  WalkBound bound = chain_bound();
   read_node(m, r);
   while (!is_end_of_chain(r.next)) {
+    if (!bound.step()) return 0;
     NodeRecord following;
     read_node(r.next, following);
     if (following.name_slot != r.name_slot) break;
@@ -70,25 +83,28 @@ uint32_t run_end(uint32_t m, NodeRecord& r) {
   return m;
 }
 
-Placement behind_run(uint32_t m) {
+std::optional<Placement> behind_run(uint32_t m) {
   NodeRecord r;
   const uint32_t last = run_end(m, r);
-  return {last, r, false, r.next};
+  if (last == 0) return std::nullopt;
+  return Placement{last, r, false, r.next};
 }
 
 // Behind the owner's attributes, ahead of its first other node.
-Placement ahead_of_children(uint32_t owner, const NodeRecord& owner_record) {
-  if (is_end_of_chain(owner_record.value)) return {owner, owner_record, true, 0};
+std::optional<Placement> ahead_of_children(uint32_t owner, const NodeRecord& owner_record) {
+  if (is_end_of_chain(owner_record.value)) return Placement{owner, owner_record, true, 0};
+  WalkBound bound = chain_bound();
   Placement link{owner, owner_record, true, 0};
   uint32_t at = owner_record.value;
   NodeRecord r;
   read_node(at, r);
   while (r.type == kAttribute && !is_end_of_chain(r.next)) {
+    if (!bound.step()) return std::nullopt;
     link = {at, r, false, 0};
     at = r.next;
     read_node(at, r);
   }
-  if (r.type == kAttribute) return {at, r, false, 0};
+  if (r.type == kAttribute) return Placement{at, r, false, 0};
   link.follows = at;
   return link;
 }
@@ -139,8 +155,8 @@ uint32_t add_child(uint32_t tree, uint32_t node, uint8_t type, uint32_t length, 
   if (!read_designated(start, parent) || parent.type != kElement) return 0;
   if (!text_can_be_stored(type, length, data)) return 0;
   c.search_found = false;
-  find_by_name(parent.value);
-  Placement place;
+  if (find_by_name(parent.value) == QUILLMAR_ERR_CYCLE) return 0;
+  std::optional<Placement> place;
   if (c.search_found) {
     place = behind_run(c.node_cursor);
   } else if (where == Where::kInsert) {
@@ -150,8 +166,9 @@ uint32_t add_child(uint32_t tree, uint32_t node, uint8_t type, uint32_t length, 
     NodeRecord r;
     place = at_chain_end(start, parent, cursor, r);
   }
+  if (!place) return 0;
   NodeRecord added{0, 0, slot, type};
-  return store_and_link(place, added, length, data);
+  return store_and_link(*place, added, length, data);
 }
 
 uint32_t removed_nothing() {
@@ -176,9 +193,10 @@ QUILLMAR_API uint32_t QUILLMAR_CALL XMLADDATTRIBUTE(uint32_t tree, uint32_t node
   NodeRecord element;
   if (node == 0 || !read_designated(node, element) || element.type != kElement) return c.node_cursor = 0;
   if (!text_can_be_stored(kAttribute, length, value)) return c.node_cursor = 0;
-  const Placement place = at_chain_end(node, element, c.node_cursor, c.node_buf);
+  const std::optional<Placement> place = at_chain_end(node, element, c.node_cursor, c.node_buf);
+  if (!place) return c.node_cursor = 0;
   NodeRecord added{0, 0, slot, kAttribute};
-  const uint32_t at = store_and_link(place, added, length, value);
+  const uint32_t at = store_and_link(*place, added, length, value);
   if (at != 0) c.node_buf = added;
   return c.node_cursor = at;
 }
@@ -211,7 +229,7 @@ QUILLMAR_API uint32_t QUILLMAR_CALL XMLDELELEMENTS(uint32_t tree, uint32_t node,
   const uint32_t m = c.node_cursor;
   const uint32_t p = c.prev_node;
   NodeRecord last;
-  run_end(m, last);
+  if (run_end(m, last) == 0) return removed_nothing();
   const uint32_t q = last.next;
   NodeRecord pred;
   read_node(p, pred);

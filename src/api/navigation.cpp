@@ -4,6 +4,7 @@
 #include "api/search.h"
 #include "quillmar.h"
 #include "store/records.h"
+#include "store/walk.h"
 
 using namespace qm;
 
@@ -41,7 +42,8 @@ QUILLMAR_API uint32_t QUILLMAR_CALL XMLGETELEMENT(uint32_t tree, uint32_t node, 
   NodeRecord r;
   if (!read_designated(c.node_cursor, r) || r.type != kElement) return not_found();
   // Every node after the start in its chain is compared, whatever its type.
-  while (!is_end_of_chain(r.next)) {
+  WalkBound bound(c.tree->next_node);
+  while (!is_end_of_chain(r.next) && bound.step()) {
     const uint32_t at = r.next;
     read_node(at, r);
     if (r.name_slot == c.lookup_slot) return c.node_cursor = at;
