@@ -158,9 +158,9 @@ TEST_F(Editing, ARecordOrTextThatCannotBeStoredLeavesTheTreeAsItWas) {
   EXPECT_EQ(extent().next_node, at_start.next_node);
 
   const std::string big(3 * 4096, 't');
-  qm::fault_arm(qm::Fault::kHeapGrow, 2);  // the record is written, the text heap cannot grow
+  qm::fault_arm(qm::Fault::kHeapGrow, 2);  // the node heap grows for the record, the text heap cannot
   EXPECT_EQ(data(root, "big", big), 0u);
-  qm::fault_arm(qm::Fault::kHeapGrow, 2);
+  qm::fault_arm(qm::Fault::kHeapGrow, 1);  // the node heap has room now: only the text heap grows
   EXPECT_EQ(attribute(root, "big", big), 0u);
   qm::fault_disarm_all();
   EXPECT_EQ(chain(root), before);

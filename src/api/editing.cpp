@@ -155,7 +155,10 @@ uint32_t add_child(uint32_t tree, uint32_t node, uint8_t type, uint32_t length, 
   if (!read_designated(start, parent) || parent.type != kElement) return 0;
   if (!text_can_be_stored(type, length, data)) return 0;
   c.search_found = false;
-  if (find_by_name(parent.value) == QUILLMAR_ERR_CYCLE) return 0;
+  // A search cut short (no memory for its stack, a cycle) has not seen
+  // everything: the new node's place is unknown.
+  const uint32_t searched = find_by_name(parent.value);
+  if (searched == QUILLMAR_ERR_NO_MEMORY || searched == QUILLMAR_ERR_CYCLE) return 0;
   std::optional<Placement> place;
   if (c.search_found) {
     place = behind_run(c.node_cursor);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/faults.h"
+#include "platform/memory.h"
 #include "quillmar.h"
 
 namespace qm {
@@ -68,7 +69,7 @@ bool grow(Heap& heap, size_t needed) {
   size_t capacity = heap.capacity < 4096 ? 4096 : heap.capacity;
   while (capacity < needed) capacity = capacity > (SIZE_MAX / 2) ? needed : capacity * 2;
   if (capacity > kHeapBound + 1) capacity = needed;
-  void* data = std::realloc(heap.data, capacity);
+  void* data = block_realloc(heap.data, capacity);
   if (data == nullptr) return false;
   heap.data = static_cast<uint8_t*>(data);
   heap.capacity = capacity;
@@ -102,7 +103,7 @@ Heap* heap_get(uint16_t id) {
 uint8_t* heap_reserve(Heap& heap, uint32_t offset, uint32_t length) {
   const uint64_t end = uint64_t{offset} + length;
   if (end > kHeapBound) return nullptr;
-  if (fault_hit(Fault::kHeapGrow) && end > heap.capacity) return nullptr;
+  if (end > heap.capacity && fault_hit(Fault::kHeapGrow)) return nullptr;
   if (!grow(heap, static_cast<size_t>(end))) return nullptr;
   if (offset > heap.extent) std::memset(heap.data + heap.extent, 0, offset - heap.extent);
   if (end > heap.extent) heap.extent = static_cast<size_t>(end);
