@@ -257,6 +257,7 @@ const Edit kEdits[] = {
 // fault, and a save that succeeded wrote what a fault-free save writes.
 TEST_F(Faults, EveryAllocationOfALoadEditsAndASaveFailedInTurn) {
   const Reference ref = reference_run(*this);
+  std::map<qm::Fault, uint32_t> points;  // how many calls each fault point saw
   for (qm::Fault fault : {qm::Fault::kAllocation, qm::Fault::kMemAlloc, qm::Fault::kHeapGrow, qm::Fault::kHeapOpen}) {
     uint32_t nth = 1;
     for (; nth < 100000; ++nth) {
@@ -310,7 +311,11 @@ TEST_F(Faults, EveryAllocationOfALoadEditsAndASaveFailedInTurn) {
       if (!done) break;  // the run made fewer than nth such calls: every one has failed once
     }
     EXPECT_GT(nth, 2u) << "the fault was never hit";
+    points[fault] = nth - 1;
   }
+  // The allocations include those of operator new, beyond the blocks and heaps.
+  EXPECT_GT(points[qm::Fault::kAllocation],
+            points[qm::Fault::kMemAlloc] + points[qm::Fault::kHeapGrow] + points[qm::Fault::kHeapOpen]);
 }
 
 // The same through the platform's own file routines, whose allocations the
