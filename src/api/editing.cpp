@@ -3,6 +3,7 @@
 // nothing is moved or reused, a deletion only relinks.
 #include <optional>
 
+#include "api/edit_hints.h"
 #include "api/search.h"
 #include "quillmar.h"
 #include "store/names.h"
@@ -142,36 +143,100 @@ uint32_t store_unlinked(uint16_t slot, uint8_t type) {
 
 enum class Where { kAppend, kInsert };
 
+// True when `last` still ends a run of `slot`: its next is the end of the
+// chain or a node of another name.  Its record is left in r.
+bool ends_run(uint32_t last, uint16_t slot, NodeRecord& r) {
+  if (!read_designated(last, r) || r.name_slot != slot) return false;
+  NodeRecord following;
+  return is_end_of_chain(r.next) || (read_designated(r.next, following) && following.name_slot != slot);
+}
+
+// The place an add of the name under `start` takes from what the last such
+// add left (edit_hints.h), with search_found and node_cursor as the search
+// would have left them; nothing when the memory no longer holds.
+std::optional<Placement> recalled_place(const EditHint& hint, uint32_t start, const NodeRecord& parent, Where where) {
+  Context& c = ctx();
+  if (hint.found != 0) {
+    NodeRecord r;
+    if (!ends_run(hint.last, hint.slot, r)) return std::nullopt;
+    c.search_found = true;
+    c.node_cursor = hint.found;
+    return Placement{hint.last, r, false, r.next};
+  }
+  std::optional<Placement> place;
+  NodeRecord r;
+  if (where == Where::kInsert) {
+    place = ahead_of_children(start, parent);
+  } else if (hint.last != 0 && read_designated(hint.last, r) && is_end_of_chain(r.next)) {
+    place = Placement{hint.last, r, false, 0};
+  } else {
+    uint32_t cursor;
+    place = at_chain_end(start, parent, cursor, r);
+  }
+  if (place) c.search_found = false;
+  return place;
+}
+
+// What the next add of the name under `start` may take from this one, which
+// put the node `added` at `place`; `found` is the ELEMENT of the name the
+// search found below `start` (0: none), `hint` what was remembered before.
+void remember_add(Tree& tree, uint32_t start, uint16_t slot, uint32_t found, const EditHint* hint, uint32_t added,
+                  uint8_t type, const Placement& place) {
+  if (found != 0) {
+    remember(tree, start, slot, found, added);  // it ends the run it joined
+  } else if (type == kElement) {
+    // The first ELEMENT of its name below start now, and the end of its run
+    // unless an inserted one is followed by nodes of its name (which
+    // ends_run sees before the memory is used).
+    remember(tree, start, slot, added, added);
+  } else {
+    const uint32_t known_end = hint != nullptr && hint->found == 0 ? hint->last : 0;
+    remember(tree, start, slot, 0, place.follows == 0 ? added : known_end);
+  }
+}
+
 uint32_t add_child(uint32_t tree, uint32_t node, uint8_t type, uint32_t length, const char* name,
                    const void* data, Where where) {
   QM_ENTER_OR_REFUSE(0);
   if (!select_tree(tree)) return 0;
   if (!enter_host_name(name)) return 0;
   Context& c = ctx();
+  Tree& t = *c.tree;
   const uint16_t slot = c.lookup_slot;
   const uint32_t start = root_if_zero(node);
-  if (start == c.tree->next_node) return store_unlinked(slot, type);
+  if (start == t.next_node) {
+    const uint32_t at = store_unlinked(slot, type);
+    if (at != 0) forget_name(t, slot);
+    return at;
+  }
   NodeRecord parent;
   if (!read_designated(start, parent) || parent.type != kElement) return 0;
   if (!text_can_be_stored(type, length, data)) return 0;
-  c.search_found = false;
-  // A search cut short (no memory for its stack, a cycle) has not seen
-  // everything: the new node's place is unknown.
-  const uint32_t searched = find_by_name(parent.value);
-  if (searched == QUILLMAR_ERR_NO_MEMORY || searched == QUILLMAR_ERR_CYCLE) return 0;
+  const EditHint* hint = recall(t, start, slot);
   std::optional<Placement> place;
-  if (c.search_found) {
-    place = behind_run(c.node_cursor);
-  } else if (where == Where::kInsert) {
-    place = ahead_of_children(start, parent);
-  } else {
-    uint32_t cursor;
-    NodeRecord r;
-    place = at_chain_end(start, parent, cursor, r);
+  if (hint != nullptr) place = recalled_place(*hint, start, parent, where);
+  if (!place) {
+    c.search_found = false;
+    // A search cut short (no memory for its stack, a cycle) has not seen
+    // everything: the new node's place is unknown.
+    const uint32_t searched = find_by_name(parent.value);
+    if (searched == QUILLMAR_ERR_NO_MEMORY || searched == QUILLMAR_ERR_CYCLE) return 0;
+    if (c.search_found) {
+      place = behind_run(c.node_cursor);
+    } else if (where == Where::kInsert) {
+      place = ahead_of_children(start, parent);
+    } else {
+      uint32_t cursor;
+      NodeRecord r;
+      place = at_chain_end(start, parent, cursor, r);
+    }
+    if (!place) return 0;
   }
-  if (!place) return 0;
+  const uint32_t found = c.search_found ? c.node_cursor : 0;
   NodeRecord added{0, 0, slot, type};
-  return store_and_link(*place, added, length, data);
+  const uint32_t at = store_and_link(*place, added, length, data);
+  if (at != 0) remember_add(t, start, slot, found, hint, at, type, *place);
+  return at;
 }
 
 uint32_t removed_nothing() {
@@ -200,7 +265,10 @@ QUILLMAR_API uint32_t QUILLMAR_CALL XMLADDATTRIBUTE(uint32_t tree, uint32_t node
   if (!place) return c.node_cursor = 0;
   NodeRecord added{0, 0, slot, kAttribute};
   const uint32_t at = store_and_link(*place, added, length, value);
-  if (at != 0) c.node_buf = added;
+  if (at != 0) {
+    c.node_buf = added;
+    forget_name(*c.tree, slot);  // an attribute of the name can lengthen a run of it
+  }
   return c.node_cursor = at;
 }
 
@@ -243,6 +311,7 @@ QUILLMAR_API uint32_t QUILLMAR_CALL XMLDELELEMENTS(uint32_t tree, uint32_t node,
     pred.next = q;
   }
   write_node(p, pred);
+  forget_edit_hints(*c.tree);
   return c.node_cursor = q;
 }
 

@@ -151,6 +151,8 @@ uint32_t tree_release(uint32_t handle) {
 
 uint32_t trees_open() { return table().open; }
 
-void forget_edit_hints(Tree&) {}
+void forget_edit_hints(Tree& tree) {
+  for (EditHint& hint : tree.hints) hint = EditHint{};
+}
 
 }  // namespace qm
