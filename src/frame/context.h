@@ -4,7 +4,6 @@
 // other, and the loader's and writer's shared state.  Each entry's working
 // variables are its own locals.
 #pragma once
-#include <atomic>
 #include <cstdint>
 
 #include "loader/load_state.h"
@@ -78,27 +77,33 @@ bool select_tree(uint32_t handle);
 bool load_current_tree();
 
 // Held by every exported entry while it runs.  All calls share the one
-// context, so a call that overlaps another (from a second thread, or from a
-// host's byte-stream routine during a load or a save) must not touch it:
-// it is refused at once.  The library's inner steps (the loader's element
-// parser, the writer's chain serialiser, the searches) run as plain calls
-// inside the entry that holds the flag, never through an entry.
-extern std::atomic_flag entry_busy;
-
+// context, so a call that overlaps another must not touch it: one from a
+// second thread, or one that a host's byte-stream routine makes during a
+// load or a save, is refused at once.  An entry the library itself calls
+// from inside a running entry (the loader's XMLELEMENT) goes through.
 class EntryGuard {
  public:
-  EntryGuard() : entered_(!entry_busy.test_and_set(std::memory_order_acquire)) {
-    if (entered_) ensure_initialised();
-  }
-  ~EntryGuard() {
-    if (entered_) entry_busy.clear(std::memory_order_release);
-  }
+  EntryGuard();
+  ~EntryGuard();
   EntryGuard(const EntryGuard&) = delete;
   EntryGuard& operator=(const EntryGuard&) = delete;
   bool entered() const { return entered_; }
 
  private:
-  const bool entered_;
+  bool entered_;
+};
+
+// Marks the call of a byte-stream routine: entries called while it runs
+// are refused, whatever they aim at.
+class RoutineCall {
+ public:
+  RoutineCall();
+  ~RoutineCall();
+  RoutineCall(const RoutineCall&) = delete;
+  RoutineCall& operator=(const RoutineCall&) = delete;
+
+ private:
+  bool outer_;
 };
 
 }  // namespace qm

@@ -14,17 +14,6 @@ using namespace qm;
 
 namespace {
 
-// XMLELEMENT's work.  The loader runs it directly: the entry itself refuses
-// every call made while a load runs.
-uint32_t parse_element(const uint32_t*, uint8_t* record) {
-  LoadState& ls = ctx().load;
-  if (!ls.active || record == nullptr || !load_current_tree()) return 0;
-  NodeRecord r = unpack_record(record);
-  const uint32_t last_child = build_element(ls, r);
-  pack_record(r, record);
-  return last_child;
-}
-
 // Reads the document into the current tree; false when it has no root
 // element or the load failed.
 bool load_document(LoadState& ls, uint32_t handle) {
@@ -36,7 +25,7 @@ bool load_document(LoadState& ls, uint32_t handle) {
   c.node_cursor += kRecordSize;
   uint8_t root[kRecordSize];
   pack_record(NodeRecord{0, 0, c.lookup_slot, kElement}, root);
-  parse_element(&handle, root);
+  XMLELEMENT(&handle, root);
   if (write_node(root_at, unpack_record(root)) != 0) return false;
   c.tree->next_node = c.node_cursor;
   NodeRecord first;
@@ -74,9 +63,14 @@ QUILLMAR_API uint32_t QUILLMAR_CALL XMLLOAD(const char* file_name, uint16_t* tex
   return handle;
 }
 
-QUILLMAR_API uint32_t QUILLMAR_CALL XMLELEMENT(const uint32_t* tree, uint8_t* record) {
+QUILLMAR_API uint32_t QUILLMAR_CALL XMLELEMENT(const uint32_t*, uint8_t* record) {
   QM_ENTER_OR_REFUSE(0);
-  return parse_element(tree, record);
+  LoadState& ls = ctx().load;
+  if (!ls.active || record == nullptr || !load_current_tree()) return 0;
+  NodeRecord r = unpack_record(record);
+  const uint32_t last_child = build_element(ls, r);
+  pack_record(r, record);
+  return last_child;
 }
 
 }  // extern "C"
