@@ -1,42 +1,12 @@
 #include "frame/context.h"
 
-#include <atomic>
-
 #include "store/tree.h"
 
 namespace qm {
 
 Context the_context;
 
-namespace {
-
-// Taken by the outermost entry of a call; one flag for the process.
-std::atomic_flag busy;
-
-// This thread's share: how many entries it is inside (only the thread that
-// took the flag has any), and whether one of them is calling a routine.
-struct EntryDepth {
-  uint32_t entries = 0;
-  bool in_routine = false;
-};
-thread_local EntryDepth depth;
-
-}  // namespace
-
-EntryGuard::EntryGuard() {
-  EntryDepth& d = depth;
-  entered_ = d.entries != 0 ? !d.in_routine : !busy.test_and_set(std::memory_order_acquire);
-  if (!entered_) return;
-  ++d.entries;
-  ensure_initialised();
-}
-
-EntryGuard::~EntryGuard() {
-  if (entered_ && --depth.entries == 0) busy.clear(std::memory_order_release);
-}
-
-RoutineCall::RoutineCall() : outer_(depth.in_routine) { depth.in_routine = true; }
-RoutineCall::~RoutineCall() { depth.in_routine = outer_; }
+EntryLock entry_lock;
 
 void initialise(uint8_t flag) {
   Context& c = ctx();
