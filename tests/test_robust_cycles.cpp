@@ -1,8 +1,10 @@
 // Chains that never end: a link written by hand back into its own chain, or
 // an element whose chain holds itself.  Every walk stops once it has read
 // more records than the tree holds: searches find nothing (the search entries
-// say QUILLMAR_ERR_CYCLE), edits add nothing and a save ends with
-// QUILLMAR_ERR_CYCLE after writing a bounded amount.
+// say QUILLMAR_ERR_CYCLE), edits add nothing, a save ends with
+// QUILLMAR_ERR_CYCLE after writing a bounded amount, and the dump, which
+// lists records in order, is not led round at all.
+#include <algorithm>
 #include <functional>
 
 #include "test_navigation_tree.h"
@@ -98,6 +100,11 @@ TEST_F(Cycles, EveryWalkEndsAndReportsIt) {
     expect("XMLADDCHILDELMNT", s.add_child, [&] { return XMLADDCHILDELMNT(tree_, root, QUILLMAR_DATA, 1, "n", "1"); });
     expect("XMLINSCHILDELMNT", s.ins_child, [&] { return XMLINSCHILDELMNT(tree_, root, QUILLMAR_DATA, 1, "n", "1"); });
     expect("XMLDELELEMENTS", s.del_elements, [&] { return XMLDELELEMENTS(tree_, 0, "zz"); });
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(XMLTRAVERSE(tree_), 0u);  // the dump lists records in order, one line each
+    const std::string dump = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(static_cast<size_t>(std::count(dump.begin(), dump.end(), '\n')),
+              (tree().next_node - 1) / qm::kRecordSize);
     {
       savetest::RecordingHost host;
       host.rec.keep = false;
