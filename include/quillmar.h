@@ -80,7 +80,7 @@ extern "C" {
 #define QUILLMAR_ERR_FILE_NAME 0x0116u   /* a file name with no NUL within its 265 bytes */
 
 /* Initialisation: flag 'y' selects the host's byte-stream routines, any other
-   byte the platform's own.  Always 0. */
+   byte the platform's own.  0 (QUILLMAR_ERR_BUSY when another call is running). */
 QUILLMAR_API uint32_t QUILLMAR_CALL QUILLMAR(uint8_t flag);
 
 /* Trees. */
