@@ -125,22 +125,45 @@ void BM_BuildWithEditingEntries(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildWithEditingEntries)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// All elements of one name in one chain: each addition walks the run of its
-// name to put the new one behind it, so the time grows with the square.
-void BM_BuildOneLongRun(benchmark::State& state) {
+// All children of one name under one parent, added one after the other:
+// elements (each goes behind the run of its name), data elements (each goes
+// at the end of the chain, past a search that finds no element of the name),
+// and elements that each get two attributes and a data child before the next
+// is added.  Each add takes its place from where the last one went, so the
+// time per child stays flat; walking the run or chain every time, 100,000
+// children took 13 s, 84 s and 12 s.
+enum class Run { kElements, kData, kElementsWithContent };
+
+void BM_BuildOneLongRun(benchmark::State& state, Run run) {
   QUILLMAR('n');
-  const auto elements = static_cast<uint32_t>(state.range(0));
+  const auto children = static_cast<uint32_t>(state.range(0));
   for (auto _ : state) {
     uint16_t heap;
     const uint32_t tree = XMLCREATE(&heap);
     XMLINSCHILDELMNT(tree, 0, QUILLMAR_ELEMENT, 0, "state", nullptr);
-    for (uint32_t i = 0; i < elements; ++i) XMLADDCHILDELMNT(tree, 0, QUILLMAR_ELEMENT, 0, "bp", nullptr);
+    for (uint32_t i = 0; i < children; ++i) {
+      if (run == Run::kData) {
+        XMLADDCHILDELMNT(tree, 0, QUILLMAR_DATA, 4, "path", "/tmp");
+        continue;
+      }
+      const uint32_t bp = XMLADDCHILDELMNT(tree, 0, QUILLMAR_ELEMENT, 0, "bp", nullptr);
+      if (run == Run::kElementsWithContent) {
+        XMLADDATTRIBUTE(tree, bp, 6, "file", "main.c");
+        XMLADDATTRIBUTE(tree, bp, 2, "line", "42");
+        XMLADDCHILDELMNT(tree, bp, QUILLMAR_DATA, 5, "cond", "i > 3");
+      }
+    }
     state.PauseTiming();
     XMLCLOSETREE(tree);
     state.ResumeTiming();
   }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * elements);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * children);
 }
-BENCHMARK(BM_BuildOneLongRun)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BuildOneLongRun, elements, Run::kElements)
+    ->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BuildOneLongRun, data, Run::kData)
+    ->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BuildOneLongRun, elements_with_content, Run::kElementsWithContent)
+    ->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -62,10 +62,12 @@ bool tree_loads_back(uint32_t handle) {
   return true;
 }
 
-// The bytes a save of the loaded document writes; false when it did not load.
-bool load_and_save(std::string_view input, std::string* saved, bool utf8, bool* comparable) {
+// The bytes a save of the loaded document writes; false when it did not load
+// or the save refused it (*loaded tells which).
+bool load_and_save(std::string_view input, std::string* saved, bool utf8, bool* comparable, bool* loaded) {
   uint16_t heap;
   const uint32_t tree = qmfuzz::load(input, &heap);
+  *loaded = tree != 0;
   if (tree == 0) return false;
   if (utf8) XMLSETUTF8(tree);
   if (comparable != nullptr) *comparable = tree_loads_back(tree);
@@ -81,11 +83,13 @@ bool load_and_save(std::string_view input, std::string* saved, bool utf8, bool* 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool utf8 = size > 0 && (data[0] & 1) != 0;
   std::string first, second;
-  bool comparable = false;
-  if (!load_and_save(std::string_view(reinterpret_cast<const char*>(data), size), &first, utf8, &comparable))
+  bool comparable = false, loaded = false;
+  if (!load_and_save(std::string_view(reinterpret_cast<const char*>(data), size), &first, utf8, &comparable, &loaded))
     return 0;
-  if (!load_and_save(first, &second, utf8, nullptr)) {
-    std::fprintf(stderr, "the saved document did not load again\n");
+  // A tree that cannot be given back may load as one the save refuses (a
+  // name that reads back empty); one that can must save again.
+  if (!load_and_save(first, &second, utf8, nullptr, &loaded) && (!loaded || comparable)) {
+    std::fprintf(stderr, "the saved document did not load and save again\n");
     __builtin_trap();
   }
   if (comparable && first != second) {

@@ -5,7 +5,9 @@
  * of length-prefixed byte strings.  Entries return one 32-bit value: a tree
  * handle, a node offset, a text-heap offset (0 = nothing found or made) or a
  * status (0 = success).  Calls share one library-wide context and must not
- * overlap, even for different trees.
+ * overlap, even for different trees: a call made while another runs (from
+ * a second thread, or from a byte-stream routine during a load or a save)
+ * is refused with 0, QUILLMAR_ERR_BUSY or 'n' and changes nothing.
  */
 #ifndef QUILLMAR_H
 #define QUILLMAR_H
@@ -78,7 +80,7 @@ extern "C" {
 #define QUILLMAR_ERR_FILE_NAME 0x0116u   /* a file name with no NUL within its 265 bytes */
 
 /* Initialisation: flag 'y' selects the host's byte-stream routines, any other
-   byte the platform's own.  Always 0. */
+   byte the platform's own.  0 (QUILLMAR_ERR_BUSY when another call is running). */
 QUILLMAR_API uint32_t QUILLMAR_CALL QUILLMAR(uint8_t flag);
 
 /* Trees. */
@@ -121,7 +123,7 @@ QUILLMAR_API uint32_t QUILLMAR_CALL XMLWRITEELEMENT(uint32_t node, uint8_t inden
 
 /* Reads length bytes at offset of heap `heap` into dest.  0 on success;
    non-zero when the heap is not open or the range reaches beyond what was
-   written (dest is then left as it was). */
+   written, and then nothing is written into dest. */
 QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_heap_read(uint16_t heap, uint32_t offset, uint32_t length,
                                                        void *dest);
 

@@ -158,9 +158,9 @@ TEST_F(Editing, ARecordOrTextThatCannotBeStoredLeavesTheTreeAsItWas) {
   EXPECT_EQ(extent().next_node, at_start.next_node);
 
   const std::string big(3 * 4096, 't');
-  qm::fault_arm(qm::Fault::kHeapGrow, 2);  // the record is written, the text heap cannot grow
+  qm::fault_arm(qm::Fault::kHeapGrow, 2);  // the node heap grows for the record, the text heap cannot
   EXPECT_EQ(data(root, "big", big), 0u);
-  qm::fault_arm(qm::Fault::kHeapGrow, 2);
+  qm::fault_arm(qm::Fault::kHeapGrow, 1);  // the node heap has room now: only the text heap grows
   EXPECT_EQ(attribute(root, "big", big), 0u);
   qm::fault_disarm_all();
   EXPECT_EQ(chain(root), before);
@@ -214,6 +214,23 @@ TEST_F(Editing, AChildOfANodeThatIsNoElementIsRefusedButItsNameIsEntered) {
   EXPECT_EQ(extent().names, before.names + 2);
   EXPECT_EQ(XMLADDCHILDELMNT(0, 0, QUILLMAR_ELEMENT, 0, "kid3", nullptr), 0u);
   EXPECT_EQ(slot_of("kid3"), 0);  // a refused handle enters nothing
+}
+
+// A node without a name cannot be written back ("</>" loads as nothing):
+// an empty name is refused before it is entered.
+TEST_F(Editing, EmptyNamesAreRefusedAndEnterNothing) {
+  Extent before = extent();
+  EXPECT_EQ(XMLINSCHILDELMNT(tree_, 0, QUILLMAR_ELEMENT, 0, "", nullptr), 0u);
+  EXPECT_EQ(XMLADDCHILDELMNT(tree_, 0, QUILLMAR_ELEMENT, 0, "", nullptr), 0u);
+  EXPECT_EQ(extent(), before);
+  const uint32_t root = make_root();
+  data(root, "d", "x");
+  before = extent();
+  EXPECT_EQ(XMLADDCHILDELMNT(tree_, root, QUILLMAR_DATA, 1, "", "x"), 0u);
+  EXPECT_EQ(XMLINSCHILDELMNT(tree_, root, QUILLMAR_ELEMENT, 0, "", nullptr), 0u);
+  EXPECT_EQ(XMLADDATTRIBUTE(tree_, root, 1, "", "x"), 0u);
+  EXPECT_EQ(extent(), before);
+  EXPECT_EQ(chain(root), "d=x");
 }
 
 TEST_F(Editing, AStartAtNextNodeMakesANodeThatNothingLinksTo) {

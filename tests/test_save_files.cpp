@@ -51,6 +51,21 @@ TEST_F(SaveFiles, ATargetThatIsAFolderFailsAtCreate) {
   EXPECT_EQ(XMLSAVE(dir.path("missing/state.xml").c_str(), tree), QUILLMAR_ERR_FILE_CREATE);
 }
 
+// These 14 bytes load as a root without a name, which would be saved as
+// "</>": the save is refused and the old file stays.
+TEST_F(SaveFiles, ALoadedRootWithoutANameIsNotSaved) {
+  const std::string in = dir.path("in.xml"), path = dir.path("state.xml");
+  qmtest::write_file(in, "/<?<?xml v<a<i");
+  qmtest::write_file(path, "old");
+  uint16_t heap;
+  const uint32_t loaded = XMLLOAD(in.c_str(), &heap);
+  ASSERT_NE(loaded, 0u);
+  EXPECT_EQ(XMLSAVE(path.c_str(), loaded), QUILLMAR_ERR_NAME);
+  EXPECT_EQ(qmtest::read_file(path), "old");
+  EXPECT_EQ(entries(), 2u);
+  XMLCLOSETREE(loaded);
+}
+
 #if !defined(_WIN32)
 // Writes past a file-size limit fail as on a full disk.
 TEST_F(SaveFiles, AFailedWriteLeavesTheOldFileIntact) {

@@ -83,6 +83,41 @@ TEST_F(SaveRoutines, ATreeWithoutARootElementTouchesNoFile) {
   XMLCLOSETREE(empty);
 }
 
+// "</>" or ' ="1"' does not load again: a tree with an empty name where the
+// save would write it is refused before the file is created.
+TEST_F(SaveRoutines, AnEmptyNameTheSaveWouldWriteTouchesNoFile) {
+  const struct {
+    const char* what;
+    Node root;
+  } refused[] = {
+      {"the root", E("")},
+      {"an element deep down", E("r", {E("k", {D("d", "1"), E("m", {E("")})}), E("after")})},
+      {"an attribute", E("r", {E("k", {A("a", "1"), A("", "2")})})},
+      {"an attribute behind a child", E("r", {E("k"), A("", "2")})},
+      {"a data element", E("r", {D("", "x")})},
+      {"a CDATA element", E("r", {C("", "x")})},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.what);
+    const uint32_t t = new_tree();
+    build(c.root);
+    host.rec = Recorder{};
+    EXPECT_EQ(XMLSAVE("state.xml", t), QUILLMAR_ERR_NAME);
+    EXPECT_EQ(host.rec.creates, 0u);
+    XMLCLOSETREE(t);
+  }
+  // Bearing it where no save goes, or no more, is no hindrance.
+  const uint32_t t = new_tree();
+  build(E("r", {E("k"), E("", {E("x")})}));
+  append_record(QUILLMAR_ELEMENT, "", 0, 0);  // linked to nothing
+  EXPECT_EQ(XMLSAVE("state.xml", t), QUILLMAR_ERR_NAME);
+  EXPECT_EQ(XMLDELELEMENTS(t, 0, ""), 0u);
+  host.rec = Recorder{};
+  EXPECT_EQ(XMLSAVE("state.xml", t), 0u);
+  EXPECT_EQ(host.rec.file(), std::string(kDecl) + "<r>\r\n    <k/>\r\n</r>\r\n");
+  XMLCLOSETREE(t);
+}
+
 TEST_F(SaveRoutines, LongLinesGoOutWholeInOneWrite) {
   const std::string big(3 << 20, 'v');
   std::vector<Node> attrs;
@@ -141,7 +176,7 @@ TEST_F(SaveRoutines, HostRoutinesCallingBackInAreRefused) {
   };
   EXPECT_EQ(XMLSAVE("state.xml", tree), 0u);
   std::vector<uint32_t> refused;
-  for (int i = 0; i < 9; ++i) refused.insert(refused.end(), {QUILLMAR_NO, QUILLMAR_ERR_FILE_CREATE});
+  for (int i = 0; i < 9; ++i) refused.insert(refused.end(), {QUILLMAR_NO, QUILLMAR_ERR_BUSY});
   EXPECT_EQ(nested, refused);
   EXPECT_EQ(host.rec.creates, 1u);
   host.rec.on_write = nullptr;

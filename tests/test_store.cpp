@@ -26,14 +26,41 @@ TEST(Heap, WritesGrowReadsCheckTheWrittenExtent) {
   ASSERT_EQ(qm::heap_read(id, 0, 13, out), 0u);  // the gap before offset 10 reads as zeros
   EXPECT_EQ(std::string(out, 13), std::string(10, '\0') + "abc");
   std::memset(out, 'x', sizeof out);
-  EXPECT_NE(qm::heap_read(id, 11, 3, out), 0u);  // one byte past the extent
-  EXPECT_EQ(std::string(out, 3), std::string(3, '\0'));
+  EXPECT_NE(qm::heap_read(id, 11, 3, out), 0u);  // one byte past the extent: nothing is copied
+  EXPECT_EQ(std::string(out, 3), "xxx");
   EXPECT_NE(qm::heap_write(id, 0xFFFFFFFE, 2, "zz"), 0u);  // would pass 2^32 - 1
   EXPECT_NE(qm::heap_read(id, 0xFFFFFFFF, 2, out), 0u);
   EXPECT_EQ(qm::heap_close(id), 0u);
   EXPECT_NE(qm::heap_read(id, 0, 1, out), 0u);
   EXPECT_NE(qm::heap_close(id), 0u);
   EXPECT_NE(quillmar_heap_read(0, 0, 1, out), 0u);
+  EXPECT_EQ(out[0], 'x');
+}
+
+// A closed heap's id is handed out again only after every other id has
+// been: a host's stale id fails, and writes nothing, for as long as can be.
+TEST(Heap, AStaleIdFailsUntilEveryOtherIdHasBeenUsed) {
+  uint16_t heap;
+  XMLCLOSETREE(XMLCREATE(&heap));
+  uint32_t opened = 0;
+  for (;;) {
+    uint16_t id;
+    const uint32_t tree = XMLCREATE(&id);
+    ASSERT_NE(tree, 0u);
+    const uint16_t node_heap = qm::tree_of(tree)->node_heap;
+    uint8_t out[4] = {'x', 'x', 'x', 'x'};
+    if (node_heap == heap || id == heap) {
+      XMLCLOSETREE(tree);
+      break;
+    }
+    opened += 2;
+    if (opened % 4096 == 0) {
+      EXPECT_NE(quillmar_heap_read(heap, 0, 4, out), 0u);
+      EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 4), "xxxx");
+    }
+    XMLCLOSETREE(tree);
+  }
+  EXPECT_GE(opened, 65534u - 2 * qm::trees_open());
 }
 
 TEST(Heap, ClosedIdsAreReusedOnlyAfterFreshOnes) {
@@ -101,6 +128,20 @@ TEST_F(TreeTest, StaleAndMadeUpHandlesAreRefusedAndChangeNothing) {
     EXPECT_EQ(ctx().current_tree, fresh);
   }
   EXPECT_EQ(XMLCLOSETREE(fresh), 0u);
+}
+
+// A closed tree's handle stays refused while tens of thousands of trees are
+// made after it: neither its slot nor its generation comes back soon.
+TEST_F(TreeTest, AStaleHandleStaysRefusedWhileSeventyThousandTreesComeAndGo) {
+  uint16_t heap;
+  const uint32_t stale = XMLCREATE(&heap);
+  ASSERT_EQ(XMLCLOSETREE(stale), 0u);
+  for (int i = 0; i < 70000; ++i) {
+    const uint32_t tree = XMLCREATE(&heap);
+    ASSERT_NE(tree, stale) << "after " << i << " trees";
+    ASSERT_EQ(XMLCLOSETREE(stale), QUILLMAR_ERR_NO_TREE) << "after " << i << " trees";
+    ASSERT_EQ(XMLCLOSETREE(tree), 0u);
+  }
 }
 
 TEST_F(TreeTest, AThousandTreesOpenAndClosedInAnyOrderLeaveNothing) {

@@ -8,6 +8,7 @@
 #include "store/names.h"
 #include "store/records.h"
 #include "store/text_attributes.h"
+#include "store/walk.h"
 
 using namespace qm;
 
@@ -28,23 +29,28 @@ bool goes_on_past(Scan scan, uint8_t type) {
 // Examines the nodes from node_cursor on, each read into node_buf; the first
 // whose name_slot is lookup_slot ends the scan (the name is compared before
 // the type) and gives its value, unless it is an ELEMENT: an element's value
-// is the offset of its first node, which no host may read as a text.
+// is the offset of its first node, which no host may read as a text.  A
+// chain that goes round ends the scan once it has read as many records as
+// the tree holds.
 uint32_t scan_chain(Scan scan) {
   Context& c = ctx();
-  for (;;) {
+  WalkBound bound(c.tree->next_node);
+  while (bound.step()) {
     read_node(c.node_cursor, c.node_buf);
     if (c.node_buf.name_slot == c.lookup_slot)
       return c.text_cursor = c.node_buf.type == kElement ? 0 : c.node_buf.value;
     c.node_cursor = c.node_buf.next;
     if (!goes_on_past(scan, c.node_buf.type) || is_end_of_chain(c.node_buf.next)) return c.text_cursor;
   }
+  return c.text_cursor;
 }
 
 // The attributes of a DATA or CDATA element, linked beside its record: only
 // ATTRIBUTE records are compared, up to the first other node.
 uint32_t scan_text_attributes(uint32_t element) {
   Context& c = ctx();
-  for (uint32_t at = text_attributes(*c.tree, element); !is_end_of_chain(at);) {
+  WalkBound bound(c.tree->next_node);
+  for (uint32_t at = text_attributes(*c.tree, element); !is_end_of_chain(at) && bound.step();) {
     c.node_cursor = at;
     read_node(at, c.node_buf);
     if (c.node_buf.type != kAttribute) break;
@@ -56,7 +62,7 @@ uint32_t scan_text_attributes(uint32_t element) {
 
 // XMLGETATTRIB and XMLGETELTDATA: node 0 starts from the current position.
 uint32_t find_in_element(uint32_t tree, uint32_t node, const char* name, Scan scan) {
-  ensure_initialised();
+  QM_ENTER_OR_REFUSE(0);
   if (!select_tree(tree)) return 0;
   Context& c = ctx();
   c.text_cursor = 0;
@@ -76,7 +82,7 @@ uint32_t find_in_element(uint32_t tree, uint32_t node, const char* name, Scan sc
 extern "C" {
 
 QUILLMAR_API uint32_t QUILLMAR_CALL XMLGETELEMENTNAME(uint32_t tree, uint32_t node, char* name_out) {
-  ensure_initialised();
+  QM_ENTER_OR_REFUSE(0);
   if (!select_tree(tree)) return 0;
   Context& c = ctx();
   NodeRecord r;
@@ -99,7 +105,7 @@ QUILLMAR_API uint32_t QUILLMAR_CALL XMLGETELTDATA(uint32_t tree, uint32_t node, 
 // Goes on from node_buf's next link, for lookup_slot; only on the tree that
 // is already current.
 QUILLMAR_API uint32_t QUILLMAR_CALL XMLGETNEXTELTDATA(uint32_t tree) {
-  ensure_initialised();
+  QM_ENTER_OR_REFUSE(0);
   Context& c = ctx();
   c.text_cursor = 0;
   if (tree != c.current_tree || !load_current_tree()) return 0;

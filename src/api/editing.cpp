@@ -1,12 +1,16 @@
 // Tree editing: XMLADDATTRIBUTE, XMLADDCHILDELMNT, XMLINSCHILDELMNT and
 // XMLDELELEMENTS.  New records go at next_node and new text at next_text;
 // nothing is moved or reused, a deletion only relinks.
+#include <optional>
+
+#include "api/edit_hints.h"
 #include "api/search.h"
 #include "quillmar.h"
 #include "store/names.h"
 #include "store/records.h"
 #include "store/text_attributes.h"
 #include "store/tree.h"
+#include "store/walk.h"
 
 using namespace qm;
 
@@ -22,12 +26,12 @@ struct Placement {
 };
 
 // Enters a host's name in the table, before anything else is looked at.
-// False when it cannot be entered: a name over 128 bytes, a full table, or
-// no memory.
+// False when it cannot be entered: an empty name (no saved file could give
+// the node back), a name over 128 bytes, a full table, or no memory.
 bool enter_host_name(const char* name) {
   const uint8_t* bytes;
   uint16_t length;
-  return host_name(name, &bytes, &length) && names_intern(bytes, length) == 0;
+  return host_name(name, &bytes, &length) && length != 0 && names_intern(bytes, length) == 0;
 }
 
 bool record_fits() { return uint64_t{ctx().tree->next_node} + kRecordSize <= 0xFFFFFFFFull; }
@@ -44,24 +48,34 @@ bool text_can_be_stored(uint8_t type, uint32_t length, const void* data) {
   return (length == 0 || data != nullptr) && length <= kLongestText && text_fits(length);
 }
 
+// Each walk below stops, and gives nothing, once it has read more records
+// than the tree holds: the chain goes round in a cycle.
+WalkBound chain_bound() { return WalkBound(ctx().tree->next_node); }
+
 // The end of the owner's chain, walked with the given cursor
 // and record (node_cursor and node_buf for XMLADDATTRIBUTE).
-Placement at_chain_end(uint32_t owner, const NodeRecord& owner_record, uint32_t& cursor, NodeRecord& r) {
-  if (is_end_of_chain(owner_record.value)) return {owner, owner_record, true, 0};
+std::optional<Placement> at_chain_end(uint32_t owner, const NodeRecord& owner_record, uint32_t& cursor,
+                                      NodeRecord& r) {
+  if (is_end_of_chain(owner_record.value)) return Placement{owner, owner_record, true, 0};
+  WalkBound bound = chain_bound();
   cursor = owner_record.value;
   read_node(cursor, r);
   while (!is_end_of_chain(r.next)) {
+    if (!bound.step()) return std::nullopt;
     cursor = r.next;
     read_node(cursor, r);
   }
-  return {cursor, r, false, 0};
+  return Placement{cursor, r, false, 0};
 }
 
 // The last node of the run that starts at m: m and the nodes right after it
-// that bear m's name, whatever their type.  Its record is left in r.
+// that bear m's name, whatever their type.  Its record is left in r; 0 for a
+// run that goes round.
 uint32_t run_end(uint32_t m, NodeRecord& r) {
+  WalkBound bound = chain_bound();
   read_node(m, r);
   while (!is_end_of_chain(r.next)) {
+    if (!bound.step()) return 0;
     NodeRecord following;
     read_node(r.next, following);
     if (following.name_slot != r.name_slot) break;
@@ -71,25 +85,28 @@ uint32_t run_end(uint32_t m, NodeRecord& r) {
   return m;
 }
 
-Placement behind_run(uint32_t m) {
+std::optional<Placement> behind_run(uint32_t m) {
   NodeRecord r;
   const uint32_t last = run_end(m, r);
-  return {last, r, false, r.next};
+  if (last == 0) return std::nullopt;
+  return Placement{last, r, false, r.next};
 }
 
 // Behind the owner's attributes, ahead of its first other node.
-Placement ahead_of_children(uint32_t owner, const NodeRecord& owner_record) {
-  if (is_end_of_chain(owner_record.value)) return {owner, owner_record, true, 0};
+std::optional<Placement> ahead_of_children(uint32_t owner, const NodeRecord& owner_record) {
+  if (is_end_of_chain(owner_record.value)) return Placement{owner, owner_record, true, 0};
+  WalkBound bound = chain_bound();
   Placement link{owner, owner_record, true, 0};
   uint32_t at = owner_record.value;
   NodeRecord r;
   read_node(at, r);
   while (r.type == kAttribute && !is_end_of_chain(r.next)) {
+    if (!bound.step()) return std::nullopt;
     link = {at, r, false, 0};
     at = r.next;
     read_node(at, r);
   }
-  if (r.type == kAttribute) return {at, r, false, 0};
+  if (r.type == kAttribute) return Placement{at, r, false, 0};
   link.follows = at;
   return link;
 }
@@ -127,32 +144,100 @@ uint32_t store_unlinked(uint16_t slot, uint8_t type) {
 
 enum class Where { kAppend, kInsert };
 
+// True when `last` still ends a run of `slot`: its next is the end of the
+// chain or a node of another name.  Its record is left in r.
+bool ends_run(uint32_t last, uint16_t slot, NodeRecord& r) {
+  if (!read_designated(last, r) || r.name_slot != slot) return false;
+  NodeRecord following;
+  return is_end_of_chain(r.next) || (read_designated(r.next, following) && following.name_slot != slot);
+}
+
+// The place an add of the name under `start` takes from what the last such
+// add left (edit_hints.h), with search_found and node_cursor as the search
+// would have left them; nothing when the memory no longer holds.
+std::optional<Placement> recalled_place(const EditHint& hint, uint32_t start, const NodeRecord& parent, Where where) {
+  Context& c = ctx();
+  if (hint.found != 0) {
+    NodeRecord r;
+    if (!ends_run(hint.last, hint.slot, r)) return std::nullopt;
+    c.search_found = true;
+    c.node_cursor = hint.found;
+    return Placement{hint.last, r, false, r.next};
+  }
+  std::optional<Placement> place;
+  NodeRecord r;
+  if (where == Where::kInsert) {
+    place = ahead_of_children(start, parent);
+  } else if (hint.last != 0 && read_designated(hint.last, r) && is_end_of_chain(r.next)) {
+    place = Placement{hint.last, r, false, 0};
+  } else {
+    uint32_t cursor;
+    place = at_chain_end(start, parent, cursor, r);
+  }
+  if (place) c.search_found = false;
+  return place;
+}
+
+// What the next add of the name under `start` may take from this one, which
+// put the node `added` at `place`; `found` is the ELEMENT of the name the
+// search found below `start` (0: none), `hint` what was remembered before.
+void remember_add(Tree& tree, uint32_t start, uint16_t slot, uint32_t found, const EditHint* hint, uint32_t added,
+                  uint8_t type, const Placement& place) {
+  if (found != 0) {
+    remember(tree, start, slot, found, added);  // it ends the run it joined
+  } else if (type == kElement) {
+    // The first ELEMENT of its name below start now, and the end of its run
+    // unless an inserted one is followed by nodes of its name (which
+    // ends_run sees before the memory is used).
+    remember(tree, start, slot, added, added);
+  } else {
+    const uint32_t known_end = hint != nullptr && hint->found == 0 ? hint->last : 0;
+    remember(tree, start, slot, 0, place.follows == 0 ? added : known_end);
+  }
+}
+
 uint32_t add_child(uint32_t tree, uint32_t node, uint8_t type, uint32_t length, const char* name,
                    const void* data, Where where) {
-  ensure_initialised();
+  QM_ENTER_OR_REFUSE(0);
   if (!select_tree(tree)) return 0;
   if (!enter_host_name(name)) return 0;
   Context& c = ctx();
+  Tree& t = *c.tree;
   const uint16_t slot = c.lookup_slot;
   const uint32_t start = root_if_zero(node);
-  if (start == c.tree->next_node) return store_unlinked(slot, type);
+  if (start == t.next_node) {
+    const uint32_t at = store_unlinked(slot, type);
+    if (at != 0) forget_name(t, slot);
+    return at;
+  }
   NodeRecord parent;
   if (!read_designated(start, parent) || parent.type != kElement) return 0;
   if (!text_can_be_stored(type, length, data)) return 0;
-  c.search_found = false;
-  find_by_name(parent.value);
-  Placement place;
-  if (c.search_found) {
-    place = behind_run(c.node_cursor);
-  } else if (where == Where::kInsert) {
-    place = ahead_of_children(start, parent);
-  } else {
-    uint32_t cursor;
-    NodeRecord r;
-    place = at_chain_end(start, parent, cursor, r);
+  const EditHint* hint = recall(t, start, slot);
+  std::optional<Placement> place;
+  if (hint != nullptr) place = recalled_place(*hint, start, parent, where);
+  if (!place) {
+    c.search_found = false;
+    // A search cut short (no memory for its stack, a cycle) has not seen
+    // everything: the new node's place is unknown.
+    const uint32_t searched = find_by_name(parent.value);
+    if (searched == QUILLMAR_ERR_NO_MEMORY || searched == QUILLMAR_ERR_CYCLE) return 0;
+    if (c.search_found) {
+      place = behind_run(c.node_cursor);
+    } else if (where == Where::kInsert) {
+      place = ahead_of_children(start, parent);
+    } else {
+      uint32_t cursor;
+      NodeRecord r;
+      place = at_chain_end(start, parent, cursor, r);
+    }
+    if (!place) return 0;
   }
+  const uint32_t found = c.search_found ? c.node_cursor : 0;
   NodeRecord added{0, 0, slot, type};
-  return store_and_link(place, added, length, data);
+  const uint32_t at = store_and_link(*place, added, length, data);
+  if (at != 0) remember_add(t, start, slot, found, hint, at, type, *place);
+  return at;
 }
 
 // An attribute of a DATA or CDATA element goes behind its others; the first
@@ -163,7 +248,9 @@ uint32_t add_text_attribute(uint32_t element, uint16_t slot, uint32_t length, co
   Tree& tree = *c.tree;
   uint32_t last = 0;
   NodeRecord last_record;
+  WalkBound bound = chain_bound();
   for (uint32_t at = text_attributes(tree, element); !is_end_of_chain(at); at = last_record.next) {
+    if (!bound.step()) return 0;
     NodeRecord r;
     read_node(at, r);
     if (r.type != kAttribute) break;
@@ -207,7 +294,7 @@ extern "C" {
 // attribute.
 QUILLMAR_API uint32_t QUILLMAR_CALL XMLADDATTRIBUTE(uint32_t tree, uint32_t node, uint32_t length,
                                                     const char* name, const void* value) {
-  ensure_initialised();
+  QM_ENTER_OR_REFUSE(0);
   if (!select_tree(tree)) return 0;
   Context& c = ctx();
   if (!enter_host_name(name)) return c.node_cursor = 0;
@@ -217,10 +304,14 @@ QUILLMAR_API uint32_t QUILLMAR_CALL XMLADDATTRIBUTE(uint32_t tree, uint32_t node
   if (!text_can_be_stored(kAttribute, length, value)) return c.node_cursor = 0;
   if (element.type == kData || element.type == kCdata) return c.node_cursor = add_text_attribute(node, slot, length, value);
   if (element.type != kElement) return c.node_cursor = 0;
-  const Placement place = at_chain_end(node, element, c.node_cursor, c.node_buf);
+  const std::optional<Placement> place = at_chain_end(node, element, c.node_cursor, c.node_buf);
+  if (!place) return c.node_cursor = 0;
   NodeRecord added{0, 0, slot, kAttribute};
-  const uint32_t at = store_and_link(place, added, length, value);
-  if (at != 0) c.node_buf = added;
+  const uint32_t at = store_and_link(*place, added, length, value);
+  if (at != 0) {
+    c.node_buf = added;
+    forget_name(*c.tree, slot);  // an attribute of the name can lengthen a run of it
+  }
   return c.node_cursor = at;
 }
 
@@ -238,7 +329,7 @@ QUILLMAR_API uint32_t QUILLMAR_CALL XMLINSCHILDELMNT(uint32_t tree, uint32_t nod
 // bearing it, with the nodes right after it of the same name) and returns
 // the node now linked in its place.
 QUILLMAR_API uint32_t QUILLMAR_CALL XMLDELELEMENTS(uint32_t tree, uint32_t node, const char* name) {
-  ensure_initialised();
+  QM_ENTER_OR_REFUSE(0);
   if (!select_tree(tree)) return 0;
   Context& c = ctx();
   const uint32_t start = root_if_zero(node);
@@ -252,7 +343,7 @@ QUILLMAR_API uint32_t QUILLMAR_CALL XMLDELELEMENTS(uint32_t tree, uint32_t node,
   const uint32_t m = c.node_cursor;
   const uint32_t p = c.prev_node;
   NodeRecord last;
-  run_end(m, last);
+  if (run_end(m, last) == 0) return removed_nothing();
   const uint32_t q = last.next;
   NodeRecord pred;
   read_node(p, pred);
@@ -263,6 +354,7 @@ QUILLMAR_API uint32_t QUILLMAR_CALL XMLDELELEMENTS(uint32_t tree, uint32_t node,
     pred.next = q;
   }
   write_node(p, pred);
+  forget_edit_hints(*c.tree);
   return c.node_cursor = q;
 }
 

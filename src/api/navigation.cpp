@@ -4,6 +4,7 @@
 #include "api/search.h"
 #include "quillmar.h"
 #include "store/records.h"
+#include "store/walk.h"
 
 using namespace qm;
 
@@ -33,7 +34,7 @@ uint32_t search_chain_then_after(uint32_t node, uint32_t (*search)(uint32_t)) {
 extern "C" {
 
 QUILLMAR_API uint32_t QUILLMAR_CALL XMLGETELEMENT(uint32_t tree, uint32_t node, const char* name) {
-  ensure_initialised();
+  QM_ENTER_OR_REFUSE(0);
   if (!select_tree(tree)) return 0;
   Context& c = ctx();
   c.node_cursor = root_if_zero(node);
@@ -41,7 +42,8 @@ QUILLMAR_API uint32_t QUILLMAR_CALL XMLGETELEMENT(uint32_t tree, uint32_t node, 
   NodeRecord r;
   if (!read_designated(c.node_cursor, r) || r.type != kElement) return not_found();
   // Every node after the start in its chain is compared, whatever its type.
-  while (!is_end_of_chain(r.next)) {
+  WalkBound bound(c.tree->next_node);
+  while (!is_end_of_chain(r.next) && bound.step()) {
     const uint32_t at = r.next;
     read_node(at, r);
     if (r.name_slot == c.lookup_slot) return c.node_cursor = at;
@@ -50,20 +52,20 @@ QUILLMAR_API uint32_t QUILLMAR_CALL XMLGETELEMENT(uint32_t tree, uint32_t node, 
 }
 
 QUILLMAR_API uint32_t QUILLMAR_CALL XMLGETCHILD(uint32_t tree, uint32_t node, const char* name) {
-  ensure_initialised();
+  QM_ENTER_OR_REFUSE(0);
   if (!select_tree(tree)) return 0;
   if (!look_up_host_name(name)) return not_found();
   return search_chain_then_after(node, find_by_name);
 }
 
 QUILLMAR_API uint32_t QUILLMAR_CALL XMLCHILDELEMENT(uint32_t tree, uint32_t node) {
-  ensure_initialised();
+  QM_ENTER_OR_REFUSE(0);
   if (!select_tree(tree)) return 0;
   return search_chain_then_after(node, find_next_element);
 }
 
 QUILLMAR_API uint32_t QUILLMAR_CALL XMLNEXTELEMENT(uint32_t tree, uint32_t node) {
-  ensure_initialised();
+  QM_ENTER_OR_REFUSE(0);
   if (!select_tree(tree)) return 0;
   NodeRecord start;
   if (!read_designated(root_if_zero(node), start) || start.type != kElement) return not_found();
@@ -75,14 +77,14 @@ QUILLMAR_API uint32_t QUILLMAR_CALL XMLNEXTELEMENT(uint32_t tree, uint32_t node)
 // As entries, the searches work on the current tree and begin with
 // search_found false: a host has no other way to clear it.
 QUILLMAR_API uint32_t QUILLMAR_CALL XMLFINDIT(uint32_t node) {
-  ensure_initialised();
+  QM_ENTER_OR_REFUSE(QUILLMAR_ERR_BUSY);
   if (!load_current_tree()) return QUILLMAR_ERR_NO_TREE;
   ctx().search_found = false;
   return find_by_name(node);
 }
 
 QUILLMAR_API uint32_t QUILLMAR_CALL XMLFINDITNONAME(uint32_t node) {
-  ensure_initialised();
+  QM_ENTER_OR_REFUSE(QUILLMAR_ERR_BUSY);
   if (!load_current_tree()) return QUILLMAR_ERR_NO_TREE;
   ctx().search_found = false;
   return find_next_element(node);

@@ -21,6 +21,6 @@ uint32_t owned_chain(uint32_t offset, const NodeRecord& record) {
   return is_end_of_chain(first) ? 0 : first;
 }
 
-uint32_t walk_bound() { return (ctx().tree->next_node - 1) / kRecordSize; }
+WalkBound walk_bound() { return WalkBound(ctx().tree->next_node); }
 
 }  // namespace qm

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "store/node_record.h"
+#include "store/walk.h"
 
 namespace qm {
 
@@ -15,8 +16,7 @@ bool host_node(uint32_t node, uint32_t* offset, NodeRecord* record);
 // CDATA element's first attribute; 0 for none.
 uint32_t owned_chain(uint32_t offset, const NodeRecord& record);
 
-// The most steps a walk over the current tree can take without visiting a
-// record twice; a walk that goes on longer is going round a cycle.
-uint32_t walk_bound();
+// The bound of a walk over the current tree (store/walk.h).
+WalkBound walk_bound();
 
 }  // namespace qm

@@ -31,7 +31,7 @@ struct Link {
 // QUILLMAR_ERR_CYCLE when the walk would pass more nodes than the heap holds.
 Link link_to(uint32_t target, uint32_t* status) {
   std::vector<uint32_t> owners{1};
-  uint32_t steps = walk_bound();
+  WalkBound bound = walk_bound();
   while (!owners.empty()) {
     const uint32_t owner = owners.back();
     owners.pop_back();
@@ -39,7 +39,7 @@ Link link_to(uint32_t target, uint32_t* status) {
     read_node(owner, r);
     Link link{r.type == kElement ? Link::kValue : Link::kIndex, owner};
     for (uint32_t n = owned_chain(owner, r); n != 0; n = is_end_of_chain(r.next) ? 0 : r.next) {
-      if (steps-- == 0) {
+      if (!bound.step()) {
         *status = QUILLMAR_ERR_CYCLE;
         return {};
       }
@@ -68,7 +68,7 @@ extern "C" {
 
 QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_set_value(uint32_t tree, uint32_t node, uint32_t length,
                                                        const void* value) {
-  ensure_initialised();
+  QM_ENTER_OR_REFUSE(QUILLMAR_ERR_BUSY);
   if (!select_tree(tree)) return QUILLMAR_ERR_NO_TREE;
   uint32_t at;
   NodeRecord r;
@@ -82,7 +82,7 @@ QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_set_value(uint32_t tree, uint32_t n
 }
 
 QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_remove(uint32_t tree, uint32_t node) {
-  ensure_initialised();
+  QM_ENTER_OR_REFUSE(QUILLMAR_ERR_BUSY);
   if (!select_tree(tree)) return QUILLMAR_ERR_NO_TREE;
   uint32_t at;
   NodeRecord r;

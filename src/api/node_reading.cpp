@@ -25,7 +25,7 @@ bool slot_of(const char* name, uint16_t* slot) {
 extern "C" {
 
 QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_node_info(uint32_t tree, uint32_t node, quillmar_node* out) {
-  ensure_initialised();
+  QM_ENTER_OR_REFUSE(QUILLMAR_ERR_BUSY);
   if (!select_tree(tree)) return QUILLMAR_ERR_NO_TREE;
   uint32_t at;
   NodeRecord r;
@@ -52,7 +52,7 @@ QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_node_info(uint32_t tree, uint32_t n
 // attributes) that bear the name, or every one for a null name.
 QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_find_child(uint32_t tree, uint32_t node, const char* name,
                                                         uint32_t index) {
-  ensure_initialised();
+  QM_ENTER_OR_REFUSE(0);
   if (!select_tree(tree)) return 0;
   Context& c = ctx();
   c.node_cursor = 0;
@@ -61,8 +61,8 @@ QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_find_child(uint32_t tree, uint32_t 
   NodeRecord r;
   if (index == 0 || (name != nullptr && !slot_of(name, &slot))) return 0;
   if (!host_node(node, &at, &r) || r.type != kElement) return 0;
-  uint32_t steps = walk_bound();
-  for (uint32_t n = r.value; !is_end_of_chain(n) && steps-- != 0; n = r.next) {
+  WalkBound bound = walk_bound();
+  for (uint32_t n = r.value; !is_end_of_chain(n) && bound.step(); n = r.next) {
     read_node(n, r);
     if (r.type == kAttribute || (name != nullptr && r.name_slot != slot)) continue;
     if (--index == 0) return c.node_cursor = n;
@@ -71,14 +71,14 @@ QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_find_child(uint32_t tree, uint32_t 
 }
 
 QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_find_attribute(uint32_t tree, uint32_t node, const char* name) {
-  ensure_initialised();
+  QM_ENTER_OR_REFUSE(0);
   if (!select_tree(tree)) return 0;
   uint16_t slot;
   uint32_t at;
   NodeRecord r;
   if (!slot_of(name, &slot) || !host_node(node, &at, &r)) return 0;
-  uint32_t steps = walk_bound();
-  for (uint32_t n = owned_chain(at, r); !is_end_of_chain(n) && steps-- != 0; n = r.next) {
+  WalkBound bound = walk_bound();
+  for (uint32_t n = owned_chain(at, r); !is_end_of_chain(n) && bound.step(); n = r.next) {
     read_node(n, r);
     if (r.type == kAttribute && r.name_slot == slot) return n;
   }

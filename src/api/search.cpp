@@ -6,6 +6,7 @@
 #include "quillmar.h"
 #include "store/names.h"
 #include "store/records.h"
+#include "store/walk.h"
 
 namespace qm {
 namespace {
@@ -28,15 +29,21 @@ uint32_t end_status(uint32_t end) {
   return !ordinary && uint64_t{end} + kRecordSize > next_node ? QUILLMAR_ERR_HEAP : 0;
 }
 
+// Reads the record at n as one step of a walk: QUILLMAR_ERR_CYCLE, with
+// nothing read, once the walk has read as many records as the tree holds.
+uint32_t read_step(uint32_t n, NodeRecord& r, WalkBound& bound) {
+  return bound.step() ? read_node(n, r) : QUILLMAR_ERR_CYCLE;
+}
+
 // From the record r just read at n, passes over ATTRIBUTE, DATA and CDATA
 // nodes along next links, leaving each one behind in prev_node, and stops at
 // an ELEMENT or at the last node of the chain.
-uint32_t pass_non_elements(uint32_t& n, NodeRecord& r, uint32_t status) {
+uint32_t pass_non_elements(uint32_t& n, NodeRecord& r, uint32_t status, WalkBound& bound) {
   Context& c = ctx();
-  while (r.type != kElement && !is_end_of_chain(r.next)) {
+  while (status != QUILLMAR_ERR_CYCLE && r.type != kElement && !is_end_of_chain(r.next)) {
     c.prev_node = n;
     n = r.next;
-    status = read_node(n, r);
+    status = read_step(n, r, bound);
   }
   if (r.type != kElement && end_status(r.next) != 0) return end_status(r.next);
   return status;
@@ -50,6 +57,7 @@ uint32_t pass_non_elements(uint32_t& n, NodeRecord& r, uint32_t status) {
 // searched, so depth costs heap memory, never machine stack.
 uint32_t find_by_name(uint32_t node) {
   Context& c = ctx();
+  WalkBound bound(c.tree->next_node);
   std::vector<Pending> pending;
   uint32_t status = 0;
   uint32_t n = node;
@@ -58,7 +66,8 @@ uint32_t find_by_name(uint32_t node) {
       status = end_status(n);
     } else {
       NodeRecord r;
-      status = pass_non_elements(n, r, read_node(n, r));
+      status = pass_non_elements(n, r, read_step(n, r, bound), bound);
+      if (status == QUILLMAR_ERR_CYCLE) return status;
       if (r.type == kElement) {
         if (r.name_slot == c.lookup_slot) {
           c.search_found = true;
@@ -86,8 +95,10 @@ uint32_t find_by_name(uint32_t node) {
 uint32_t find_next_element(uint32_t node) {
   Context& c = ctx();
   if (is_end_of_chain(node)) return end_status(node);
+  WalkBound bound(c.tree->next_node);
   NodeRecord r;
-  const uint32_t status = pass_non_elements(node, r, read_node(node, r));
+  const uint32_t status = pass_non_elements(node, r, read_step(node, r, bound), bound);
+  if (status == QUILLMAR_ERR_CYCLE) return status;
   if (r.type == kElement) {
     c.search_found = true;
     c.node_cursor = node;

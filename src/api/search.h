@@ -12,11 +12,14 @@ namespace qm {
 // lookup_slot: node and its descendants, then the nodes after it in its chain
 // and theirs.  On success sets search_found, node_cursor to the node and
 // prev_node to the node whose link led to it.  Returns the status of the
-// last node read.  Expects search_found false, as every caller leaves it.
+// last node read, or QUILLMAR_ERR_CYCLE (nothing found) when the walk read
+// more records than the tree holds.  Expects search_found false, as every
+// caller leaves it.
 uint32_t find_by_name(uint32_t node);
 
 // The first ELEMENT at or after `node` in its chain, left in node_cursor with
-// search_found set; prev_node is the last node passed over.
+// search_found set; prev_node is the last node passed over.  Returns as
+// find_by_name does.
 uint32_t find_next_element(uint32_t node);
 
 // The start node of the entries that take node 0 for the root.

@@ -12,7 +12,7 @@ extern "C" {
 
 QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_copy_text(uint32_t tree, uint32_t text, void* buffer,
                                                        uint32_t capacity) {
-  ensure_initialised();
+  QM_ENTER_OR_REFUSE(0);
   if (!select_tree(tree) || text == 0) return 0;  // text entries start at offset 1
   uint32_t length;
   const uint8_t* bytes = text_bytes(text, &length);

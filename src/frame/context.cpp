@@ -6,6 +6,8 @@ namespace qm {
 
 Context the_context;
 
+EntryLock entry_lock;
+
 void initialise(uint8_t flag) {
   Context& c = ctx();
   c.files = flag == 'y' ? host_routines() : native_routines();

@@ -4,10 +4,12 @@
 // other, and the loader's and writer's shared state.  Each entry's working
 // variables are its own locals.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "loader/load_state.h"
 #include "platform/file_provider.h"
+#include "platform/thread_id.h"
 #include "store/node_record.h"
 #include "writer/save_state.h"
 
@@ -62,8 +64,7 @@ inline Context& ctx() { return the_context; }
 // QUILLMAR's work: chooses the file routines ('y': the host's).
 void initialise(uint8_t flag);
 
-// Every entry runs this first: an entry called before QUILLMAR acts as if
-// QUILLMAR('n') had been called.
+// An entry called before QUILLMAR acts as if QUILLMAR('n') had been called.
 inline void ensure_initialised() {
   if (!ctx().initialised) initialise('n');
 }
@@ -77,4 +78,68 @@ bool select_tree(uint32_t handle);
 // False when no tree is current.
 bool load_current_tree();
 
+// The busy flag, taken by the outermost entry of a call.  All calls share
+// the one context, so a call that overlaps another must not touch it: one
+// from a second thread, or one that a host's byte-stream routine makes
+// during a load or a save, is refused at once.  An entry the library itself
+// calls from inside a running entry, on its thread and not from a routine
+// (the loader's XMLELEMENT), goes through.  Only the thread that holds the
+// flag reads or writes `depth` and `in_routine`.
+struct EntryLock {
+  std::atomic<bool> busy{false};
+  std::atomic<uintptr_t> owner{0};  // the holder's this_thread_id, 0 when free
+  uint32_t depth = 0;               // entries the holder is inside
+  std::atomic<bool> in_routine{false};
+};
+extern EntryLock entry_lock;
+
+class EntryGuard {
+ public:
+  EntryGuard() {
+    EntryLock& l = entry_lock;
+    if (!l.busy.exchange(true, std::memory_order_acquire)) {
+      l.owner.store(this_thread_id(), std::memory_order_relaxed);
+    } else if (l.owner.load(std::memory_order_relaxed) != this_thread_id() ||
+               l.in_routine.load(std::memory_order_relaxed)) {
+      return;
+    }
+    ++l.depth;
+    entered_ = true;
+    ensure_initialised();
+  }
+  ~EntryGuard() {
+    EntryLock& l = entry_lock;
+    if (!entered_ || --l.depth != 0) return;
+    l.owner.store(0, std::memory_order_relaxed);
+    l.busy.store(false, std::memory_order_release);
+  }
+  EntryGuard(const EntryGuard&) = delete;
+  EntryGuard& operator=(const EntryGuard&) = delete;
+  bool entered() const { return entered_; }
+
+ private:
+  bool entered_ = false;
+};
+
+// Marks the call of a byte-stream routine: entries called while it runs
+// are refused, whatever they aim at.
+class RoutineCall {
+ public:
+  RoutineCall() : outer_(entry_lock.in_routine.exchange(true, std::memory_order_relaxed)) {}
+  ~RoutineCall() { entry_lock.in_routine.store(outer_, std::memory_order_relaxed); }
+  RoutineCall(const RoutineCall&) = delete;
+  RoutineCall& operator=(const RoutineCall&) = delete;
+
+ private:
+  bool outer_;
+};
+
 }  // namespace qm
+
+// The first line of every exported entry: returns `refusal` from the entry
+// when another call is running (0 for the entries that find or make
+// something, QUILLMAR_ERR_BUSY for those that return a status), and holds
+// the busy flag until the entry returns.
+#define QM_ENTER_OR_REFUSE(refusal)   \
+  const ::qm::EntryGuard qm_entry_guard; \
+  if (!qm_entry_guard.entered()) return (refusal)

@@ -11,12 +11,13 @@ using namespace qm;
 extern "C" {
 
 QUILLMAR_API uint32_t QUILLMAR_CALL QUILLMAR(uint8_t flag) {
+  QM_ENTER_OR_REFUSE(QUILLMAR_ERR_BUSY);
   initialise(flag);
   return 0;
 }
 
 QUILLMAR_API uint32_t QUILLMAR_CALL XMLCREATE(uint16_t* text_heap_out) {
-  ensure_initialised();
+  QM_ENTER_OR_REFUSE(0);
   uint32_t status = 0;
   const uint32_t handle = tree_create(&status);
   if (handle != 0 && text_heap_out != nullptr) *text_heap_out = ctx().text_heap;
@@ -24,19 +25,20 @@ QUILLMAR_API uint32_t QUILLMAR_CALL XMLCREATE(uint16_t* text_heap_out) {
 }
 
 QUILLMAR_API uint32_t QUILLMAR_CALL XMLCLOSETREE(uint32_t tree) {
-  ensure_initialised();
+  QM_ENTER_OR_REFUSE(QUILLMAR_ERR_BUSY);
   if (!select_tree(tree)) return QUILLMAR_ERR_NO_TREE;
   return tree_release(tree);
 }
 
 QUILLMAR_API uint32_t QUILLMAR_CALL XMLTRAVERSE(uint32_t tree) {
-  ensure_initialised();
+  QM_ENTER_OR_REFUSE(QUILLMAR_ERR_BUSY);
   if (!select_tree(tree)) return QUILLMAR_ERR_NO_TREE;
   return dump_tree();
 }
 
 QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_heap_read(uint16_t heap, uint32_t offset, uint32_t length,
                                                        void* dest) {
+  QM_ENTER_OR_REFUSE(QUILLMAR_ERR_BUSY);
   if (dest == nullptr) return length == 0 ? 0 : QUILLMAR_ERR_HEAP;
   // A range past what was written fails before dest is touched: its length
   // is no size the host's buffer can be trusted to have.
@@ -46,6 +48,7 @@ QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_heap_read(uint16_t heap, uint32_t o
 }
 
 QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_register_routine(const char* name, void* routine) {
+  QM_ENTER_OR_REFUSE(QUILLMAR_ERR_BUSY);
   return register_routine(name, routine);
 }
 

@@ -79,19 +79,20 @@ uint32_t load_file(const char* file_name, uint16_t* text_heap_out, bool utf8_tre
 extern "C" {
 
 QUILLMAR_API uint32_t QUILLMAR_CALL XMLLOAD(const char* file_name, uint16_t* text_heap_out) {
-  ensure_initialised();
+  QM_ENTER_OR_REFUSE(0);
   return load_file(file_name, text_heap_out, false);
 }
 
 // Unknown flag bits are refused: a host that asks for what this library
 // does not do gets no tree rather than another one.
 QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_load(const char* file_name, uint16_t* text_heap_out, uint32_t flags) {
-  ensure_initialised();
+  QM_ENTER_OR_REFUSE(0);
   if ((flags & ~QUILLMAR_UTF8_TREE) != 0) return 0;
   return load_file(file_name, text_heap_out, (flags & QUILLMAR_UTF8_TREE) != 0);
 }
 
 QUILLMAR_API uint32_t QUILLMAR_CALL XMLELEMENT(const uint32_t*, uint8_t* record) {
+  QM_ENTER_OR_REFUSE(0);
   LoadState& ls = ctx().load;
   if (!ls.active || record == nullptr || !load_current_tree()) return 0;
   NodeRecord r = unpack_record(record);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frame/context.h"
 #include "platform/native_files.h"
 
 #if defined(_WIN32)
@@ -154,17 +155,20 @@ void fatal_missing_routine(Routine routine) {
 uint32_t file_create(const FileRoutines& r, const char* file_name, uint32_t* handle_out) {
   if (r.create == nullptr) fatal_missing_routine(Routine::kCreate);
   uint8_t access = 2, deny = 0, device = 0;
+  const RoutineCall routine;
   return r.create(file_name, &access, &deny, &device, handle_out);
 }
 
 uint32_t file_open(const FileRoutines& r, const char* file_name, uint32_t* handle_out) {
   if (r.open == nullptr) fatal_missing_routine(Routine::kOpen);
   uint8_t access = 1, deny = 1, device = 0;
+  const RoutineCall routine;
   return r.open(file_name, &access, &deny, &device, handle_out);
 }
 
 uint32_t file_close(const FileRoutines& r, uint32_t* handle) {
   if (r.close == nullptr) fatal_missing_routine(Routine::kClose);
+  const RoutineCall routine;
   return r.close(handle);
 }
 
@@ -175,12 +179,14 @@ uint32_t file_discard(const FileRoutines& r, uint32_t* handle) {
 uint32_t file_read(const FileRoutines& r, uint32_t* handle, uint8_t* offset_be, uint8_t* count_be, uint8_t* flags,
                    void* buffer) {
   if (r.read == nullptr) fatal_missing_routine(Routine::kRead);
+  const RoutineCall routine;
   return r.read(handle, offset_be, count_be, flags, buffer);
 }
 
 uint32_t file_write(const FileRoutines& r, uint32_t* handle, uint8_t* offset_be, uint8_t* count_be, uint8_t* flags,
                     const void* buffer) {
   if (r.write == nullptr) fatal_missing_routine(Routine::kWrite);
+  const RoutineCall routine;
   return r.write(handle, offset_be, count_be, flags, const_cast<void*>(buffer));
 }
 

@@ -37,6 +37,7 @@ uint32_t register_routine(const char* name, void* routine);
 [[noreturn]] void fatal_missing_routine(Routine routine);
 
 // The calls themselves, through a selection; a missing routine is fatal.
+// While a routine runs, every entry it calls is refused (RoutineCall).
 uint32_t file_create(const FileRoutines& r, const char* file_name, uint32_t* handle_out);
 uint32_t file_open(const FileRoutines& r, const char* file_name, uint32_t* handle_out);
 uint32_t file_close(const FileRoutines& r, uint32_t* handle);

@@ -2,11 +2,11 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <new>
 #include <vector>
 
 #include "platform/faults.h"
+#include "platform/memory.h"
 #include "quillmar.h"
 
 namespace qm {
@@ -14,10 +14,20 @@ namespace {
 
 constexpr uint64_t kHeapBound = 0xFFFFFFFFull;  // u32 offsets address at most this many bytes
 
-// Heap ids are indices into this table; id 0 is never handed out.
+constexpr uint32_t kIds = 0x10000;  // ids 1 to 65535; 0 is never handed out
+
+struct HeapSlot {
+  Heap* heap = nullptr;
+  uint16_t next_free = 0;  // the closed id reused after this one; 0: none
+};
+
+// Heap ids are indices into this table.  Fresh ids are handed out first,
+// then closed ones oldest first, from a queue threaded through the slots
+// (so closing allocates nothing): a host's stale id names no heap until
+// every other id has been used.
 struct HeapTable {
-  std::vector<Heap*> heaps{nullptr};
-  std::deque<uint16_t> free_ids;  // oldest first; a queue, so reusing an id costs O(1)
+  std::vector<HeapSlot> slots;
+  uint16_t free_head = 0, free_tail = 0;
 };
 
 HeapTable& table() {
@@ -25,12 +35,41 @@ HeapTable& table() {
   return t;
 }
 
+// An id for a new heap, or 0 when none can be had.
+uint16_t take_id(HeapTable& t) {
+  if (t.slots.size() < kIds) {
+    try {
+      if (t.slots.empty()) t.slots.emplace_back();  // id 0
+      t.slots.emplace_back();
+      return static_cast<uint16_t>(t.slots.size() - 1);
+    } catch (const std::bad_alloc&) {
+      // No memory for a fresh id: a closed one will do.
+    }
+  }
+  const uint16_t id = t.free_head;
+  if (id != 0) {
+    t.free_head = t.slots[id].next_free;
+    if (t.free_head == 0) t.free_tail = 0;
+  }
+  return id;
+}
+
+void queue_free_id(HeapTable& t, uint16_t id) {
+  t.slots[id] = HeapSlot{};
+  if (t.free_tail == 0) {
+    t.free_head = id;
+  } else {
+    t.slots[t.free_tail].next_free = id;
+  }
+  t.free_tail = id;
+}
+
 bool grow(Heap& heap, size_t needed) {
   if (needed <= heap.capacity) return true;
   size_t capacity = heap.capacity < 4096 ? 4096 : heap.capacity;
   while (capacity < needed) capacity = capacity > (SIZE_MAX / 2) ? needed : capacity * 2;
   if (capacity > kHeapBound + 1) capacity = needed;
-  void* data = std::realloc(heap.data, capacity);
+  void* data = block_realloc(heap.data, capacity);
   if (data == nullptr) return false;
   heap.data = static_cast<uint8_t*>(data);
   heap.capacity = capacity;
@@ -46,33 +85,25 @@ uint32_t heap_open(uint16_t* id_out, uint16_t* unused_out) {
   HeapTable& t = table();
   Heap* heap = new (std::nothrow) Heap;
   if (heap == nullptr) return QUILLMAR_ERR_NO_MEMORY;
-  uint16_t id;
-  // Fresh ids first, so that a host holding a closed heap's id is unlikely
-  // to read another tree's text through it.
-  if (t.heaps.size() <= 0xFFFF) {
-    id = static_cast<uint16_t>(t.heaps.size());
-    t.heaps.push_back(nullptr);
-  } else if (!t.free_ids.empty()) {
-    id = t.free_ids.front();
-    t.free_ids.pop_front();
-  } else {
+  const uint16_t id = take_id(t);
+  if (id == 0) {
     delete heap;
     return QUILLMAR_ERR_NO_MEMORY;
   }
-  t.heaps[id] = heap;
+  t.slots[id].heap = heap;
   *id_out = id;
   return 0;
 }
 
 Heap* heap_get(uint16_t id) {
   HeapTable& t = table();
-  return id < t.heaps.size() ? t.heaps[id] : nullptr;
+  return id < t.slots.size() ? t.slots[id].heap : nullptr;
 }
 
 uint8_t* heap_reserve(Heap& heap, uint32_t offset, uint32_t length) {
   const uint64_t end = uint64_t{offset} + length;
   if (end > kHeapBound) return nullptr;
-  if (fault_hit(Fault::kHeapGrow) && end > heap.capacity) return nullptr;
+  if (end > heap.capacity && fault_hit(Fault::kHeapGrow)) return nullptr;
   if (!grow(heap, static_cast<size_t>(end))) return nullptr;
   if (offset > heap.extent) std::memset(heap.data + heap.extent, 0, offset - heap.extent);
   if (end > heap.extent) heap.extent = static_cast<size_t>(end);
@@ -91,10 +122,7 @@ uint32_t heap_write(uint16_t id, uint32_t offset, uint32_t length, const void* s
 
 uint32_t heap_read(uint16_t id, uint32_t offset, uint32_t length, void* dst) {
   Heap* heap = heap_get(id);
-  if (heap == nullptr || uint64_t{offset} + length > heap->extent) {
-    if (length != 0) std::memset(dst, 0, length);
-    return QUILLMAR_ERR_HEAP;
-  }
+  if (heap == nullptr || uint64_t{offset} + length > heap->extent) return QUILLMAR_ERR_HEAP;
   if (length != 0) std::memcpy(dst, heap->data + offset, length);
   return 0;
 }
@@ -105,12 +133,7 @@ uint32_t heap_close(uint16_t id) {
   if (heap == nullptr) return QUILLMAR_ERR_HEAP;
   std::free(heap->data);
   delete heap;
-  t.heaps[id] = nullptr;
-  try {
-    t.free_ids.push_back(id);
-  } catch (const std::bad_alloc&) {
-    // Out of memory: the id is not reused, which costs one of 65535 ids.
-  }
+  queue_free_id(t, id);
   return 0;
 }
 

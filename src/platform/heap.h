@@ -17,6 +17,7 @@ struct Heap {
 
 uint32_t heap_open(uint16_t* id_out, uint16_t* unused_out);
 uint32_t heap_write(uint16_t id, uint32_t offset, uint32_t length, const void* src);
+// Copies nothing, and fails, unless the whole range was written.
 uint32_t heap_read(uint16_t id, uint32_t offset, uint32_t length, void* dst);
 uint32_t heap_close(uint16_t id);
 

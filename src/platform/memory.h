@@ -1,5 +1,9 @@
-// Memory blocks for tree control blocks, name tables and name entries.
+// Memory blocks for tree control blocks, name tables and name entries, and
+// the growable blocks of the heaps and the writer's line.  Every block the
+// library takes from the C allocator comes through here, where the test
+// build can make any one of them fail.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 namespace qm {
@@ -9,5 +13,8 @@ constexpr uint32_t kMemFlags = 2;
 // A block of `size` bytes, contents undefined; *out is nullptr on failure.
 uint32_t mem_alloc(void** out, uint32_t size, uint32_t flags);
 uint32_t mem_free(void* block);
+
+// std::realloc, or nullptr (the block left as it was) when memory runs out.
+void* block_realloc(void* block, size_t size);
 
 }  // namespace qm

@@ -71,7 +71,7 @@ uint32_t dump_tree() {
     NodeRecord scan;
     status = read_node(c.node_cursor, scan);
     names_fetch(scan.name_slot);
-    uint8_t text[kTextColumns];
+    uint8_t text[kTextColumns] = {};
     uint32_t text_len = 0;
     if (scan.type != kElement && scan.value != 0) {
       status = read_text_length(scan.value, &text_len);

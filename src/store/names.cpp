@@ -15,6 +15,26 @@ bool matches(const NameEntry* e, const uint8_t* bytes, uint16_t length, uint32_t
   return e->hash == hash && e->length == length && (length == 0 || std::memcmp(e->bytes, bytes, length) == 0);
 }
 
+// Probes from the name's home slot.  True when it is stored, with its slot
+// in *slot; else *slot is where it belongs (the home slot when the 509 are
+// full and it is in no overflow slot either).
+bool probe(const NameTable& t, const uint8_t* bytes, uint16_t length, uint32_t hash, uint16_t* slot) {
+  const uint16_t home = home_slot(hash);
+  uint16_t at = home;
+  for (uint32_t probes = 0; probes <= kPrimarySlots; ++probes) {
+    const NameEntry* e = t.slots[at - 1];
+    if (e == nullptr || matches(e, bytes, length, hash)) {
+      *slot = at;
+      return e != nullptr;
+    }
+    at = at == kPrimarySlots ? 1 : static_cast<uint16_t>(at + 1);
+  }
+  // The 509 are full: the name can only be in an overflow slot.
+  const auto it = t.overflow.find(std::string_view(reinterpret_cast<const char*>(bytes), length));
+  *slot = it != t.overflow.end() ? it->second : home;
+  return it != t.overflow.end();
+}
+
 }  // namespace
 
 uint32_t name_hash(const uint8_t* bytes, size_t length) {
@@ -54,30 +74,13 @@ void names_lookup_hashed(const uint8_t* bytes, uint16_t length, uint32_t hash) {
   c.lookup_hash = hash;
   c.lookup_len = length;
   c.name_found = false;
-  const uint16_t home = home_slot(hash);
-  c.lookup_slot = home;
-  NameTable* t = c.names;
-  if (t == nullptr) return;
-  uint16_t slot = home;
-  for (uint32_t probes = 0; probes <= kPrimarySlots; ++probes) {
-    const NameEntry* e = t->slots[slot - 1];
-    if (e == nullptr) {
-      c.lookup_slot = slot;
-      return;
-    }
-    if (matches(e, bytes, length, hash)) {
-      c.lookup_slot = slot;
-      c.name_found = true;
-      return;
-    }
-    slot = slot == kPrimarySlots ? 1 : static_cast<uint16_t>(slot + 1);
-  }
-  // The 509 are full: the name can only be in an overflow slot.
-  const auto it = t->overflow.find(std::string_view(reinterpret_cast<const char*>(bytes), length));
-  if (it != t->overflow.end()) {
-    c.lookup_slot = it->second;
-    c.name_found = true;
-  }
+  c.lookup_slot = home_slot(hash);
+  if (c.names != nullptr) c.name_found = probe(*c.names, bytes, length, hash, &c.lookup_slot);
+}
+
+uint16_t names_slot_of(const NameTable& table, const uint8_t* bytes, uint16_t length) {
+  uint16_t slot;
+  return probe(table, bytes, length, name_hash(bytes, length), &slot) ? slot : 0;
 }
 
 void names_lookup(const uint8_t* bytes, uint16_t length) { names_lookup_hashed(bytes, length, name_hash(bytes, length)); }

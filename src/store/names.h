@@ -48,6 +48,9 @@ uint32_t names_destroy(NameTable* table);
 // their result in lookup_slot and name_found.
 void names_lookup(const uint8_t* bytes, uint16_t length);
 void names_lookup_hashed(const uint8_t* bytes, uint16_t length, uint32_t hash);
+// The slot of a name in a table, or 0 when it is not there; no register
+// changes.
+uint16_t names_slot_of(const NameTable& table, const uint8_t* bytes, uint16_t length);
 // After a lookup that found nothing: stores the name in lookup_slot, or in
 // the next overflow slot when the 509 are full, and leaves its slot in
 // lookup_slot.  Non-zero when memory runs out or 65535 names are stored.

@@ -55,7 +55,7 @@ uint32_t append_text(uint32_t length, const void* data) {
 }
 
 uint32_t read_text_length(uint32_t offset, uint32_t* length) {
-  uint8_t bytes[4];
+  uint8_t bytes[4] = {};
   const uint32_t status = heap_read(ctx().text_heap, offset, 4, bytes);
   *length = load_le32(bytes);
   return status;

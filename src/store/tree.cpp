@@ -12,20 +12,29 @@
 namespace qm {
 namespace {
 
-// A handle is (generation << 20) | (index + 1): non-zero, below 2^31, and a
-// closed tree's handle stops matching once its slot is reused.
-constexpr uint32_t kIndexBits = 20;
+// A handle is (generation << 15) | (index + 1): non-zero and below 2^31.
+// Each tree takes two of the 65535 heap ids, so at most 32767 trees exist at
+// once and 15 bits number their slots; the other 16 count the slot's reuses,
+// from 1 (so no number below 32768 is a handle).  Fresh slots are taken
+// first and closed ones reused oldest first, so a closed tree's handle could
+// only come back after 32767 x 65535 trees.
+constexpr uint32_t kIndexBits = 15;
 constexpr uint32_t kIndexMask = (1u << kIndexBits) - 1;
-constexpr uint32_t kGenerationMask = 0x7FF;
+constexpr uint32_t kMaxTrees = kIndexMask;
+constexpr uint32_t kGenerationMask = 0xFFFF;
+constexpr uint32_t kNoSlot = 0xFFFFFFFF;
 
 struct Slot {
   Tree* tree = nullptr;
   uint32_t generation = 1;
+  uint32_t next_free = kNoSlot;  // the closed slot reused after this one
 };
 
+// Closed slots wait in a queue threaded through the slots themselves, so
+// closing a tree allocates nothing.
 struct TreeTable {
   std::vector<Slot> slots;
-  std::vector<uint32_t> free;  // indices of closed slots
+  uint32_t free_head = kNoSlot, free_tail = kNoSlot;
   uint32_t open = 0;
 };
 
@@ -43,6 +52,37 @@ void discard(Tree* tree) {
   names_destroy(tree->name_slots);
   tree->~Tree();
   mem_free(tree);
+}
+
+// A slot for a new tree: a fresh one while there are fewer than kMaxTrees,
+// else the one closed longest ago.  kNoSlot when none can be had.
+uint32_t take_slot(TreeTable& t) {
+  if (t.slots.size() < kMaxTrees) {
+    try {
+      t.slots.emplace_back();
+      return static_cast<uint32_t>(t.slots.size() - 1);
+    } catch (const std::bad_alloc&) {
+      // No memory for a fresh slot: a closed one will do.
+    }
+  }
+  const uint32_t index = t.free_head;
+  if (index == kNoSlot) return kNoSlot;
+  t.free_head = t.slots[index].next_free;
+  if (t.free_head == kNoSlot) t.free_tail = kNoSlot;
+  return index;
+}
+
+void queue_free_slot(TreeTable& t, uint32_t index) {
+  Slot& slot = t.slots[index];
+  slot.tree = nullptr;
+  slot.generation = slot.generation == kGenerationMask ? 1 : slot.generation + 1;
+  slot.next_free = kNoSlot;
+  if (t.free_tail == kNoSlot) {
+    t.free_head = index;
+  } else {
+    t.slots[t.free_tail].next_free = index;
+  }
+  t.free_tail = index;
 }
 
 }  // namespace
@@ -74,20 +114,8 @@ uint32_t tree_create(uint32_t* status) {
     discard(tree);
     return 0;
   }
-  uint32_t index;
-  if (!t.free.empty()) {
-    index = t.free.back();
-    t.free.pop_back();
-  } else if (t.slots.size() < kIndexMask) {
-    try {
-      t.slots.emplace_back();
-    } catch (const std::bad_alloc&) {
-      discard(tree);
-      *status = QUILLMAR_ERR_NO_MEMORY;
-      return 0;
-    }
-    index = static_cast<uint32_t>(t.slots.size() - 1);
-  } else {
+  const uint32_t index = take_slot(t);
+  if (index == kNoSlot) {
     discard(tree);
     *status = QUILLMAR_ERR_NO_MEMORY;
     return 0;
@@ -111,11 +139,7 @@ uint32_t tree_release(uint32_t handle) {
   names_destroy(tree->name_slots);
   tree->~Tree();
   const uint32_t status = mem_free(tree);
-  const uint32_t index = (handle & kIndexMask) - 1;
-  Slot& slot = t.slots[index];
-  slot.tree = nullptr;
-  slot.generation = slot.generation == kGenerationMask ? 1 : slot.generation + 1;
-  t.free.push_back(index);
+  queue_free_slot(t, (handle & kIndexMask) - 1);
   --t.open;
   Context& c = ctx();
   c.current_tree = 0;
@@ -127,6 +151,8 @@ uint32_t tree_release(uint32_t handle) {
 
 uint32_t trees_open() { return table().open; }
 
-void forget_edit_hints(Tree&) {}
+void forget_edit_hints(Tree& tree) {
+  for (EditHint& hint : tree.hints) hint = EditHint{};
+}
 
 }  // namespace qm

@@ -18,6 +18,21 @@ struct TextAttributeIndex {
 
 struct NameTable;
 
+// Where an add of a name under a parent went, so that the next add of the
+// same name under the same parent takes its place without walking the
+// parent's subtree again (api/editing.cpp).  `found` is the first ELEMENT of
+// the name below the parent, in the search's order, and `last` the end of
+// its run; with no such element (found 0), `last` is the last node of the
+// parent's chain, or 0 when not known.
+struct EditHint {
+  uint32_t parent = 0;  // 0: nothing remembered
+  uint32_t found = 0;
+  uint32_t last = 0;
+  uint32_t used = 0;  // when it last served, to reuse the oldest
+  uint16_t slot = 0;
+};
+constexpr int kEditHints = 4;  // enough for a parent, its children and theirs built in turn
+
 struct Tree {
   uint16_t node_heap = 0;
   uint16_t text_heap = 0;
@@ -31,6 +46,8 @@ struct Tree {
   // The first attribute of each DATA or CDATA element that has any, by the
   // element's offset (store/text_attributes.h).
   TextAttributeIndex text_attrs;
+  EditHint hints[kEditHints];
+  uint32_t hint_clock = 0;
 };
 
 // Makes a new tree one that holds UTF-8.
@@ -39,12 +56,17 @@ inline void make_utf8_tree(Tree& tree) {
   tree.utf8 = 1;
 }
 
-// Called after every edit that relinks a chain of the tree: whatever the
-// tree remembers of its chains to speed up later edits is dropped.
+// Drops whatever the tree remembers of its chains to speed up later adds.
+// Every edit that changes a link of a chain must call it, except the adds
+// of XMLADDCHILDELMNT, XMLINSCHILDELMNT and XMLADDATTRIBUTE, which keep the
+// memory right themselves: a removal, a node moved or relinked, a value
+// replaced by a chain, records written by hand.  Forgetting is always safe;
+// remembering past such an edit could put a later add in the wrong place.
 void forget_edit_hints(Tree& tree);
 
 // The open tree behind a handle, or nullptr for 0, a closed or a made-up
-// handle.  Handles are non-zero, below 2^31, and carry a generation count.
+// handle.  Handles are non-zero, below 2^31, and carry a generation count;
+// a closed tree's handle does not come back for billions of trees.
 Tree* tree_of(uint32_t handle);
 
 // Creates an empty tree, makes it current and returns its handle; 0 (and

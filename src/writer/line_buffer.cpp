@@ -5,6 +5,7 @@
 #include "frame/context.h"
 #include "platform/bytes.h"
 #include "platform/file_provider.h"
+#include "platform/memory.h"
 
 namespace qm {
 namespace {
@@ -21,7 +22,7 @@ void write_out(const uint8_t* data, size_t size) {
 }
 
 bool reallocate(LineBuffer& b, size_t capacity) {
-  void* data = std::realloc(b.data, capacity);
+  void* data = block_realloc(b.data, capacity);
   if (data == nullptr) return false;
   b.data = static_cast<uint8_t*>(data);
   b.capacity = capacity;

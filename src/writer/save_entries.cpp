@@ -3,6 +3,7 @@
 
 #include "frame/context.h"
 #include "quillmar.h"
+#include "store/reachable.h"
 #include "store/records.h"
 #include "store/tree.h"
 #include "writer/save_session.h"
@@ -40,19 +41,20 @@ bool has_root() {
 extern "C" {
 
 QUILLMAR_API uint32_t QUILLMAR_CALL XMLSETUTF8(uint32_t tree) {
-  ensure_initialised();
+  QM_ENTER_OR_REFUSE(QUILLMAR_ERR_BUSY);
   if (!select_tree(tree)) return QUILLMAR_ERR_NO_TREE;
   ctx().tree->utf8 = 1;
   return 0;
 }
 
 QUILLMAR_API uint32_t QUILLMAR_CALL XMLSAVE(const char* file_name, uint32_t tree) {
-  ensure_initialised();
+  QM_ENTER_OR_REFUSE(QUILLMAR_ERR_BUSY);
   // A host routine that saves in the middle of a load or a save would take
   // over the file it is working on.
   if (ctx().save.active || ctx().load.active) return QUILLMAR_ERR_FILE_CREATE;
   if (!select_tree(tree)) return QUILLMAR_ERR_NO_TREE;
   if (!has_root()) return QUILLMAR_ERR_EMPTY_TREE;
+  if (const uint32_t unwritable = check_names_writable(); unwritable != 0) return unwritable;
   const uint32_t status = save_begin(file_name);
   if (status != 0) return status;
   ctx().save.busy = true;
@@ -64,7 +66,7 @@ QUILLMAR_API uint32_t QUILLMAR_CALL XMLSAVE(const char* file_name, uint32_t tree
 // Writes only inside a save, and not from a host routine the save is
 // calling: outside one there is no file to write to.
 QUILLMAR_API uint32_t QUILLMAR_CALL XMLWRITEELEMENT(uint32_t node, uint8_t indent) {
-  ensure_initialised();
+  QM_ENTER_OR_REFUSE(QUILLMAR_NO);
   const SaveState& s = ctx().save;
   if (!s.active || s.busy || !load_current_tree()) return QUILLMAR_NO;
   return serialise(node, indent);

@@ -5,6 +5,8 @@
 
 #include "frame/context.h"
 #include "store/text_attributes.h"
+#include "quillmar.h"
+#include "store/walk.h"
 #include "writer/line_buffer.h"
 #include "writer/line_text.h"
 #include "writer/tree_reader.h"
@@ -37,6 +39,14 @@ Writer writer_of_save() {
   return Writer{c, c.save.line, tree_reader(), c.save.utf8};
 }
 
+// False once `bound` has run out, the chain being written going round in a
+// cycle; the save then ends with QUILLMAR_ERR_CYCLE.
+bool within(Writer& w, WalkBound& bound) {
+  if (bound.step()) return true;
+  if (w.c.save.write_status == 0) w.c.save.write_status = QUILLMAR_ERR_CYCLE;
+  return false;
+}
+
 void put_name_of(Writer& w, uint16_t slot) { put_name(w.line, name_at(w.tree, slot), w.utf8); }
 
 void put_end_tag(Writer& w, uint16_t name_slot) {
@@ -61,7 +71,8 @@ void put_attribute(Writer& w, const NodeRecord& r) {
 // at the last attribute.
 uint32_t put_attributes(Writer& w, uint32_t first) {
   uint32_t first_child = 0;
-  for (uint32_t at = first; !ends_chain(w.tree, at);) {
+  WalkBound bound(w.tree.next_node);
+  for (uint32_t at = first; !ends_chain(w.tree, at) && within(w, bound);) {
     const NodeRecord r = record_at(w.tree, at);
     if (r.type == kAttribute) {
       put_attribute(w, r);
@@ -138,9 +149,10 @@ void write_cdata(Writer& w, const NodeRecord& r, uint8_t indent) {
 uint8_t write_siblings(Writer& w, uint32_t cursor, uint8_t indent) {
   SaveState& s = w.c.save;
   std::vector<OpenElement> open;
+  WalkBound bound(w.tree.next_node);
   uint8_t result = kNo;
   for (;;) {
-    while (!ends_chain(w.tree, cursor)) {
+    while (!ends_chain(w.tree, cursor) && within(w, bound)) {
       const NodeRecord r = record_at(w.tree, cursor);
       if (r.type == kAttribute) {
         cursor = r.next;

@@ -1,16 +1,18 @@
-// An operator new of this test program's own that can be made to fail: the
-// allocations the library makes through the C++ runtime (strings, tables,
-// stacks) are failed one at a time, wherever they are.
+// Allocations failed one at a time, wherever they are: the test build's
+// operator new (tests/alloc_faults.cpp) and the library's own malloc and
+// realloc calls all pass the allocation fault.
 #pragma once
 #include <cstdint>
 
+#include "platform/faults.h"
+
 namespace alloctest {
 
-// Makes the n-th next allocation (1 = the very next) throw std::bad_alloc,
-// or return null for the nothrow forms; 0 disarms.
-void fail_allocation(uint32_t nth);
+// Makes the n-th next allocation (1 = the very next) fail: operator new
+// throws std::bad_alloc, the nothrow forms and malloc give null; 0 disarms.
+inline void fail_allocation(uint32_t nth) { qm::fault_arm(qm::Fault::kAllocation, nth); }
 // True while an allocation is armed to fail and has not come yet.
-bool allocation_armed();
+inline bool allocation_armed() { return qm::fault_armed(qm::Fault::kAllocation); }
 
 // Runs `setup` and then `step` with the step's first, second, ...
 // allocation failed in turn, until a run makes fewer allocations than the

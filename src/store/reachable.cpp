@@ -1,0 +1,45 @@
+#include "store/reachable.h"
+
+#include <new>
+#include <vector>
+
+#include "frame/context.h"
+#include "quillmar.h"
+#include "store/names.h"
+#include "store/records.h"
+#include "store/text_attributes.h"
+#include "store/walk.h"
+
+namespace qm {
+
+uint32_t check_names_writable() {
+  Context& c = ctx();
+  const uint16_t empty = c.names == nullptr ? 0 : names_slot_of(*c.names, nullptr, 0);
+  if (empty == 0) return 0;
+  WalkBound bound(c.tree->next_node);
+  std::vector<uint32_t> chains;  // first nodes of the chains still to walk
+  try {
+    chains.push_back(1);
+    while (!chains.empty()) {
+      uint32_t at = chains.back();
+      chains.pop_back();
+      while (!is_end_of_chain(at)) {
+        if (!bound.step()) return QUILLMAR_ERR_CYCLE;
+        NodeRecord r;
+        read_node(at, r);
+        if (r.name_slot == empty) return QUILLMAR_ERR_NAME;
+        if (r.type == kElement) {
+          chains.push_back(r.value);
+        } else if (r.type != kAttribute) {
+          chains.push_back(text_attributes(*c.tree, at));
+        }
+        at = r.next;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    return QUILLMAR_ERR_NO_MEMORY;
+  }
+  return 0;
+}
+
+}  // namespace qm

@@ -1,0 +1,343 @@
+// Calls that overlap: a host's byte-stream routine calling in during a
+// load or a save, and two threads calling at once.  Every overlapping call
+// is refused with its entry's refusal value, and the trees the calls would
+// have touched stay whole.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "frame/context.h"
+#include "platform/bytes.h"
+#include "quillmar.h"
+#include "store/tree.h"
+#include "test_load_host.h"
+
+namespace {
+
+// Files in memory, with a hook run on every read and every write.
+struct HookedFiles {
+  std::map<std::string, std::string> files;
+  std::map<uint32_t, std::string> open;  // handle to file name
+  uint32_t next_handle = 1;
+  std::function<void()> on_read, on_write;
+};
+
+HookedFiles* files = nullptr;
+
+uint32_t QUILLMAR_CALL hf_open(const char* name, uint8_t*, uint8_t*, uint8_t*, uint32_t* handle) {
+  if (files->files.count(name) == 0) return 0x71;
+  *handle = files->next_handle++;
+  files->open[*handle] = name;
+  return 0;
+}
+uint32_t QUILLMAR_CALL hf_create(const char* name, uint8_t*, uint8_t*, uint8_t*, uint32_t* handle) {
+  *handle = files->next_handle++;
+  files->open[*handle] = name;
+  files->files[name].clear();
+  return 0;
+}
+uint32_t QUILLMAR_CALL hf_close(uint32_t* handle) { return files->open.erase(*handle) == 1 ? 0 : 0x7F; }
+uint32_t QUILLMAR_CALL hf_read(uint32_t* handle, uint8_t* offset_be, uint8_t* count_be, uint8_t* flags,
+                               void* buffer) {
+  if (files->open.count(*handle) == 0) return 0x7F;
+  if (files->on_read) files->on_read();
+  const std::string& file = files->files[files->open[*handle]];
+  if (*flags == 128) {
+    qm::store_be64(offset_be, file.size());
+    return 0;
+  }
+  const uint64_t offset = qm::load_be64(offset_be);
+  const uint32_t count = qm::load_be32(count_be);
+  if (offset > file.size() || count > file.size() - offset) return 0x7E;
+  std::memcpy(buffer, file.data() + offset, count);
+  return 0;
+}
+uint32_t QUILLMAR_CALL hf_write(uint32_t* handle, uint8_t* offset_be, uint8_t* count_be, uint8_t*, void* buffer) {
+  if (files->open.count(*handle) == 0) return 0x7F;
+  if (files->on_write) files->on_write();
+  std::string& file = files->files[files->open[*handle]];
+  if (qm::load_be64(offset_be) != file.size()) return 0x7D;
+  file.append(static_cast<const char*>(buffer), qm::load_be32(count_be));
+  return 0;
+}
+
+const char* const kRoutineNames[] = {"open-bs-file", "create-bs-file", "close-bs-file", "read-bs-file",
+                                     "write-bs-file"};
+
+// About 72 KB, read in 18 blocks.
+std::string big_document() {
+  std::string doc = "<state version=\"3\">\n";
+  for (int i = 0; i < 1500; ++i)
+    doc += "  <bp file=\"src/f" + std::to_string(i) + ".c\" line=\"" + std::to_string(i) + "\"><c>x</c></bp>\n";
+  return doc + "</state>\n";
+}
+
+struct Overlaps : ::testing::Test {
+  HookedFiles host;
+  uint32_t other = 0;  // a tree the overlapping calls aim at
+  uint16_t other_heap = 0;
+  std::string other_records, other_saved;
+
+  void SetUp() override {
+    files = &host;
+    const void* routines[] = {reinterpret_cast<void*>(&hf_open), reinterpret_cast<void*>(&hf_create),
+                              reinterpret_cast<void*>(&hf_close), reinterpret_cast<void*>(&hf_read),
+                              reinterpret_cast<void*>(&hf_write)};
+    for (int i = 0; i < 5; ++i) quillmar_register_routine(kRoutineNames[i], const_cast<void*>(routines[i]));
+    QUILLMAR('y');
+    host.files["doc.xml"] = big_document();
+    host.files["other.xml"] = "<o><x a=\"1\"/><x a=\"2\"/><d>text</d></o>";
+    other = XMLLOAD("other.xml", &other_heap);
+    ASSERT_NE(other, 0u);
+    other_records = qmtest::LoadHost::records(other);
+    ASSERT_EQ(XMLSAVE("other-saved.xml", other), 0u);
+    other_saved = host.files["other-saved.xml"];
+  }
+  void TearDown() override {
+    host.on_read = host.on_write = nullptr;
+    XMLCLOSETREE(other);
+    for (const char* name : kRoutineNames) quillmar_register_routine(name, nullptr);
+    QUILLMAR('n');
+    files = nullptr;
+  }
+
+  // What a load of doc.xml gives when nothing overlaps it.
+  std::string clean_load() {
+    uint16_t heap;
+    const uint32_t tree = XMLLOAD("doc.xml", &heap);
+    EXPECT_NE(tree, 0u);
+    const std::string records = qmtest::LoadHost::records(tree);
+    XMLCLOSETREE(tree);
+    return records;
+  }
+
+  // The other tree answers and saves as before.
+  void expect_other_whole() {
+    EXPECT_EQ(qmtest::LoadHost::records(other), other_records);
+    EXPECT_EQ(XMLSAVE("other-saved.xml", other), 0u);
+    EXPECT_EQ(host.files["other-saved.xml"], other_saved);
+  }
+};
+
+// Every entry, aimed at `tree` with arguments under which it would find,
+// make or change something: each must give its refusal value instead.
+void expect_every_entry_refused(uint32_t tree, uint16_t heap) {
+  const uint32_t x = 12;  // the first x element of the other tree
+  char name_out[QUILLMAR_NAME_MAX + 1] = "untouched";
+  uint8_t bytes[4] = {9, 9, 9, 9};
+  uint8_t record[QUILLMAR_RECORD_SIZE] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, QUILLMAR_ELEMENT};
+  uint16_t heap_out = 0xBEEF;
+  const uint32_t busy = QUILLMAR_ERR_BUSY;
+  const struct {
+    const char* entry;
+    uint32_t result, refused;
+  } calls[] = {
+      {"QUILLMAR", QUILLMAR('y'), busy},
+      {"XMLLOAD", XMLLOAD("other.xml", &heap_out), 0},
+      {"XMLCREATE", XMLCREATE(&heap_out), 0},
+      {"XMLSAVE", XMLSAVE("elsewhere.xml", tree), busy},
+      {"XMLSETUTF8", XMLSETUTF8(tree), busy},
+      {"XMLTRAVERSE", XMLTRAVERSE(tree), busy},
+      {"XMLGETELEMENT", XMLGETELEMENT(tree, x, "x"), 0},
+      {"XMLGETCHILD", XMLGETCHILD(tree, 0, "x"), 0},
+      {"XMLCHILDELEMENT", XMLCHILDELEMENT(tree, 0), 0},
+      {"XMLNEXTELEMENT", XMLNEXTELEMENT(tree, x), 0},
+      {"XMLGETELEMENTNAME", XMLGETELEMENTNAME(tree, 1, name_out), 0},
+      {"XMLGETATTRIB", XMLGETATTRIB(tree, x, "a"), 0},
+      {"XMLGETELTDATA", XMLGETELTDATA(tree, 0, "d"), 0},
+      {"XMLGETNEXTELTDATA", XMLGETNEXTELTDATA(tree), 0},
+      {"XMLADDATTRIBUTE", XMLADDATTRIBUTE(tree, 1, 1, "n", "1"), 0},
+      {"XMLADDCHILDELMNT", XMLADDCHILDELMNT(tree, 0, QUILLMAR_DATA, 1, "n", "1"), 0},
+      {"XMLINSCHILDELMNT", XMLINSCHILDELMNT(tree, 0, QUILLMAR_DATA, 1, "n", "1"), 0},
+      {"XMLDELELEMENTS", XMLDELELEMENTS(tree, 0, "x"), 0},
+      {"XMLELEMENT", XMLELEMENT(&tree, record), 0},
+      {"XMLWRITEELEMENT", XMLWRITEELEMENT(1, 0), QUILLMAR_NO},
+      {"XMLFINDIT", XMLFINDIT(1), busy},
+      {"XMLFINDITNONAME", XMLFINDITNONAME(1), busy},
+      {"XMLCLOSETREE", XMLCLOSETREE(tree), busy},
+      {"quillmar_heap_read", quillmar_heap_read(heap, 1, 4, bytes), busy},
+      {"quillmar_register_routine", quillmar_register_routine("read-bs-file", reinterpret_cast<void*>(&hf_read)), busy},
+      {"quillmar_copy_text", quillmar_copy_text(tree, 1, bytes, 4), 0},
+  };
+  for (const auto& call : calls) EXPECT_EQ(call.result, call.refused) << call.entry;
+  EXPECT_STREQ(name_out, "untouched");
+  EXPECT_EQ(heap_out, 0xBEEF);
+  EXPECT_EQ(bytes[0], 9);
+}
+
+// A read-only search of another tree from inside the read routine once made
+// the load return a tree without data and wrecked the other tree.
+TEST_F(Overlaps, ASearchOfAnotherTreeFromTheReadRoutineIsRefused) {
+  const std::string want = clean_load();
+  std::vector<uint32_t> found;
+  host.on_read = [&] { found.push_back(XMLGETCHILD(other, 0, "x")); };
+  uint16_t heap;
+  const uint32_t tree = XMLLOAD("doc.xml", &heap);
+  host.on_read = nullptr;
+  ASSERT_NE(tree, 0u);
+  const size_t reads = 1 + (host.files["doc.xml"].size() + 4095) / 4096;  // the size query, then the blocks
+  EXPECT_EQ(found, std::vector<uint32_t>(reads, 0u));
+  EXPECT_EQ(qmtest::LoadHost::records(tree), want);
+  EXPECT_EQ(XMLCLOSETREE(tree), 0u);
+  expect_other_whole();
+}
+
+TEST_F(Overlaps, EveryEntryCalledFromTheReadOrWriteRoutineIsRefused) {
+  const std::string want = clean_load();
+  bool inside = false;  // unrefused calls could call the routines again
+  int hooked = 0;
+  const auto refuse_all = [&] {
+    if (inside) return;
+    inside = true;
+    ++hooked;
+    expect_every_entry_refused(other, other_heap);
+    inside = false;
+  };
+  host.on_read = refuse_all;
+  uint16_t heap;
+  const uint32_t tree = XMLLOAD("doc.xml", &heap);
+  ASSERT_NE(tree, 0u);
+  EXPECT_EQ(qmtest::LoadHost::records(tree), want);
+  host.on_read = nullptr;
+  host.on_write = refuse_all;
+  EXPECT_EQ(XMLSAVE("saved.xml", tree), 0u);
+  host.on_write = nullptr;
+  EXPECT_GT(hooked, 100);
+  const uint32_t reloaded = XMLLOAD("saved.xml", &heap);
+  EXPECT_EQ(qmtest::LoadHost::records(reloaded), want);
+  XMLCLOSETREE(reloaded);
+  EXPECT_EQ(XMLCLOSETREE(tree), 0u);
+  expect_other_whole();
+}
+
+// The write routine closing the very tree being saved was a use after free.
+TEST_F(Overlaps, ClosingTheTreeBeingSavedFromTheWriteRoutineIsRefused) {
+  std::vector<uint32_t> closes;
+  host.on_write = [&] { closes.push_back(XMLCLOSETREE(other)); };
+  EXPECT_EQ(XMLSAVE("again.xml", other), 0u);
+  host.on_write = nullptr;
+  ASSERT_FALSE(closes.empty());
+  EXPECT_EQ(closes, std::vector<uint32_t>(closes.size(), QUILLMAR_ERR_BUSY));
+  EXPECT_EQ(host.files["again.xml"], other_saved);
+  expect_other_whole();
+}
+
+// One thread held inside a load (its read routine waits) while another
+// calls every entry: each of those calls is refused.
+TEST_F(Overlaps, AnotherThreadCallingDuringALoadIsRefused) {
+  const std::string want = clean_load();
+  std::mutex m;
+  std::condition_variable cv;
+  bool loading = false, done = false;
+  const std::thread::id loader_id = std::this_thread::get_id();
+  host.on_read = [&] {
+    if (std::this_thread::get_id() != loader_id) return;
+    std::unique_lock<std::mutex> lock(m);
+    loading = true;
+    cv.notify_all();
+    cv.wait_for(lock, std::chrono::seconds(20), [&] { return done; });
+  };
+  std::thread caller([&] {
+    {
+      std::unique_lock<std::mutex> lock(m);
+      cv.wait_for(lock, std::chrono::seconds(20), [&] { return loading; });
+    }
+    expect_every_entry_refused(other, other_heap);
+    std::lock_guard<std::mutex> lock(m);
+    done = true;
+    cv.notify_all();
+  });
+  uint16_t heap;
+  const uint32_t tree = XMLLOAD("doc.xml", &heap);
+  caller.join();
+  host.on_read = nullptr;
+  ASSERT_NE(tree, 0u);
+  EXPECT_EQ(qmtest::LoadHost::records(tree), want);
+  EXPECT_EQ(XMLCLOSETREE(tree), 0u);
+  expect_other_whole();
+}
+
+// Two threads building and reading a tree each, calling without any lock
+// of their own.  A call is either refused or gives exactly what it gives
+// alone; afterwards each tree holds exactly the nodes of the adds that were
+// not refused.  Run many times, as an overlap is a matter of chance.
+TEST(Threads, CallsAtOnceAreRefusedOrCorrectNeverCorrupting) {
+  QUILLMAR('n');
+  struct Log {
+    std::vector<uint32_t> added;  // the i-th add's result: 0 when refused
+    uint32_t wrong = 0;
+  };
+  const auto work = [](uint32_t tree, Log& log, std::atomic<bool>& go) {
+    while (!go.load()) {
+    }
+    for (uint32_t i = 0; i < 400; ++i) {
+      const std::string text = std::to_string(i);
+      const uint32_t at = XMLADDCHILDELMNT(tree, 0, QUILLMAR_DATA, static_cast<uint32_t>(text.size()), "d", text.data());
+      log.added.push_back(at);
+      const uint32_t child = XMLGETCHILD(tree, 0, "e");
+      if (child != 0 && child != 12) ++log.wrong;
+      const uint32_t attr = XMLGETATTRIB(tree, 12, "a");
+      if (attr != 0 && attr != 1) ++log.wrong;
+      const uint32_t status = XMLSETUTF8(tree);
+      if (status != 0 && status != QUILLMAR_ERR_BUSY) ++log.wrong;
+      uint16_t heap;
+      const uint32_t scratch = XMLCREATE(&heap);
+      if (scratch != 0) {
+        uint32_t closed;
+        while ((closed = XMLCLOSETREE(scratch)) == QUILLMAR_ERR_BUSY) {
+        }
+        if (closed != 0) ++log.wrong;
+      }
+    }
+  };
+  const auto make_tree = [] {
+    uint16_t heap;
+    const uint32_t tree = XMLCREATE(&heap);
+    XMLINSCHILDELMNT(tree, 0, QUILLMAR_ELEMENT, 0, "r", nullptr);
+    XMLADDCHILDELMNT(tree, 1, QUILLMAR_ELEMENT, 0, "e", nullptr);  // at 12
+    XMLADDATTRIBUTE(tree, 12, 1, "a", "1");                         // its text at 1
+    return tree;
+  };
+  // The same tree built alone from the adds that went through.
+  const auto replay = [&](const Log& log) {
+    const uint32_t tree = make_tree();
+    for (uint32_t i = 0; i < log.added.size(); ++i) {
+      if (log.added[i] == 0) continue;
+      const std::string text = std::to_string(i);
+      EXPECT_EQ(XMLADDCHILDELMNT(tree, 0, QUILLMAR_DATA, static_cast<uint32_t>(text.size()), "d", text.data()),
+                log.added[i]);
+    }
+    return tree;
+  };
+  const uint32_t before = qm::trees_open();
+  for (int run = 0; run < 25; ++run) {
+    SCOPED_TRACE(run);
+    const uint32_t t1 = make_tree(), t2 = make_tree();
+    Log l1, l2;
+    std::atomic<bool> go{false};
+    std::thread a(work, t1, std::ref(l1), std::ref(go));
+    std::thread b(work, t2, std::ref(l2), std::ref(go));
+    go = true;
+    a.join();
+    b.join();
+    EXPECT_EQ(l1.wrong + l2.wrong, 0u);
+    for (const auto& [tree, log] : {std::pair{t1, &l1}, std::pair{t2, &l2}}) {
+      const uint32_t alone = replay(*log);
+      EXPECT_EQ(qmtest::LoadHost::records(tree), qmtest::LoadHost::records(alone));
+      XMLCLOSETREE(alone);
+      EXPECT_EQ(XMLCLOSETREE(tree), 0u);
+    }
+  }
+  EXPECT_EQ(qm::trees_open(), before);
+}
+
+}  // namespace
