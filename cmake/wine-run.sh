@@ -8,6 +8,9 @@ prefix=$1
 shift
 case $prefix in /*) ;; *) prefix=$(pwd)/$prefix ;; esac
 export WINEPREFIX="$prefix" WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine reads a program's command line from the Unix side in the locale's
+# character set: UTF-8, as the terminals the tests stand for.
+export LC_ALL=C.UTF-8
 unset DISPLAY WAYLAND_DISPLAY
 
 make_prefix() {

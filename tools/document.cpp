@@ -1,11 +1,12 @@
 #include "document.h"
 
+#include "command_line.h"
 #include "save_routines.h"
 
 namespace tool {
 
 Document::Document(const std::string& file, const FileOptions& options)
-    : tree_(quillmar::Tree::load(file, options.single_byte ? quillmar::Encoding::single_byte
+    : tree_(quillmar::Tree::load(library_file_name(file), options.single_byte ? quillmar::Encoding::single_byte
                                                            : quillmar::Encoding::utf8)),
       options_(options) {
   if (!tree_) throw Failure(kUsage, tree_.error());
@@ -16,7 +17,8 @@ Document::Document(const std::string& file, const FileOptions& options)
 void Document::save(const std::string& file) const {
   const bool to_stdout = file == "-";
   const uint32_t status =
-      to_stdout || options_.lf ? save_with_own_routines(tree_, to_stdout ? "" : file, options_.lf) : tree_.save(file);
+      to_stdout || options_.lf ? save_with_own_routines(tree_, to_stdout ? "" : file, options_.lf)
+                                : tree_.save(library_file_name(file));
   if (status != 0) throw Failure(kUsage, quillmar::save_error(status, to_stdout ? "standard output" : file));
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "commands.h"
 #include "document.h"
 
@@ -135,7 +136,7 @@ int main(int argc, char** argv) {
   // ends must not gain a second CR, and values print as on other systems.
   _setmode(_fileno(stdout), _O_BINARY);
 #endif
-  std::vector<std::string> args(argv + 1, argv + argc);
+  std::vector<std::string> args = utf8_arguments(argc, argv);
   if (args.empty()) return fail("quillmar", usage_error("no command"));
   if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     print_help(std::cout);

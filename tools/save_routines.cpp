@@ -1,5 +1,7 @@
 #include "save_routines.h"
 
+#include "command_line.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -41,7 +43,11 @@ uint32_t QUILLMAR_CALL create_routine(const char*, uint8_t*, uint8_t*, uint8_t*,
   if (fs::exists(out.target, ec) && !fs::is_regular_file(out.target, ec)) return QUILLMAR_ERR_FILE_CREATE;
   out.temp = out.target;
   out.temp += ".quillmar-" + std::to_string(std::random_device{}()) + ".tmp";
-  out.file = std::fopen(out.temp.string().c_str(), "wb");
+#if defined(_WIN32)
+  out.file = _wfopen(out.temp.c_str(), L"wb");  // the narrow form of the path is in the ANSI code page
+#else
+  out.file = std::fopen(out.temp.c_str(), "wb");
+#endif
   return out.file != nullptr ? 0 : QUILLMAR_ERR_FILE_CREATE;
 }
 
@@ -79,7 +85,7 @@ uint32_t save_with_own_routines(const quillmar::Tree& tree, const std::string& f
   out = Output{};
   out.to_stdout = file.empty();
   out.lf = lf;
-  out.target = fs::path(file);
+  out.target = file_path(file);
   hand_over("create-bs-file", reinterpret_cast<void*>(&create_routine));
   hand_over("write-bs-file", reinterpret_cast<void*>(&write_routine));
   hand_over("close-bs-file", reinterpret_cast<void*>(&close_routine));
