@@ -25,11 +25,11 @@ HeapTable& table() {
   return t;
 }
 
-bool grow(Heap& heap, size_t needed) {
+bool grow(Heap& heap, size_t needed, bool exactly) {
   if (needed <= heap.capacity) return true;
   size_t capacity = heap.capacity < 4096 ? 4096 : heap.capacity;
   while (capacity < needed) capacity = capacity > (SIZE_MAX / 2) ? needed : capacity * 2;
-  if (capacity > kHeapBound + 1) capacity = needed;
+  if (capacity > kHeapBound + 1 || exactly) capacity = needed;
   void* data = std::realloc(heap.data, capacity);
   if (data == nullptr) return false;
   heap.data = static_cast<uint8_t*>(data);
@@ -69,11 +69,15 @@ Heap* heap_get(uint16_t id) {
   return id < t.heaps.size() ? t.heaps[id] : nullptr;
 }
 
+bool heap_make_room(Heap& heap, uint64_t needed, bool exactly) {
+  if (needed > kHeapBound) return false;
+  if (fault_hit(Fault::kHeapGrow) && needed > heap.capacity) return false;
+  return grow(heap, static_cast<size_t>(needed), exactly);
+}
+
 uint8_t* heap_reserve(Heap& heap, uint32_t offset, uint32_t length) {
   const uint64_t end = uint64_t{offset} + length;
-  if (end > kHeapBound) return nullptr;
-  if (fault_hit(Fault::kHeapGrow) && end > heap.capacity) return nullptr;
-  if (!grow(heap, static_cast<size_t>(end))) return nullptr;
+  if (!heap_make_room(heap, end)) return nullptr;
   if (offset > heap.extent) std::memset(heap.data + heap.extent, 0, offset - heap.extent);
   if (end > heap.extent) heap.extent = static_cast<size_t>(end);
   return heap.data + offset;

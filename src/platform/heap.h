@@ -24,6 +24,13 @@ uint32_t heap_close(uint16_t id);
 // spans in and out of it directly.
 Heap* heap_get(uint16_t id);
 
+// Grows the capacity to at least `needed` bytes (to exactly that many when
+// `exactly`, else by doubling as writes do), failing as a write that needs
+// them would: memory, an injected fault, more than 2^32 - 1 bytes.  The
+// extent is not changed.  For writers that reserve ahead and then write
+// through `data` themselves.
+bool heap_make_room(Heap& heap, uint64_t needed, bool exactly = false);
+
 // Makes room for a write of `length` bytes at `offset` (growing and filling
 // any gap with zeros) and returns where they go, or nullptr when the range
 // passes 2^32 - 1 bytes or memory runs out; `extent` covers the range after.
