@@ -1,0 +1,125 @@
+// Wide scans over spans of bytes: the first of three stop bytes, with a
+// note of whether any byte before it is above 0x7F, and a copy in wide
+// steps.  Sixteen bytes at a time with SSE2, eight at a time in a machine
+// word without it (the 32-bit Windows build does not assume SSE2); the
+// choice is made when the library is compiled.
+//
+// Both read whole words: up to 15 bytes past the end of a span may be
+// loaded (never used), so a span must lie in a buffer with that much room
+// after it.
+#pragma once
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#include <emmintrin.h>
+#define QUILLMAR_SSE2 1
+#endif
+
+namespace qm {
+
+constexpr size_t kScanSlack = 16;  // bytes a scan may load past a span's end
+
+#if defined(QUILLMAR_SSE2)
+
+struct StopBytes {
+  __m128i a, b, c;
+  StopBytes(uint8_t x, uint8_t y, uint8_t z)
+      : a(_mm_set1_epi8(static_cast<char>(x))), b(_mm_set1_epi8(static_cast<char>(y))),
+        c(_mm_set1_epi8(static_cast<char>(z))) {}
+};
+
+// The first byte of [p, end) that is one of the stops, or end; *high gets
+// bits set when a byte before it is above 0x7F.
+inline const uint8_t* find_stop(const uint8_t* p, const uint8_t* end, const StopBytes& s, uint32_t* high) {
+  for (; p < end; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, s.a), _mm_cmpeq_epi8(v, s.b)), _mm_cmpeq_epi8(v, s.c));
+    uint32_t stops = static_cast<uint32_t>(_mm_movemask_epi8(hit));
+    uint32_t highs = static_cast<uint32_t>(_mm_movemask_epi8(v));
+    const size_t left = static_cast<size_t>(end - p);
+    if (left < 16) {
+      const uint32_t inside = (1u << left) - 1;
+      stops &= inside, highs &= inside;
+    }
+    if (stops != 0) {
+      *high |= highs & ((stops & (0u - stops)) - 1);
+      return p + std::countr_zero(stops);
+    }
+    *high |= highs;
+  }
+  return end;
+}
+
+// Copies n bytes; may write up to 15 bytes past dst + n.
+inline void copy_wide(uint8_t* dst, const uint8_t* src, size_t n) {
+  for (size_t i = 0; i < n; i += 16)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
+}
+
+#else
+
+struct StopBytes {
+  uint64_t a, b, c;
+  StopBytes(uint8_t x, uint8_t y, uint8_t z) : a(kOnes * x), b(kOnes * y), c(kOnes * z) {}
+  static constexpr uint64_t kOnes = 0x0101010101010101ull;
+};
+
+namespace byte_search_detail {
+constexpr uint64_t kHighs = 0x8080808080808080ull;
+// Eight bytes with the first in the lowest bits, whatever the machine's order.
+inline uint64_t load_word(const uint8_t* p) {
+  uint64_t x;
+  std::memcpy(&x, p, 8);
+  if constexpr (std::endian::native == std::endian::big) {
+    uint64_t swapped = 0;
+    for (int i = 0; i < 8; ++i) swapped |= ((x >> (8 * (7 - i))) & 0xFF) << (8 * i);
+    x = swapped;
+  }
+  return x;
+}
+// High bit set in the bytes of x equal to the pattern's byte; exact for the
+// first such byte (borrows only run towards later ones), which is the only
+// one used.
+inline uint64_t equal_bytes(uint64_t x, uint64_t pattern) {
+  const uint64_t y = x ^ pattern;
+  return (y - StopBytes::kOnes) & ~y & kHighs;
+}
+// The first i bytes of a loaded word.
+inline uint64_t bytes_before(size_t i) { return i >= 8 ? ~0ull : (1ull << (8 * i)) - 1; }
+}  // namespace byte_search_detail
+
+inline const uint8_t* find_stop(const uint8_t* p, const uint8_t* end, const StopBytes& s, uint32_t* high) {
+  using namespace byte_search_detail;
+  for (; p < end; p += 8) {
+    const uint64_t x = load_word(p);
+    uint64_t stops = equal_bytes(x, s.a) | equal_bytes(x, s.b) | equal_bytes(x, s.c);
+    uint64_t highs = x & kHighs;
+    const size_t left = static_cast<size_t>(end - p);
+    if (left < 8) {
+      const uint64_t inside = bytes_before(left);
+      stops &= inside, highs &= inside;
+    }
+    if (stops != 0) {
+      const size_t at = static_cast<size_t>(std::countr_zero(stops)) / 8;
+      *high |= (highs & bytes_before(at)) != 0;
+      return p + at;
+    }
+    *high |= highs != 0;
+  }
+  return end;
+}
+
+inline void copy_wide(uint8_t* dst, const uint8_t* src, size_t n) {
+  for (size_t i = 0; i < n; i += 8) {
+    uint64_t x;
+    std::memcpy(&x, src + i, 8);
+    std::memcpy(dst + i, &x, 8);
+  }
+}
+
+#endif
+
+}  // namespace qm
