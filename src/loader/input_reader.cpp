@@ -32,6 +32,9 @@ void input_begin(LoadState& ls) {
   ls.nodes = heap_get(c.node_heap);
   ls.awaiting.clear();
   ls.name_cache.reset();
+  ls.name_sequence.reset();
+  ls.last_name_slot = 0;
+  ls.names_form = 0;
   ls.replaying = false;
   ls.in_prologue = true;
   ls.element_at = 0;

@@ -2,18 +2,9 @@
 // names, and tokens.
 #pragma once
 #include "loader/load_state.h"
+#include "loader/name_delimiters.h"
 
 namespace qm {
-
-// The bytes that end a name: space, CR, LF, TAB, < > = " ' [ /.
-struct NameDelimiters {
-  bool of[256] = {};
-  constexpr NameDelimiters() {
-    for (const char* p = " <>=\"'[/\r\n\t"; *p != 0; ++p) of[static_cast<uint8_t>(*p)] = true;
-  }
-  constexpr bool operator[](uint8_t b) const { return of[b]; }
-};
-inline constexpr NameDelimiters kNameDelimiter;
 
 // Collects a name, starting with cur_char, into name_buf / name_len (at
 // most 128 bytes, hashed as read).  It ends at a delimiter (space, CR, LF,

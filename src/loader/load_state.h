@@ -78,6 +78,9 @@ struct LoadState {
   uint32_t entry_start = 0;  // text offset of the entry being written
   std::vector<Awaiting> awaiting;
   NameCache name_cache;  // the names met by the plain-markup loop, this load
+  NameSequence name_sequence;  // and the order it met them in
+  uint16_t last_name_slot = 0;  // the name it met last
+  uint8_t names_form = 0;       // how the texts and names of the document read when it met them
 
   bool in_prologue = false;  // the root's start tag has not been read yet
   uint32_t element_at = 0;   // offset of the record XMLELEMENT reads for (0: not known)

@@ -1,12 +1,15 @@
-// The names a load has met, by their length and first eight bytes, in front
-// of the tree's name table: a name seen before is found without hashing it
-// or probing the table.  Entries name slots of the tree being loaded; a new
-// load starts a new generation instead of clearing them.
+// The names a load has met, in front of the tree's name table.  A name met
+// before is recognised where it stands in the input, by its first two bytes
+// and then its bytes compared a word at a time, followed by a byte that ends
+// a name: no scan for its end, no hash, no probing.  Entries name slots of
+// the tree being loaded; a new load starts a new generation instead of
+// clearing them.
 #pragma once
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
+#include "loader/name_delimiters.h"
+#include "platform/bytes.h"
 #include "store/names.h"
 
 namespace qm {
@@ -16,47 +19,111 @@ class NameCache {
   // Forgets every name (at the start of a load).
   void reset() {
     if (++generation_ == 0) {
-      std::memset(entries_, 0, sizeof entries_);
+      for (Set& set : sets_) set = Set{};
       generation_ = 1;
     }
   }
 
-  // The slot of the `length` bytes at `name` (with 8 readable bytes from
-  // `name` on, whatever the length), or 0 when they have not been met.
-  uint16_t find(const uint8_t* name, uint16_t length, const NameEntry** entry) const {
-    const uint64_t head = head_of(name, length);
-    const Entry& e = entries_[index_of(head, length)];
-    if (e.generation != generation_ || e.length != length || e.head != head) return 0;
-    if (length > 8 && std::memcmp(name + 8, e.name->bytes + 8, length - 8u) != 0) return 0;
-    *entry = e.name;
-    return e.slot;
+  // A name met before standing at `name` (16 bytes readable from it), its
+  // delimiter before `end`: its slot, with its entry and length; 0 when
+  // there is none.  With `ascii_only`, names with bytes above 0x7F are not
+  // recognised.
+  uint16_t find_at(const uint8_t* name, const uint8_t* end, bool ascii_only, const NameEntry** entry,
+                   uint16_t* length) const {
+    const uint64_t lo = load_le64(name), hi = load_le64(name + 8);
+    const Set& set = sets_[set_of(lo)];
+    for (const Entry& e : set.ways) {
+      const uint16_t n = e.length;
+      if (e.generation != generation_ || end - name <= n || (ascii_only && !e.ascii)) continue;
+      if (!kNameDelimiter[name[n]] || !same_head(lo, hi, e, n)) continue;
+      if (n > 16 && std::memcmp(name + 16, e.name->bytes + 16, n - 16u) != 0) continue;
+      *entry = e.name;
+      *length = n;
+      return e.slot;
+    }
+    return 0;
   }
 
-  void add(const uint8_t* name, uint16_t length, uint16_t slot, const NameEntry* entry) {
-    const uint64_t head = head_of(name, length);
-    entries_[index_of(head, length)] = Entry{head, entry, generation_, slot, length};
+  // Remembers the `length` bytes at `name` (16 bytes readable from it), as
+  // a scan found them, as the name in `slot`.
+  void add(const uint8_t* name, uint16_t length, uint16_t slot, const NameEntry* entry, bool ascii) {
+    Entry e;
+    e.lo = load_le64(name) & head_mask(length);
+    e.hi = load_le64(name + 8) & head_mask(length > 8 ? length - 8 : 0);
+    e.name = entry;
+    e.generation = generation_;
+    e.slot = slot;
+    e.length = length;
+    e.ascii = ascii;
+    Set& set = sets_[set_of(load_le64(name))];
+    set.ways[1] = set.ways[0];
+    set.ways[0] = e;
   }
 
  private:
   struct Entry {
-    uint64_t head;
-    const NameEntry* name;
-    uint32_t generation;
-    uint16_t slot;
-    uint16_t length;
+    uint64_t lo = 0, hi = 0;  // the first 16 bytes of the name, zeros after it
+    const NameEntry* name = nullptr;
+    uint32_t generation = 0;
+    uint16_t slot = 0;
+    uint16_t length = 0;
+    bool ascii = true;
   };
-  static constexpr int kBits = 8;
+  struct Set {
+    Entry ways[2];
+  };
+  static constexpr int kSetBits = 7;
 
-  static uint64_t head_of(const uint8_t* name, uint16_t length) {
-    uint64_t head = 0;
-    for (int i = 0; i < 8; ++i) head |= uint64_t{name[i]} << (8 * i);  // one load on a little-endian machine
-    return length >= 8 ? head : head & ((uint64_t{1} << (8 * length)) - 1);
+  // Bytes 0 to n - 1 of a little-endian word.
+  static uint64_t head_mask(uint32_t n) { return n >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1; }
+  static bool same_head(uint64_t lo, uint64_t hi, const Entry& e, uint16_t n) {
+    return (lo & head_mask(n)) == e.lo && (hi & head_mask(n > 8 ? n - 8u : 0)) == e.hi;
   }
-  static uint32_t index_of(uint64_t head, uint16_t length) {
-    return static_cast<uint32_t>(((head + length) * 0x9E3779B97F4A7C15ull) >> (64 - kBits));
+  // By the first two bytes: a name's length is not known where it stands.
+  static uint32_t set_of(uint64_t lo) {
+    return (static_cast<uint32_t>(lo & 0xFFFF) * 0x9E3779B1u) >> (32 - kSetBits);
   }
 
-  Entry entries_[1 << kBits] = {};
+  Set sets_[1 << kSetBits];
+  uint32_t generation_ = 0;
+};
+
+// What name followed each name the last time: documents repeat their
+// patterns, so the name a load expects next is tried first.  By the slot
+// of the name before; entries live for a load, as the cache's do.
+class NameSequence {
+ public:
+  struct Next {
+    const NameEntry* name;
+    uint16_t slot;
+  };
+
+  void reset() {
+    if (++generation_ == 0) {
+      for (Entry& e : entries_) e = Entry{};
+      generation_ = 1;
+    }
+  }
+
+  // The name that came after `before` last time, or nullptr.
+  const Next* after(uint16_t before) const {
+    const Entry& e = entries_[before & kMask];
+    return e.generation == generation_ && e.before == before ? &e.next : nullptr;
+  }
+
+  void add(uint16_t before, uint16_t slot, const NameEntry* name) {
+    entries_[before & kMask] = Entry{{name, slot}, generation_, before};
+  }
+
+ private:
+  struct Entry {
+    Next next{nullptr, 0};
+    uint32_t generation = 0;
+    uint16_t before = 0;
+  };
+  static constexpr uint32_t kMask = 1023;
+
+  Entry entries_[kMask + 1];
   uint32_t generation_ = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "loader/plain_markup.h"
 
+#include <bit>
 #include <cstring>
 
 #include "frame/context.h"
@@ -48,6 +49,11 @@ struct PlainReader {
   const uint8_t* end;  // the end of the bytes in the buffer
   uint32_t cursor;     // where the next record goes
   Form form;
+  // The bytes that stop a run of data, and of a value in either quotes
+  // (made once: made per text they cost more than the scan).
+  const StopBytes text_stops{'<', '&', '\t'};
+  const StopBytes double_quoted{'"', '&', '"'};
+  const StopBytes single_quoted{'\'', '&', '\''};
   // The last name read, for name_buf when the loop ends: the token code
   // leaves each name it scans there (an end tag's behind its mark).
   const uint8_t* last_name = nullptr;
@@ -60,54 +66,135 @@ struct PlainReader {
         p(state.input + state.input_pos),
         end(state.input + state.input_fill),
         cursor(state.context->node_cursor),
-        form(form_of(state)) {}
+        form(form_of(state)) {
+    // A name met while the texts read otherwise may need converting now.
+    if (ls.names_form != static_cast<uint8_t>(form)) {
+      ls.name_sequence.reset();
+      ls.names_form = static_cast<uint8_t>(form);
+    }
+  }
+
+  // The first byte from `q` on that ends a name, or nullptr when none does
+  // before `limit`; *highs gets bits set for bytes above 0x7F before it.
+  static const uint8_t* delimiter_from(const uint8_t* q, const uint8_t* limit, uint32_t* highs) {
+    constexpr uint64_t kLowDelimiters = (1ull << ' ') | (1ull << '\t') | (1ull << '\r') | (1ull << '\n') |
+                                        (1ull << '"') | (1ull << '\'') | (1ull << '/') | (1ull << '<') |
+                                        (1ull << '=') | (1ull << '>');
+    for (; q < limit; q += kNameScanStep) {
+      uint32_t high;
+      for (uint32_t m = name_end_candidates(q, limit, &high); m != 0; m &= m - 1) {
+        const int i = std::countr_zero(m);
+        const uint8_t b = q[i];
+        if (b == '[' || ((kLowDelimiters >> b) & 1) != 0) {
+          *highs |= high & ((1u << i) - 1);
+          return q + i;
+        }
+      }
+      *highs |= high;
+    }
+    return nullptr;
+  }
 
   // The name from `from` (its first byte taken as it stands) up to its
   // delimiter, which must be in the buffer; nullptr for a name that is cut
   // at 128 bytes, or that the tree stores converted.
   const uint8_t* name_end(const uint8_t* from) const {
     const uint8_t* limit = end - from > kNameMax ? from + kNameMax + 1 : end;
-    uint8_t bits = *from;
-    const uint8_t* q = from + 1;
-    while (q < limit && !kNameDelimiter[*q]) bits |= *q++;
-    if (q == limit) return nullptr;
-    return (bits & 0x80) == 0 || form == Form::kAsRead ? q : nullptr;
+    uint32_t highs = *from & 0x80;
+    const uint8_t* q = delimiter_from(from + 1, limit, &highs);
+    return q != nullptr && (highs == 0 || form == Form::kAsRead) ? q : nullptr;
   }
 
-  // The slot of the name [from, to), entered in the table when it is new;
-  // 0 when the table cannot take it, and the load has failed.  The lookup
-  // registers are left as the table's lookup leaves them.
-  uint16_t intern(const uint8_t* from, const uint8_t* to) {
-    const uint16_t length = static_cast<uint16_t>(to - from);
+  // A name found where it stands: where it ends, and its slot when it was
+  // met before in this load (0 when it is new).
+  struct FoundName {
+    const uint8_t* end = nullptr;
+    uint16_t slot = 0;
     const NameEntry* entry = nullptr;
-    uint16_t slot = ls.name_cache.find(from, length, &entry);
+    bool expected = false;  // it was the name expected next
+  };
+
+  // The name at `from` (its first byte taken as it stands), not yet
+  // entered anywhere; false for a name that is cut or converted.
+  bool find_name(const uint8_t* from, FoundName* found) const {
+    // The name that followed the last one the last time, where expected.
+    if (const NameSequence::Next* next = ls.name_sequence.after(ls.last_name_slot)) {
+      const uint16_t n = next->name->length;
+      if (n <= 16 && end - from > n && kNameDelimiter[from[n]] && same_name(from, next->name)) {
+        found->end = from + n;
+        found->slot = next->slot;
+        found->entry = next->name;
+        found->expected = true;
+        return true;
+      }
+    }
+    uint16_t length;
+    found->slot = ls.name_cache.find_at(from, end, form != Form::kAsRead, &found->entry, &length);
+    if (found->slot != 0) {
+      found->end = from + length;
+      return true;
+    }
+    found->end = name_end(from);
+    return found->end != nullptr;
+  }
+
+  // Its slot: a new one is entered in the table and the cache; 0 when the
+  // table cannot take it (the load has then failed).  The lookup registers
+  // are left as the table's lookup leaves them.
+  uint16_t enter_name(const uint8_t* from, const FoundName& found) {
+    const uint16_t length = static_cast<uint16_t>(found.end - from);
+    uint16_t slot = found.slot;
+    const NameEntry* entry = found.entry;
     if (slot != 0) {
       c.lookup_slot = slot;
       c.name_found = true;
       c.lookup_hash = entry->hash;
       c.lookup_len = length;
-      return slot;
+    } else {
+      if (names_intern_hashed(from, length, name_hash(from, length)) != 0) {
+        load_fail(ls);
+        return 0;
+      }
+      slot = c.lookup_slot;
+      entry = names_entry(slot);
+      ls.name_cache.add(from, length, slot, entry, is_ascii(entry));
     }
-    if (names_intern_hashed(from, length, name_hash(from, length)) != 0) {
-      load_fail(ls);
-      return 0;
-    }
-    slot = c.lookup_slot;
-    ls.name_cache.add(from, length, slot, names_entry(slot));
+    if (!found.expected) ls.name_sequence.add(ls.last_name_slot, slot, entry);
+    ls.last_name_slot = slot;
     return slot;
   }
 
-  bool text_room(uint64_t needed) {
+  static bool is_ascii(const NameEntry* e) {
+    uint8_t bits = 0;
+    for (uint16_t i = 0; i < e->length; ++i) bits |= e->bytes[i];
+    return bits < 0x80;
+  }
+
+  // Room in the text heap for `needed` bytes.  A heap that cannot grow is
+  // left to the token code, which asks for no more than it stores.
+  bool text_room(uint64_t needed) const {
     Heap& heap = *ls.text;
-    if (needed <= heap.capacity) return true;
-    if (heap_make_room(heap, needed)) return true;
-    load_fail(ls);
-    return false;
+    return needed <= heap.capacity || heap_make_room(heap, needed);
   }
 
   // After '&': the character of a plain reference and the byte after its
   // ';' (nullptr when it is none, or runs past the buffer).
   const uint8_t* reference(const uint8_t* name, int* ch) const {
+    // The named ones first, as most are.
+    if (end - name >= 5) {
+      if (std::memcmp(name, "lt;", 3) == 0 || std::memcmp(name, "gt;", 3) == 0) {
+        *ch = name[0] == 'l' ? '<' : '>';
+        return name + 3;
+      }
+      if (std::memcmp(name, "amp;", 4) == 0) {
+        *ch = '&';
+        return name + 4;
+      }
+      if (std::memcmp(name, "quot;", 5) == 0) {
+        *ch = '"';
+        return name + 5;
+      }
+    }
     const uint8_t* semi = name;
     while (semi < end && semi - name < kReferenceNameMax && *semi != ';' && !ends_reference(*semi)) ++semi;
     if (semi == end || *semi != ';') return nullptr;
@@ -143,37 +230,41 @@ struct PlainReader {
   // made yet; each TAB becomes four spaces when `tabs`.  False when the
   // text is not plain: nothing is then stored.
   bool copy_text(const uint8_t* from, uint8_t last, bool tabs, Copied* out) {
-    const StopBytes stops(last, '&', tabs ? '\t' : last);
+    const StopBytes& stops = tabs ? text_stops : last == '"' ? double_quoted : single_quoted;
     const uint64_t base = uint64_t{ls.tree->next_text} + 4;
-    uint64_t n = 0;
+    // Room for all the buffer holds: the text is no longer, but for TABs.
+    if (!text_room(base + static_cast<size_t>(end - from) + kScanSlack)) return false;
+    uint8_t* start = ls.text->data + base;
+    uint8_t* dst = start;
     uint32_t high = 0;
     const uint8_t* q = from;
     for (;;) {
       const uint8_t* s = find_stop(q, end, stops, &high);
       if (s == end) return false;
       const size_t run = static_cast<size_t>(s - q);
-      if (!text_room(base + n + run + 4 + kScanSlack)) return false;
-      uint8_t* dst = ls.text->data + base + n;
       copy_wide(dst, q, run);
-      n += run;
+      dst += run;
       if (*s == last) {
         out->stop = s;
         break;
       }
       if (*s == '\t') {
-        std::memcpy(dst + run, "    ", 4);
-        n += 4;
+        const size_t done = static_cast<size_t>(dst - start);
+        if (!text_room(base + done + 4 + static_cast<size_t>(end - s) + kScanSlack)) return false;
+        start = ls.text->data + base;  // the heap may have moved
+        dst = start + done;
+        std::memcpy(dst, "    ", 4);
+        dst += 4;
         q = s + 1;
         continue;
       }
       int ch;
       q = reference(s + 1, &ch);
       if (q == nullptr) return false;
-      dst[run] = static_cast<uint8_t>(ch);
-      ++n;
+      *dst++ = static_cast<uint8_t>(ch);
     }
-    uint32_t length = static_cast<uint32_t>(n);
-    if (high != 0 && !to_tree_form(ls.text->data + base, &length)) return false;
+    uint32_t length = static_cast<uint32_t>(dst - start);
+    if (high != 0 && !to_tree_form(start, &length)) return false;
     out->length = length;
     return true;
   }
@@ -207,16 +298,28 @@ struct PlainReader {
     c.name_len = n;
   }
 
+  // The bytes at `name` (16 readable) are the entry's name.
+  static bool same_name(const uint8_t* name, const NameEntry* e) {
+    const uint16_t n = e->length;
+    if (n > 16) return std::memcmp(name, e->bytes, n) == 0;
+    const uint64_t lo_mask = n >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1;
+    const uint64_t hi_mask = n >= 16 ? ~uint64_t{0} : n <= 8 ? 0 : (uint64_t{1} << (8 * (n - 8))) - 1;
+    // The entry's padding is zeros: its 16 bytes are the name's, masked.
+    return (load_le64(name) & lo_mask) == load_le64(e->bytes) && (load_le64(name + 8) & hi_mask) == load_le64(e->bytes + 8);
+  }
+
   // name="value" or name='value' in a start tag.
   bool attribute(ElementFrame& f) {
     const uint8_t* name = p;
-    const uint8_t* q = name_end(name);
-    if (q == nullptr || *q != '=' || end - q < 2) return false;
+    FoundName found;
+    if (!find_name(name, &found)) return false;
+    const uint8_t* q = found.end;
+    if (*q != '=' || end - q < 2) return false;
     const uint8_t quote = q[1];
     if (quote != '"' && quote != '\'') return false;
     Copied value;
     if (!copy_text(q + 2, quote, false, &value)) return false;
-    const uint16_t slot = intern(name, q);
+    const uint16_t slot = enter_name(name, found);
     const uint32_t at = cursor;
     if (slot == 0 || !reserve_record_at_cursor(ls, at)) return false;
     remember_name(name, static_cast<size_t>(q - name), false);
@@ -233,40 +336,14 @@ struct PlainReader {
     return true;
   }
 
-  // The top element has ended: its parent takes over, or the root is done.
-  void element_ended(std::vector<ElementFrame>& stack) {
-    if (stack.size() > 1) close_child(ls, stack, cursor);
-  }
-
-  // What follows a start tag's name: an attribute, '>' or "/>".
-  bool in_start_tag(std::vector<ElementFrame>& stack, ElementFrame& f) {
-    switch (*p) {
-      case '>':
-        f.in_content = true;
-        ++p;
-        f.record.next = cursor;
-        return true;
-      case '/':
-        if (end - p < 2 || p[1] != '>') return false;
-        p += 2;
-        f.done = true;
-        f.record.next = cursor;
-        element_ended(stack);
-        return true;
-      case 0: case '"': case '=': case '<':
-        return false;
-      default:
-        return attribute(f);
-    }
-  }
-
   // "<name": the child's record is reserved and its frame pushed.
   bool start_tag(std::vector<ElementFrame>& stack, ElementFrame& f) {
     if (holds_text(f.record)) return false;  // a child beside text is out of reach, and noted
     const uint8_t* name = p + 1;
-    const uint8_t* q = name_end(name);
-    if (q == nullptr) return false;
-    const uint16_t slot = intern(name, q);
+    FoundName found;
+    if (!find_name(name, &found)) return false;
+    const uint8_t* q = found.end;
+    const uint16_t slot = enter_name(name, found);
     const uint32_t at = cursor;
     if (slot == 0 || !reserve_record_at_cursor(ls, at)) return false;
     cursor = at + kRecordSize;
@@ -285,19 +362,19 @@ struct PlainReader {
 
   // "</name>" naming the element itself; any other end tag is the token
   // code's, which notes a stray one.
-  bool end_tag(std::vector<ElementFrame>& stack, ElementFrame& f) {
+  bool end_tag(ElementFrame& f) {
     const NameEntry* e = names_entry(f.record.name_slot);
     if (e == nullptr || e->length >= kNameMax) return false;
+    const uint16_t n = e->length;
     const uint8_t* name = p + 2;
-    if (end - name <= e->length || name[e->length] != '>') return false;
-    for (uint16_t i = 0; i < e->length; ++i)
-      if (name[i] != e->bytes[i] || kNameDelimiter[name[i]]) return false;
-    remember_name(name, e->length, true);
-    p = name + e->length + 1;
+    // Its bytes are the element's name's, none of which past the first
+    // ends a name (they were read as one), and neither does the first here.
+    if (end - name <= n || name[n] != '>' || kNameDelimiter[name[0]] || !same_name(name, e)) return false;
+    remember_name(name, n, true);
+    p = name + n + 1;
     f.seen = true;
     f.done = true;
     f.record.next = cursor;
-    element_ended(stack);
     return true;
   }
 
@@ -317,34 +394,60 @@ struct PlainReader {
     return true;
   }
 
-  bool in_content(std::vector<ElementFrame>& stack, ElementFrame& f) {
-    if (*p != '<') return text(f);
-    if (end - p < 2) return false;
-    switch (p[1]) {
-      case '/':
-        return end_tag(stack, f);
-      case '!': case '?':
-        return false;
-      default:
-        return start_tag(stack, f);
-    }
-  }
-
+  // Reads on while the constructs are plain.  `f` is the element on top,
+  // `content` whether it is in its content (its start tag closed, or a
+  // child read); an element that ends hands over to its parent, which is
+  // then in its content.
   bool run(std::vector<ElementFrame>& stack) {
-    bool read_any = false;
+    const uint8_t* const begin = p;
+    ElementFrame* f = &stack.back();
+    bool content = f->in_content || f->had_child;
     for (;;) {
-      while (p != end && is_blank(*p)) ++p;
+      if (p != end && is_blank(*p)) p = skip_blanks(p + 1, end);
       if (p == end) break;
-      ElementFrame& f = stack.back();
-      const bool read = f.in_content || f.had_child ? in_content(stack, f) : in_start_tag(stack, f);
-      if (!read) break;
-      read_any = true;
-      if (stack.back().done) break;  // the root: the builder ends it
+      if (!content) {
+        const uint8_t b = *p;
+        if (b == '>') {
+          f->in_content = content = true;
+          ++p;
+          f->record.next = cursor;
+          continue;
+        }
+        if (b == '/') {
+          if (end - p < 2 || p[1] != '>') break;
+          p += 2;
+          f->done = true;
+          f->record.next = cursor;
+        } else {
+          if (b == 0 || b == '"' || b == '=' || b == '<' || !attribute(*f)) break;
+          continue;
+        }
+      } else if (*p != '<') {
+        if (!text(*f)) break;
+        continue;
+      } else {
+        if (end - p < 2) break;
+        const uint8_t b = p[1];
+        if (b == '!' || b == '?') break;
+        if (b != '/') {
+          if (!start_tag(stack, *f)) break;
+          f = &stack.back();
+          content = false;
+          continue;
+        }
+        if (!end_tag(*f)) break;
+      }
+      // The element on top has ended: its parent goes on, or the builder
+      // ends the root.
+      if (stack.size() == 1) break;
+      close_child(ls, stack, cursor);
+      f = &stack.back();
+      content = true;
     }
     if (!ls.failed) input_consume_to(ls, p);
     c.node_cursor = cursor;
     leave_last_name();
-    return read_any;
+    return p != begin;
   }
 };
 

@@ -1,7 +1,8 @@
 // Wide scans over spans of bytes: the first of three stop bytes, with a
 // note of whether any byte before it is above 0x7F, and a copy in wide
 // steps.  Sixteen bytes at a time with SSE2, eight at a time in a machine
-// word without it (the 32-bit Windows build does not assume SSE2); the
+// word without it (the 32-bit Windows build does not assume SSE2, and
+// QUILLMAR_NO_SIMD asks for the word at a time anywhere); the
 // choice is made when the library is compiled.
 //
 // Both read whole words: up to 15 bytes past the end of a span may be
@@ -13,7 +14,7 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#if !defined(QUILLMAR_NO_SIMD) && (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
 #include <emmintrin.h>
 #define QUILLMAR_SSE2 1
 #endif
@@ -52,6 +53,42 @@ inline const uint8_t* find_stop(const uint8_t* p, const uint8_t* end, const Stop
   }
   return end;
 }
+
+// The first byte of [p, end) that is no space, TAB, CR or LF, or end.
+inline const uint8_t* skip_blanks(const uint8_t* p, const uint8_t* end) {
+  const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t'), cr = _mm_set1_epi8('\r'),
+                lf = _mm_set1_epi8('\n');
+  for (; p < end; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, tab)),
+                                       _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+    const uint32_t other = ~static_cast<uint32_t>(_mm_movemask_epi8(blank)) & 0xFFFF;
+    if (other != 0) {
+      const uint8_t* at = p + std::countr_zero(other);
+      return at < end ? at : end;
+    }
+  }
+  return end;
+}
+
+// Bytes of [p, end) that may end a name: those below 0x3F and '[' (a
+// filter: the caller tests each with its table).  Bit i is p[i]; *high gets
+// bits set for bytes above 0x7F among the 16.
+inline uint32_t name_end_candidates(const uint8_t* p, const uint8_t* end, uint32_t* high) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x3E)), v);
+  const __m128i bracket = _mm_cmpeq_epi8(v, _mm_set1_epi8('['));
+  uint32_t candidates = static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(low, bracket)));
+  uint32_t highs = static_cast<uint32_t>(_mm_movemask_epi8(v));
+  const size_t left = static_cast<size_t>(end - p);
+  if (left < 16) {
+    const uint32_t inside = (1u << left) - 1;
+    candidates &= inside, highs &= inside;
+  }
+  *high = highs;
+  return candidates;
+}
+constexpr size_t kNameScanStep = 16;
 
 // Copies n bytes; may write up to 15 bytes past dst + n.
 inline void copy_wide(uint8_t* dst, const uint8_t* src, size_t n) {
@@ -111,6 +148,25 @@ inline const uint8_t* find_stop(const uint8_t* p, const uint8_t* end, const Stop
   }
   return end;
 }
+
+inline const uint8_t* skip_blanks(const uint8_t* p, const uint8_t* end) {
+  while (p < end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')) ++p;
+  return p;
+}
+
+// As above, a word at a time: bit i is p[i] (8 of them).
+inline uint32_t name_end_candidates(const uint8_t* p, const uint8_t* end, uint32_t* high) {
+  const size_t left = static_cast<size_t>(end - p);
+  const size_t n = left < 8 ? left : 8;
+  uint32_t candidates = 0, highs = 0;
+  for (size_t i = 0; i < n; ++i) {
+    candidates |= static_cast<uint32_t>(p[i] < 0x3F || p[i] == '[') << i;
+    highs |= static_cast<uint32_t>(p[i] >> 7) << i;
+  }
+  *high = highs;
+  return candidates;
+}
+constexpr size_t kNameScanStep = 8;
 
 inline void copy_wide(uint8_t* dst, const uint8_t* src, size_t n) {
   for (size_t i = 0; i < n; i += 8) {
