@@ -51,9 +51,9 @@ struct PlainReader {
   Form form;
   // The bytes that stop a run of data, and of a value in either quotes
   // (made once: made per text they cost more than the scan).
-  const StopBytes text_stops{'<', '&', '\t'};
-  const StopBytes double_quoted{'"', '&', '"'};
-  const StopBytes single_quoted{'\'', '&', '\''};
+  const StopBytes<3> text_stops{'<', '&', '\t'};
+  const StopBytes<2> double_quoted{'"', '&'};
+  const StopBytes<2> single_quoted{'\'', '&'};
   // The last name read, for name_buf when the loop ends: the token code
   // leaves each name it scans there (an end tag's behind its mark).
   const uint8_t* last_name = nullptr;
@@ -227,10 +227,10 @@ struct PlainReader {
 
   // Copies the text from `from` up to the first `last` byte into the text
   // heap, behind the length prefix of an entry at next_text that is not
-  // made yet; each TAB becomes four spaces when `tabs`.  False when the
-  // text is not plain: nothing is then stored.
-  bool copy_text(const uint8_t* from, uint8_t last, bool tabs, Copied* out) {
-    const StopBytes& stops = tabs ? text_stops : last == '"' ? double_quoted : single_quoted;
+  // made yet; `stops` are `last`, '&' and for data a TAB, which becomes
+  // four spaces.  False when the text is not plain: nothing is then stored.
+  template <size_t N>
+  bool copy_text(const uint8_t* from, uint8_t last, const StopBytes<N>& stops, Copied* out) {
     const uint64_t base = uint64_t{ls.tree->next_text} + 4;
     // Room for all the buffer holds: the text is no longer, but for TABs.
     if (!text_room(base + static_cast<size_t>(end - from) + kScanSlack)) return false;
@@ -318,7 +318,9 @@ struct PlainReader {
     const uint8_t quote = q[1];
     if (quote != '"' && quote != '\'') return false;
     Copied value;
-    if (!copy_text(q + 2, quote, false, &value)) return false;
+    const bool copied = quote == '"' ? copy_text(q + 2, '"', double_quoted, &value)
+                                     : copy_text(q + 2, '\'', single_quoted, &value);
+    if (!copied) return false;
     const uint16_t slot = enter_name(name, found);
     const uint32_t at = cursor;
     if (slot == 0 || !reserve_record_at_cursor(ls, at)) return false;
@@ -384,7 +386,7 @@ struct PlainReader {
     // code's work.  A byte 0 where data would start ends the document.
     if (f.had_child || holds_text(f.record) || *p == 0) return false;
     Copied t;
-    if (!copy_text(p, '<', true, &t)) return false;
+    if (!copy_text(p, '<', text_stops, &t)) return false;
     if (end - t.stop < 2 || t.stop[1] == '!' || t.stop[1] == '?') return false;  // markup inside the data
     f.record.value = commit_text(t.length);
     f.record.type = kData;

@@ -1,4 +1,4 @@
-// Wide scans over spans of bytes: the first of three stop bytes, with a
+// Wide scans over spans of bytes: the first of a few stop bytes, with a
 // note of whether any byte before it is above 0x7F, and a copy in wide
 // steps.  Sixteen bytes at a time with SSE2, eight at a time in a machine
 // word without it (the 32-bit Windows build does not assume SSE2, and
@@ -25,20 +25,28 @@ constexpr size_t kScanSlack = 16;  // bytes a scan may load past a span's end
 
 #if defined(QUILLMAR_SSE2)
 
+// N bytes that stop a scan.
+template <size_t N>
 struct StopBytes {
-  __m128i a, b, c;
-  StopBytes(uint8_t x, uint8_t y, uint8_t z)
-      : a(_mm_set1_epi8(static_cast<char>(x))), b(_mm_set1_epi8(static_cast<char>(y))),
-        c(_mm_set1_epi8(static_cast<char>(z))) {}
+  __m128i each[N];
+  template <typename... Bytes>
+  explicit StopBytes(Bytes... bytes) : each{_mm_set1_epi8(static_cast<char>(bytes))...} {
+    static_assert(sizeof...(Bytes) == N);
+  }
+  __m128i hits(__m128i v) const {
+    __m128i hit = _mm_cmpeq_epi8(v, each[0]);
+    for (size_t i = 1; i < N; ++i) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, each[i]));
+    return hit;
+  }
 };
 
 // The first byte of [p, end) that is one of the stops, or end; *high gets
 // bits set when a byte before it is above 0x7F.
-inline const uint8_t* find_stop(const uint8_t* p, const uint8_t* end, const StopBytes& s, uint32_t* high) {
+template <size_t N>
+inline const uint8_t* find_stop(const uint8_t* p, const uint8_t* end, const StopBytes<N>& s, uint32_t* high) {
   for (; p < end; p += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, s.a), _mm_cmpeq_epi8(v, s.b)), _mm_cmpeq_epi8(v, s.c));
-    uint32_t stops = static_cast<uint32_t>(_mm_movemask_epi8(hit));
+    uint32_t stops = static_cast<uint32_t>(_mm_movemask_epi8(s.hits(v)));
     uint32_t highs = static_cast<uint32_t>(_mm_movemask_epi8(v));
     const size_t left = static_cast<size_t>(end - p);
     if (left < 16) {
@@ -98,9 +106,13 @@ inline void copy_wide(uint8_t* dst, const uint8_t* src, size_t n) {
 
 #else
 
+template <size_t N>
 struct StopBytes {
-  uint64_t a, b, c;
-  StopBytes(uint8_t x, uint8_t y, uint8_t z) : a(kOnes * x), b(kOnes * y), c(kOnes * z) {}
+  uint64_t each[N];
+  template <typename... Bytes>
+  explicit StopBytes(Bytes... bytes) : each{kOnes * static_cast<uint8_t>(bytes)...} {
+    static_assert(sizeof...(Bytes) == N);
+  }
   static constexpr uint64_t kOnes = 0x0101010101010101ull;
 };
 
@@ -122,17 +134,19 @@ inline uint64_t load_word(const uint8_t* p) {
 // one used.
 inline uint64_t equal_bytes(uint64_t x, uint64_t pattern) {
   const uint64_t y = x ^ pattern;
-  return (y - StopBytes::kOnes) & ~y & kHighs;
+  return (y - 0x0101010101010101ull) & ~y & kHighs;
 }
 // The first i bytes of a loaded word.
 inline uint64_t bytes_before(size_t i) { return i >= 8 ? ~0ull : (1ull << (8 * i)) - 1; }
 }  // namespace byte_search_detail
 
-inline const uint8_t* find_stop(const uint8_t* p, const uint8_t* end, const StopBytes& s, uint32_t* high) {
+template <size_t N>
+inline const uint8_t* find_stop(const uint8_t* p, const uint8_t* end, const StopBytes<N>& s, uint32_t* high) {
   using namespace byte_search_detail;
   for (; p < end; p += 8) {
     const uint64_t x = load_word(p);
-    uint64_t stops = equal_bytes(x, s.a) | equal_bytes(x, s.b) | equal_bytes(x, s.c);
+    uint64_t stops = 0;
+    for (size_t i = 0; i < N; ++i) stops |= equal_bytes(x, s.each[i]);
     uint64_t highs = x & kHighs;
     const size_t left = static_cast<size_t>(end - p);
     if (left < 8) {
