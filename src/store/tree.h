@@ -31,6 +31,11 @@ struct Tree {
   // The first attribute of each DATA or CDATA element that has any, by the
   // element's offset (store/text_attributes.h).
   TextAttributeIndex text_attrs;
+  // Some chain may hold an attribute after another kind of node.  A load
+  // links attributes ahead of children; the edits that link otherwise set
+  // it, and it stays set.  While it is clear, a save takes an element's
+  // attributes from the start of its chain only.
+  bool attribute_after_child = false;
 };
 
 // Makes a new tree one that holds UTF-8.
