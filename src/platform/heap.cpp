@@ -30,10 +30,12 @@ bool grow(Heap& heap, size_t needed, bool exactly) {
   size_t capacity = heap.capacity < 4096 ? 4096 : heap.capacity;
   while (capacity < needed) capacity = capacity > (SIZE_MAX / 2) ? needed : capacity * 2;
   if (capacity > kHeapBound + 1 || exactly) capacity = needed;
-  void* data = std::realloc(heap.data, capacity);
+  if (capacity > SIZE_MAX - kHeapSlack) return false;  // a 32-bit machine's last bytes
+  void* data = std::realloc(heap.data, capacity + kHeapSlack);
   if (data == nullptr) return false;
   heap.data = static_cast<uint8_t*>(data);
   heap.capacity = capacity;
+  std::memset(heap.data + capacity, 0, kHeapSlack);
   return true;
 }
 

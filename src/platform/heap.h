@@ -7,6 +7,10 @@
 
 namespace qm {
 
+// Every heap's block has this many bytes past its capacity, zero and never
+// written: scans may load whole words over the end of the last text.
+constexpr size_t kHeapSlack = 16;
+
 // One heap: `extent` bytes have been written (or zero-filled as a gap);
 // reads beyond it fail.
 struct Heap {
