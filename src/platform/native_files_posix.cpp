@@ -46,19 +46,6 @@ auto writer_of(const NativeFile& f) {
   };
 }
 
-std::string folder_of(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-void sync_folder(const std::string& path) {
-  const int dir = ::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return;
-  fsync(dir);
-  ::close(dir);
-}
-
 }  // namespace
 
 uint32_t QUILLMAR_CALL native_open(const char* file_name, uint8_t*, uint8_t*, uint8_t*, uint32_t* handle_out) {
@@ -150,10 +137,9 @@ uint32_t QUILLMAR_CALL native_close(uint32_t* handle) {
   bool ok = file->gather.flush(writer_of(*file)) && !file->gather.failed;
   ok = fsync(file->fd) == 0 && ok;
   ok = ::close(file->fd) == 0 && ok;
-  if (ok && std::rename(file->temp.c_str(), file->target.c_str()) == 0) {
-    sync_folder(file->target);
-    return 0;
-  }
+  // The file is on the disk before it replaces the target; the folder is
+  // not synced, so a crash may leave the old file instead, whole.
+  if (ok && std::rename(file->temp.c_str(), file->target.c_str()) == 0) return 0;
   ::unlink(file->temp.c_str());
   return file->gather.failed ? QUILLMAR_ERR_FILE_WRITE : QUILLMAR_ERR_FILE_CLOSE;
 }
