@@ -99,7 +99,7 @@ struct PlainReader {
   // delimiter, which must be in the buffer; nullptr for a name that is cut
   // at 128 bytes, or that the tree stores converted.
   const uint8_t* name_end(const uint8_t* from) const {
-    const uint8_t* limit = end - from > kNameMax ? from + kNameMax + 1 : end;
+    const uint8_t* limit = static_cast<size_t>(end - from) > kNameMax ? from + kNameMax + 1 : end;
     uint32_t highs = *from & 0x80;
     const uint8_t* q = delimiter_from(from + 1, limit, &highs);
     return q != nullptr && (highs == 0 || form == Form::kAsRead) ? q : nullptr;
