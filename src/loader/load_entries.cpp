@@ -10,6 +10,7 @@
 #include "loader/text_reader.h"
 #include "platform/file_provider.h"
 #include "platform/heap.h"
+#include "platform/heap_spares.h"
 #include "quillmar.h"
 #include "store/records.h"
 #include "store/tree.h"
@@ -29,12 +30,16 @@ void note_what_follows_the_root(LoadState& ls) {
 
 // Room in both heaps for what a document of the file's size usually gives
 // (about half its size in records, as much in texts), so that most loads
-// write into it without growing a heap; and the root's record, zero until
-// it is written.  False, with the load failed, when the heaps cannot have it.
+// write into it without growing a heap, in the blocks the last closed tree
+// left where they fit; and the root's record, zero until it is written.
+// False, with the load failed, when the heaps cannot have it.
 bool reserve_heaps(LoadState& ls) {
   const uint64_t estimate = ls.file_size / 2 + 2 * kRecordSize;
   const uint64_t room = estimate < 0xFFFFFFFFull ? estimate : 0xFFFFFFFFull;
   Heap& nodes = *ls.nodes;
+  take_spare_block(nodes, room);
+  take_spare_block(*ls.text, room);
+  free_spare_blocks();
   if (!heap_make_room(nodes, room, true) || !heap_make_room(*ls.text, room, true)) {
     load_fail(ls);
     return false;

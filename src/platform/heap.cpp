@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/faults.h"
+#include "platform/heap_spares.h"
 #include "quillmar.h"
 
 namespace qm {
@@ -109,7 +110,7 @@ uint32_t heap_close(uint16_t id) {
   HeapTable& t = table();
   Heap* heap = heap_get(id);
   if (heap == nullptr) return QUILLMAR_ERR_HEAP;
-  std::free(heap->data);
+  keep_or_free_block(heap->data, heap->capacity);
   delete heap;
   t.heaps[id] = nullptr;
   try {
