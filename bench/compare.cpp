@@ -8,6 +8,8 @@
 // Operations, each timed alone (what precedes it is not):
 //   load-file     the file into a finished tree
 //   load-memory   the file's bytes, already in memory, into a finished tree
+//   load-again    the file into a finished tree, after a first load of it was closed
+//                 (the usual load, close, load of a host)
 //   save-file     a loaded tree to FILE.out (quillmar syncs it before it replaces the target)
 //   save-memory   a loaded tree into a growing buffer in memory
 //   cycle         10,000 times: load the small file, make five edits, save it to FILE.out
@@ -147,6 +149,14 @@ double quillmar_operation(const std::string& op, const std::string& path) {
     XMLCLOSETREE(tree);
     return ms;
   }
+  if (op == "load-again") {
+    XMLCLOSETREE(quillmar_load_or_fail(path));
+    const auto start = Clock::now();
+    const uint32_t tree = quillmar_load_or_fail(path);
+    const double ms = ms_since(start);
+    XMLCLOSETREE(tree);
+    return ms;
+  }
   const uint32_t tree = quillmar_load_or_fail(path);
   const std::string out = path + ".out";
   if (op == "save-memory") {
@@ -171,6 +181,13 @@ double pugixml_operation(const std::string& op, const std::string& path) {
     const std::string bytes = read_whole(path);
     const auto start = Clock::now();
     if (!doc.load_buffer(bytes.data(), bytes.size())) fail("pugixml could not load the document");
+    return ms_since(start);
+  }
+  if (op == "load-again") {
+    pugixml_load_or_fail(doc, path);
+    doc.reset();
+    const auto start = Clock::now();
+    pugixml_load_or_fail(doc, path);
     return ms_since(start);
   }
   pugixml_load_or_fail(doc, path);

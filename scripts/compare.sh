@@ -27,7 +27,7 @@ field() { tr ' ' '\n' | sed -n "s/^$1=//p"; }
 
 echo "== $(( $(wc -c <"$large") / 1000000 )) MB document, $runs runs of each, interleaved: median (smallest-largest)"
 printf '%-12s %-24s %-24s %s\n' operation quillmar pugixml "speed (pugixml time / quillmar time)"
-for op in load-file load-memory save-file save-memory; do
+for op in load-file load-memory load-again save-file save-memory; do
   : >"$dir/q" && : >"$dir/p"
   i=0
   while [ $i -lt "$runs" ]; do
