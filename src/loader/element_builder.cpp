@@ -11,6 +11,7 @@
 #include "loader/node_output.h"
 #include "loader/plain_markup.h"
 #include "loader/text_reader.h"
+#include "store/names.h"
 #include "store/text_attributes.h"
 
 namespace qm {
@@ -74,6 +75,7 @@ void step(LoadState& ls, std::vector<ElementFrame>& stack) {
       ElementFrame child;
       child.record = NodeRecord{0, 0, c.lookup_slot, kElement};
       child.record_at = child_at;
+      child.name = names_entry(c.lookup_slot);
       stack.push_back(child);  // f is not used past this point
       return;
     }
@@ -126,29 +128,8 @@ void step(LoadState& ls, std::vector<ElementFrame>& stack) {
 
 }  // namespace
 
-uint32_t end_element(LoadState& ls, const ElementFrame& f) {
-  Context& c = *ls.context;
-  if (ls.token == kTokenEnd && !f.done) note(ls, NoteKind::kDocumentCutShort);
-  if (f.last_child == 0 && f.last_attr != 0) {
-    c.node_buf.next = 0;  // node_buf still holds that attribute: no child built another since
-    end_chain_at(ls, f.last_attr);
-  }
-  if (f.last_child != 0) end_chain_at(ls, f.last_child);
-  if (f.first_attr != 0 && holds_text(f.record) && f.record_at != 0 &&
-      !set_text_attributes(*ls.tree, f.record_at, f.first_attr))
-    load_fail(ls);
-  return f.last_child;
-}
-
-void close_child(LoadState& ls, std::vector<ElementFrame>& stack, uint32_t node_cursor) {
-  const ElementFrame& child = stack.back();
-  end_element(ls, child);
-  const uint32_t at = child.record_at;
-  put_record(ls, at, child.record);
-  stack.pop_back();
-  ElementFrame& parent = stack.back();
-  parent.last_child = at;
-  parent.record.next = node_cursor;
+void link_text_attributes(LoadState& ls, const ElementFrame& f) {
+  if (!set_text_attributes(*ls.tree, f.record_at, f.first_attr)) load_fail(ls);
 }
 
 uint32_t build_element(LoadState& ls, NodeRecord& record, uint32_t record_at) {
@@ -158,6 +139,7 @@ uint32_t build_element(LoadState& ls, NodeRecord& record, uint32_t record_at) {
     stack.emplace_back();
     stack.back().record = record;
     stack.back().record_at = record_at;
+    stack.back().name = names_entry(record.name_slot);
     for (;;) {
       ElementFrame& f = stack.back();
       if (!f.done && ls.token != kTokenEnd) {

@@ -6,14 +6,20 @@
 #include <cstdint>
 #include <vector>
 
+#include "frame/context.h"
+#include "loader/load_notes.h"
 #include "loader/load_state.h"
+#include "loader/node_output.h"
 #include "store/node_record.h"
 
 namespace qm {
 
+struct NameEntry;
+
 struct ElementFrame {
   NodeRecord record;       // the element's record, written by its parent when it ends
   uint32_t record_at = 0;  // where that record goes (0: not known)
+  const NameEntry* name = nullptr;  // the entry of its name's slot, for its end tag
   uint32_t last_child = 0;
   uint32_t first_attr = 0;
   uint32_t last_attr = 0;
@@ -28,15 +34,36 @@ struct ElementFrame {
 
 inline bool holds_text(const NodeRecord& r) { return r.type == kData || r.type == kCdata; }
 
+// Links a text element's attributes from the tree's index.
+void link_text_attributes(LoadState& ls, const ElementFrame& f);
+
 // Closes the element's chain: on its last child element, or else on its
 // last attribute.  The attributes of an element that holds text stay where
 // they are and are linked to it from the tree's index.  Returns the last
 // child's offset, or 0.
-uint32_t end_element(LoadState& ls, const ElementFrame& f);
+inline uint32_t end_element(LoadState& ls, const ElementFrame& f) {
+  if (ls.token == kTokenEnd && !f.done) note(ls, NoteKind::kDocumentCutShort);
+  if (f.last_child == 0 && f.last_attr != 0) {
+    ls.context->node_buf.next = 0;  // node_buf still holds that attribute: no child built another since
+    end_chain_at(ls, f.last_attr);
+  }
+  if (f.last_child != 0) end_chain_at(ls, f.last_child);
+  if (f.first_attr != 0 && holds_text(f.record) && f.record_at != 0) link_text_attributes(ls, f);
+  return f.last_child;
+}
 
 // The top element has ended and has a parent: its chain is closed, its
 // record written, and the parent goes on after it, with `node_cursor` the
 // offset of the next record.
-void close_child(LoadState& ls, std::vector<ElementFrame>& stack, uint32_t node_cursor);
+inline void close_child(LoadState& ls, std::vector<ElementFrame>& stack, uint32_t node_cursor) {
+  const ElementFrame& child = stack.back();
+  end_element(ls, child);
+  const uint32_t at = child.record_at;
+  put_record(ls, at, child.record);
+  stack.pop_back();
+  ElementFrame& parent = stack.back();
+  parent.last_child = at;
+  parent.record.next = node_cursor;
+}
 
 }  // namespace qm

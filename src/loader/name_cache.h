@@ -90,14 +90,11 @@ class NameCache {
 
 // What name followed each name the last time: documents repeat their
 // patterns, so the name a load expects next is tried first.  By the slot
-// of the name before; entries live for a load, as the cache's do.
+// of the name before; each entry holds the first 16 bytes of the name
+// expected, so that it is compared with no pointer to follow.  Entries live
+// for a load, as the cache's do.
 class NameSequence {
  public:
-  struct Next {
-    const NameEntry* name;
-    uint16_t slot;
-  };
-
   void reset() {
     if (++generation_ == 0) {
       for (Entry& e : entries_) e = Entry{};
@@ -105,23 +102,51 @@ class NameSequence {
     }
   }
 
-  // The name that came after `before` last time, or nullptr.
-  const Next* after(uint16_t before) const {
+  // The name that came after `before` last time, when it stands at `name`
+  // (16 bytes readable from it) followed by a byte that ends a name before
+  // `end`: its slot, with its entry and length; 0 otherwise.
+  uint16_t next_at(uint16_t before, const uint8_t* name, const uint8_t* end, const NameEntry** entry,
+                   uint16_t* length) const {
     const Entry& e = entries_[before & kMask];
-    return e.generation == generation_ && e.before == before ? &e.next : nullptr;
+    if (e.generation != generation_ || e.before != before) return 0;
+    const uint16_t n = e.length;
+    if (end - name <= n) return 0;
+    const uint64_t lo = load_le64(name), hi = load_le64(name + 8);
+    if ((lo & head_mask(n)) != e.lo || (hi & head_mask(n > 8 ? n - 8u : 0)) != e.hi) return 0;
+    if (!kNameDelimiter[name[n]]) return 0;
+    *entry = e.name;
+    *length = n;
+    return e.slot;
   }
 
+  // Remembers that the name in `slot` came after `before`; names longer
+  // than 16 bytes are not expected.
   void add(uint16_t before, uint16_t slot, const NameEntry* name) {
-    entries_[before & kMask] = Entry{{name, slot}, generation_, before};
+    Entry& e = entries_[before & kMask];
+    if (name->length > 16) {
+      e = Entry{};
+      return;
+    }
+    e.lo = load_le64(name->bytes) & head_mask(name->length);  // the padding makes 16 bytes
+    e.hi = load_le64(name->bytes + 8) & head_mask(name->length > 8 ? name->length - 8u : 0);
+    e.name = name;
+    e.generation = generation_;
+    e.before = before;
+    e.slot = slot;
+    e.length = name->length;
   }
 
  private:
   struct Entry {
-    Next next{nullptr, 0};
+    uint64_t lo = 0, hi = 0;
+    const NameEntry* name = nullptr;
     uint32_t generation = 0;
     uint16_t before = 0;
+    uint16_t slot = 0;
+    uint16_t length = 0;
   };
-  static constexpr uint32_t kMask = 1023;
+  static constexpr uint32_t kMask = 511;
+  static uint64_t head_mask(uint32_t n) { return n >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1; }
 
   Entry entries_[kMask + 1];
   uint32_t generation_ = 0;

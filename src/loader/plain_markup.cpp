@@ -118,17 +118,13 @@ struct PlainReader {
   // entered anywhere; false for a name that is cut or converted.
   bool find_name(const uint8_t* from, FoundName* found) const {
     // The name that followed the last one the last time, where expected.
-    if (const NameSequence::Next* next = ls.name_sequence.after(ls.last_name_slot)) {
-      const uint16_t n = next->name->length;
-      if (n <= 16 && end - from > n && kNameDelimiter[from[n]] && same_name(from, next->name)) {
-        found->end = from + n;
-        found->slot = next->slot;
-        found->entry = next->name;
-        found->expected = true;
-        return true;
-      }
-    }
     uint16_t length;
+    found->slot = ls.name_sequence.next_at(ls.last_name_slot, from, end, &found->entry, &length);
+    if (found->slot != 0) {
+      found->end = from + length;
+      found->expected = true;
+      return true;
+    }
     found->slot = ls.name_cache.find_at(from, end, form != Form::kAsRead, &found->entry, &length);
     if (found->slot != 0) {
       found->end = from + length;
@@ -138,10 +134,10 @@ struct PlainReader {
     return found->end != nullptr;
   }
 
-  // Its slot: a new one is entered in the table and the cache; 0 when the
-  // table cannot take it (the load has then failed).  The lookup registers
-  // are left as the table's lookup leaves them.
-  uint16_t enter_name(const uint8_t* from, const FoundName& found) {
+  // Its slot (and found.entry): a new one is entered in the table and the
+  // cache; 0 when the table cannot take it (the load has then failed).  The
+  // lookup registers are left as the table's lookup leaves them.
+  uint16_t enter_name(const uint8_t* from, FoundName& found) {
     const uint16_t length = static_cast<uint16_t>(found.end - from);
     uint16_t slot = found.slot;
     const NameEntry* entry = found.entry;
@@ -156,7 +152,7 @@ struct PlainReader {
         return 0;
       }
       slot = c.lookup_slot;
-      entry = names_entry(slot);
+      entry = found.entry = names_entry(slot);
       ls.name_cache.add(from, length, slot, entry, is_ascii(entry));
     }
     if (!found.expected) ls.name_sequence.add(ls.last_name_slot, slot, entry);
@@ -357,6 +353,7 @@ struct PlainReader {
     ElementFrame child;
     child.record = NodeRecord{0, 0, slot, kElement};
     child.record_at = at;
+    child.name = found.entry;
     stack.push_back(child);  // f is not used past this point
     p = q;
     return true;
@@ -365,7 +362,7 @@ struct PlainReader {
   // "</name>" naming the element itself; any other end tag is the token
   // code's, which notes a stray one.
   bool end_tag(ElementFrame& f) {
-    const NameEntry* e = names_entry(f.record.name_slot);
+    const NameEntry* e = f.name;
     if (e == nullptr || e->length >= kNameMax) return false;
     const uint16_t n = e->length;
     const uint8_t* name = p + 2;
