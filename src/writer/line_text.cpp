@@ -53,25 +53,24 @@ void put_converted_name(LineCursor& line, const NameEntry& name) {
   line.out += sbcs_to_utf8(name.bytes, name.length, line.out);
 }
 
-void put_escaped_short(LineCursor& line, const uint8_t* text, size_t length, bool convert, bool tabs) {
-  static const StopBytes<4> kMarkup('&', '<', '>', '"');
-  static const StopBytes<5> kMarkupAndTab('&', '<', '>', '"', '\t');
-  line.out = tabs ? escape_piece(text, length, convert, kMarkupAndTab, line.out)
-                  : escape_piece(text, length, convert, kMarkup, line.out);
+void put_escaped_short(LineCursor& line, const uint8_t* text, size_t length, bool convert, bool data,
+                       const Escapes& e) {
+  line.out = data ? escape_piece(text, length, convert, e.in_data, line.out)
+                  : escape_piece(text, length, convert, e.in_values, line.out);
 }
 
-void put_escaped(LineCursor& line, const uint8_t* text, size_t length, bool convert, bool tabs) {
+void put_escaped(LineCursor& line, const uint8_t* text, size_t length, bool convert, bool data, const Escapes& e) {
   while (length > 0) {
     const size_t n = length < kPiece ? length : kPiece;
     line.room(escaped_room(n));
-    put_escaped_short(line, text, n, convert, tabs);
+    put_escaped_short(line, text, n, convert, data, e);
     text += n, length -= n;
   }
 }
 
 void put_escaped(LineBuffer& buffer, const uint8_t* text, size_t length, bool convert) {
   LineCursor line(buffer);
-  put_escaped(line, text, length, convert);
+  put_escaped(line, text, length, convert, false, Escapes{});
   buffer.size = static_cast<size_t>(line.out - buffer.data);
 }
 

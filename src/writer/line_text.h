@@ -36,17 +36,25 @@ inline void put_name(LineCursor& line, const SavedName* name, bool convert) {
   line.out += name->length;
 }
 
-// Character data or an attribute value: & < > " become &amp; &lt; &gt;
-// &quot;, with `tabs` each TAB &#9; as well, and the rest is converted when
-// `convert` (and not plain ASCII).  Makes its own room.
-void put_escaped(LineCursor& line, const uint8_t* text, size_t length, bool convert, bool tabs = false);
+// The bytes escaped in attribute values (& < > ") and in data (a TAB too),
+// made once for a save.
+struct Escapes {
+  StopBytes<4> in_values{'&', '<', '>', '"'};
+  StopBytes<5> in_data{'&', '<', '>', '"', '\t'};
+};
+
+// Character data (`data`) or an attribute value: & < > " become &amp;
+// &lt; &gt; &quot;, in data each TAB &#9; as well, and the rest is
+// converted when `convert` (and not plain ASCII).  Makes its own room.
+void put_escaped(LineCursor& line, const uint8_t* text, size_t length, bool convert, bool data, const Escapes& e);
 void put_escaped(LineBuffer& line, const uint8_t* text, size_t length, bool convert);
 
 // The same for a short text, with its room (escaped_room) made by the
 // caller together with what goes around it: one room check for the lot.
 constexpr size_t kShortText = 4096;
 constexpr size_t escaped_room(size_t length) { return length * 6 + kWideSlack; }
-void put_escaped_short(LineCursor& line, const uint8_t* text, size_t length, bool convert, bool tabs = false);
+void put_escaped_short(LineCursor& line, const uint8_t* text, size_t length, bool convert, bool data,
+                       const Escapes& e);
 
 // Bytes as they are.  Makes its own room.
 void put_raw(LineCursor& line, const uint8_t* text, size_t length);

@@ -32,6 +32,7 @@ struct Writer {
   TreeReader tree;
   bool utf8;
   size_t text_attribute_hint = 0;
+  Escapes escapes{};
 };
 
 // The start of an element's line: indentation, '<' and the name, with room
@@ -63,9 +64,9 @@ void put_attribute(Writer& w, const NodeRecord& r) {
   put_name(w.line, name, w.utf8);
   w.line.put("=\"");
   if (is_short) {
-    put_escaped_short(w.line, value, length, w.utf8);
+    put_escaped_short(w.line, value, length, w.utf8, false, w.escapes);
   } else {
-    put_escaped(w.line, value, length, w.utf8);
+    put_escaped(w.line, value, length, w.utf8, false, w.escapes);
     w.line.room(1);
   }
   w.line.put("\"");
@@ -124,9 +125,9 @@ void write_data(Writer& w, const NodeRecord& r, const SavedName* name, bool conv
     ++text, --length;
   }
   if (is_short) {
-    put_escaped_short(w.line, text, length, convert, true);
+    put_escaped_short(w.line, text, length, convert, true, w.escapes);
   } else {
-    put_escaped(w.line, text, length, convert, true);
+    put_escaped(w.line, text, length, convert, true, w.escapes);
   }
   put_end_tag(w, name);
 }
