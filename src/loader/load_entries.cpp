@@ -29,13 +29,16 @@ void note_what_follows_the_root(LoadState& ls) {
 }
 
 // Room in both heaps for what a document of the file's size usually gives
-// (about half its size in records, as much in texts), so that most loads
-// write into it without growing a heap, in the blocks the last closed tree
-// left where they fit; and the root's record, zero until it is written.
-// False, with the load failed, when the heaps cannot have it.
+// (about half its size in records, as much in texts, but no more than
+// 256 MiB in each: a file that is mostly comments or what follows the root
+// must not cost more), so that most loads write into it without growing a
+// heap, in the blocks the last closed tree left where they fit; and the
+// root's record, zero until it is written.  False, with the load failed,
+// when the heaps cannot have it.
 bool reserve_heaps(LoadState& ls) {
+  constexpr uint64_t kMostReserved = uint64_t{256} << 20;
   const uint64_t estimate = ls.file_size / 2 + 2 * kRecordSize;
-  const uint64_t room = estimate < 0xFFFFFFFFull ? estimate : 0xFFFFFFFFull;
+  const uint64_t room = estimate < kMostReserved ? estimate : kMostReserved;
   Heap& nodes = *ls.nodes;
   take_spare_block(nodes, room);
   take_spare_block(*ls.text, room);
