@@ -5,6 +5,7 @@
 // Windows build.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -46,6 +47,18 @@ TEST(ByteSearch, FindStopGivesTheFirstStopAndWhetherAHighByteCameBefore) {
     uint32_t high = 0;
     ASSERT_EQ(qm::find_stop(p, p + n, stops, &high) - p, static_cast<ptrdiff_t>(want)) << i;
     ASSERT_EQ(high != 0, high_before) << i;
+  });
+}
+
+TEST(ByteSearch, CopyToStopCopiesWhatItPassesOverAndFindsWhatFindStopFinds) {
+  const qm::StopBytes<2> stops('"', '&');
+  Spans().each([&](const uint8_t* p, size_t n, int i) {
+    uint32_t high = 0, high_copying = 0;
+    const uint8_t* stop = qm::find_stop(p, p + n, stops, &high);
+    std::vector<uint8_t> dst(n + qm::kScanSlack, 0xAA);
+    ASSERT_EQ(qm::copy_to_stop(p, p + n, stops, dst.data(), &high_copying), stop) << i;
+    ASSERT_EQ(high_copying != 0, high != 0) << i;
+    ASSERT_TRUE(std::equal(p, stop, dst.begin())) << i;
   });
 }
 

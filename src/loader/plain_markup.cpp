@@ -235,10 +235,9 @@ struct PlainReader {
     uint32_t high = 0;
     const uint8_t* q = from;
     for (;;) {
-      const uint8_t* s = find_stop(q, end, stops, &high);
+      const uint8_t* s = copy_to_stop(q, end, stops, dst, &high);
       if (s == end) return false;
       const size_t run = static_cast<size_t>(s - q);
-      copy_wide(dst, q, run);
       dst += run;
       if (*s == last) {
         out->stop = s;

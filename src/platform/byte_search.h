@@ -40,12 +40,17 @@ struct StopBytes {
   }
 };
 
-// The first byte of [p, end) that is one of the stops, or end; *high gets
-// bits set when a byte before it is above 0x7F.
-template <size_t N>
-inline const uint8_t* find_stop(const uint8_t* p, const uint8_t* end, const StopBytes<N>& s, uint32_t* high) {
+// The scan of both below; with Copy, each word is stored at dst as it is
+// tested.
+template <bool Copy, size_t N>
+inline const uint8_t* scan_to_stop(const uint8_t* p, const uint8_t* end, const StopBytes<N>& s, uint8_t* dst,
+                                   uint32_t* high) {
   for (; p < end; p += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if constexpr (Copy) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), v);
+      dst += 16;
+    }
     uint32_t stops = static_cast<uint32_t>(_mm_movemask_epi8(s.hits(v)));
     uint32_t highs = static_cast<uint32_t>(_mm_movemask_epi8(v));
     const size_t left = static_cast<size_t>(end - p);
@@ -60,6 +65,21 @@ inline const uint8_t* find_stop(const uint8_t* p, const uint8_t* end, const Stop
     *high |= highs;
   }
   return end;
+}
+
+// The first byte of [p, end) that is one of the stops, or end; *high gets
+// bits set when a byte before it is above 0x7F.
+template <size_t N>
+inline const uint8_t* find_stop(const uint8_t* p, const uint8_t* end, const StopBytes<N>& s, uint32_t* high) {
+  return scan_to_stop<false>(p, end, s, nullptr, high);
+}
+
+// find_stop that copies what it passes over to dst as it goes; may store
+// up to 16 bytes past what it copies.
+template <size_t N>
+inline const uint8_t* copy_to_stop(const uint8_t* p, const uint8_t* end, const StopBytes<N>& s, uint8_t* dst,
+                                   uint32_t* high) {
+  return scan_to_stop<true>(p, end, s, dst, high);
 }
 
 // The first byte of [p, end) that is no space, TAB, CR or LF, or end.
@@ -188,6 +208,14 @@ inline void copy_wide(uint8_t* dst, const uint8_t* src, size_t n) {
     std::memcpy(&x, src + i, 8);
     std::memcpy(dst + i, &x, 8);
   }
+}
+
+template <size_t N>
+inline const uint8_t* copy_to_stop(const uint8_t* p, const uint8_t* end, const StopBytes<N>& s, uint8_t* dst,
+                                   uint32_t* high) {
+  const uint8_t* stop = find_stop(p, end, s, high);
+  copy_wide(dst, p, static_cast<size_t>(stop - p));
+  return stop;
 }
 
 #endif

@@ -33,14 +33,9 @@ uint8_t* escape_piece(const uint8_t* text, size_t length, bool convert, const St
   const uint8_t* end = text + length;
   for (;;) {
     uint32_t high = 0;
-    const uint8_t* s = find_stop(p, end, stops, &high);
+    const uint8_t* s = copy_to_stop(p, end, stops, dst, &high);  // converted over it when it must be
     const size_t run = static_cast<size_t>(s - p);
-    if (convert && high != 0) {
-      dst += sbcs_to_utf8(p, run, dst);
-    } else {
-      copy_wide(dst, p, run);
-      dst += run;
-    }
+    dst += convert && high != 0 ? sbcs_to_utf8(p, run, dst) : run;
     if (s == end) return dst;
     dst += put_reference(*s, dst);
     p = s + 1;
