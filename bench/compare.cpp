@@ -3,13 +3,19 @@
 //
 //   quillmar_compare make FILE MEGABYTES     writes the large state document
 //   quillmar_compare make-small FILE         writes the 10 KB state file
+//   quillmar_compare touch MEGABYTES         the time to write into that much fresh memory, as a
+//                                            load must (its page faults)
 //   quillmar_compare LIBRARY OPERATION FILE  LIBRARY: quillmar or pugixml
 //
 // Operations, each timed alone (what precedes it is not):
 //   load-file     the file into a finished tree
 //   load-memory   the file's bytes, already in memory, into a finished tree
+//   load-again    the file into a finished tree, after a first load of it was closed
+//                 (the usual load, close, load of a host)
 //   save-file     a loaded tree to FILE.out (quillmar syncs it before it replaces the target)
 //   save-memory   a loaded tree into a growing buffer in memory
+//   save-discard  a loaded tree through a write routine (a writer) that keeps nothing: the
+//                 serialiser's own cost, with quillmar's one write per line
 //   cycle         10,000 times: load the small file, make five edits, save it to FILE.out
 //                 (per operation)
 // Prints `ms=... rss_mib=...` (cycle: `load_us=... edit_us=... save_us=... rss_mib=...`), rss being
@@ -99,6 +105,7 @@ uint32_t QUILLMAR_CALL memory_write(uint32_t*, uint8_t*, uint8_t* count, uint8_t
   memory.output.append(static_cast<const char*>(buffer), load_be32(count));
   return 0;
 }
+uint32_t QUILLMAR_CALL discarding_write(uint32_t*, uint8_t*, uint8_t*, uint8_t*, void*) { return 0; }
 
 void use_memory_routines() {
   quillmar_register_routine("open-bs-file", reinterpret_cast<void*>(memory_open));
@@ -125,6 +132,11 @@ struct StringWriter : pugi::xml_writer {
   void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
 };
 
+struct DiscardingWriter : pugi::xml_writer {
+  size_t bytes = 0;
+  void write(const void*, size_t size) override { bytes += size; }
+};
+
 // The writers indent by four spaces, as quillmar does.
 constexpr const char* kIndent = "    ";
 
@@ -147,11 +159,23 @@ double quillmar_operation(const std::string& op, const std::string& path) {
     XMLCLOSETREE(tree);
     return ms;
   }
+  if (op == "load-again") {
+    XMLCLOSETREE(quillmar_load_or_fail(path));
+    const auto start = Clock::now();
+    const uint32_t tree = quillmar_load_or_fail(path);
+    const double ms = ms_since(start);
+    XMLCLOSETREE(tree);
+    return ms;
+  }
   const uint32_t tree = quillmar_load_or_fail(path);
   const std::string out = path + ".out";
   if (op == "save-memory") {
     memory.output.reserve(file_size(path) * 2);
     use_memory_routines();
+  } else if (op == "save-discard") {
+    use_memory_routines();
+    quillmar_register_routine("write-bs-file", reinterpret_cast<void*>(discarding_write));
+    QUILLMAR('y');
   } else if (op != "save-file") {
     fail("unknown operation");
   }
@@ -173,11 +197,24 @@ double pugixml_operation(const std::string& op, const std::string& path) {
     if (!doc.load_buffer(bytes.data(), bytes.size())) fail("pugixml could not load the document");
     return ms_since(start);
   }
+  if (op == "load-again") {
+    pugixml_load_or_fail(doc, path);
+    doc.reset();
+    const auto start = Clock::now();
+    pugixml_load_or_fail(doc, path);
+    return ms_since(start);
+  }
   pugixml_load_or_fail(doc, path);
   const std::string out = path + ".out";
   if (op == "save-memory") {
     StringWriter writer;
     writer.out.reserve(file_size(path) * 2);
+    const auto start = Clock::now();
+    doc.save(writer, kIndent);
+    return ms_since(start);
+  }
+  if (op == "save-discard") {
+    DiscardingWriter writer;
     const auto start = Clock::now();
     doc.save(writer, kIndent);
     return ms_since(start);
@@ -265,12 +302,25 @@ int main(int argc, char** argv) {
     write_whole(argv[2], qmbench::state_document(static_cast<size_t>(std::atof(argv[3]) * 1e6)));
     return 0;
   }
+  if (argc == 3 && std::strcmp(argv[1], "touch") == 0) {
+    const size_t bytes = static_cast<size_t>(std::atof(argv[2]) * 1024 * 1024);
+    const auto start = Clock::now();
+    auto* block = static_cast<volatile char*>(std::malloc(bytes));
+    if (block == nullptr) fail("no memory");
+    for (size_t i = 0; i < bytes; i += 4096) block[i] = 1;
+    const double ms = ms_since(start);
+    std::free(const_cast<char*>(block));
+    std::printf("ms=%.2f\n", ms);
+    return 0;
+  }
   if (argc == 3 && std::strcmp(argv[1], "make-small") == 0) {
     write_whole(argv[2], qmbench::small_state_document());
     return 0;
   }
   if (argc != 4) {
-    std::fprintf(stderr, "usage: quillmar_compare make FILE MEGABYTES | make-small FILE | quillmar|pugixml OPERATION FILE\n");
+    std::fprintf(stderr,
+                 "usage: quillmar_compare make FILE MEGABYTES | make-small FILE | touch MEGABYTES | "
+                 "quillmar|pugixml OPERATION FILE\n");
     return 2;
   }
   const std::string library = argv[1], op = argv[2], path = argv[3];

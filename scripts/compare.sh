@@ -27,7 +27,7 @@ field() { tr ' ' '\n' | sed -n "s/^$1=//p"; }
 
 echo "== $(( $(wc -c <"$large") / 1000000 )) MB document, $runs runs of each, interleaved: median (smallest-largest)"
 printf '%-12s %-24s %-24s %s\n' operation quillmar pugixml "speed (pugixml time / quillmar time)"
-for op in load-file load-memory save-file save-memory; do
+for op in load-file load-memory load-again save-file save-memory save-discard; do
   : >"$dir/q" && : >"$dir/p"
   i=0
   while [ $i -lt "$runs" ]; do
@@ -43,6 +43,15 @@ for op in load-file load-memory save-file save-memory; do
   fi
 done
 echo "peak memory, load from file: $memory"
+touched=$(echo "$memory" | awk '{ print $1 }')
+: >"$dir/q"
+i=0
+while [ $i -lt "$runs" ]; do
+  "$bin" touch "$touched" >>"$dir/q"
+  i=$((i + 1))
+done
+set -- $(field ms <"$dir/q" | stats)
+echo "fresh memory: writing into $touched MiB of it (a load's page faults) takes $1 ms ($2-$3)"
 
 cycle_runs=$(( runs < 5 ? runs : 5 ))
 echo "== a 10 KB state file loaded, edited 5 times and saved, 10,000 times: microseconds per operation, median of $cycle_runs runs"

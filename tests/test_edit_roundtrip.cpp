@@ -87,6 +87,41 @@ TEST_F(Loaded, EditsSurviveASaveAndALoad) {
   EXPECT_EQ(seen, "order->total;stock[item].qty;errno;a[i]<b];");
 }
 
+// A save takes an element's attributes from the start of its chain until an
+// edit links one behind a child: each kind of such edit, on a loaded tree.
+TEST(LoadedAndEdited, AttributesLinkedBehindChildrenAreSavedInTheStartTag) {
+  qmtest::TempDir dir;
+  const std::string in = dir.path("in.xml"), out = dir.path("out.xml");
+  QUILLMAR('n');
+  struct Case {
+    const char* what;
+    uint32_t (*edit)(uint32_t tree);
+    const char* start_tag;
+  };
+  const Case cases[] = {
+      {"an attribute behind the children", [](uint32_t t) { return XMLADDATTRIBUTE(t, 1, 1, "z", "9"); },
+       "<r a=\"1\" b=\"2\" z=\"9\">"},
+      {"an attribute node behind the run of its name's element",
+       [](uint32_t t) { return XMLADDCHILDELMNT(t, 0, QUILLMAR_ATTRIBUTE, 1, "c", "5"); }, "<r a=\"1\" b=\"2\" c=\"5\">"},
+      {"an attribute node behind the chain", [](uint32_t t) { return XMLADDCHILDELMNT(t, 0, QUILLMAR_ATTRIBUTE, 1, "y", "8"); },
+       "<r a=\"1\" b=\"2\" y=\"8\">"},
+      {"an attribute node ahead of the children, where a load puts them",
+       [](uint32_t t) { return XMLINSCHILDELMNT(t, 0, QUILLMAR_ATTRIBUTE, 1, "x", "7"); }, "<r a=\"1\" b=\"2\" x=\"7\">"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    qmtest::write_file(in, "<r a=\"1\" b=\"2\"><c/><d>t</d></r>");
+    uint16_t heap;
+    const uint32_t tree = XMLLOAD(in.c_str(), &heap);
+    ASSERT_NE(tree, 0u);
+    ASSERT_NE(c.edit(tree), 0u);
+    ASSERT_EQ(XMLSAVE(out.c_str(), tree), 0u);
+    XMLCLOSETREE(tree);
+    EXPECT_EQ(qmtest::read_file(out), std::string("<?xml version=\"1.0\" ?>\r\n") + c.start_tag +
+                                          "\r\n    <c/>\r\n    <d>t</d>\r\n</r>\r\n");
+  }
+}
+
 TEST_F(Loaded, ABuiltTreeSavesAndLoadsToTheSameAnswers) {
   uint16_t heap;
   const uint32_t built = XMLCREATE(&heap);

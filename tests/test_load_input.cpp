@@ -183,19 +183,43 @@ TEST(LoadInput, ThePlatformsOwnFilesLoadTheSameTree) {
 
 namespace {
 
+// Every kind of construct, and names and texts met again after it.
+const std::string kEveryConstruct =
+    "<?xml version=\"1.0\" encoding='utf-8'?><!DOCTYPE root [<!ENTITY e 'x>]'>]><!-- a - b -->"
+    "<root\r\n attr=\"v&amp;al\tue\" other=\"&lt;&#9;&unknownreference\"><name_of_some_length>d\tat&gt;a</name_of_some_length>"
+    "<c><![CDATA[x]y]]z\t]]></c><?pi stuff?><e/>tail<f>&quot;q</f><\xC3\xA9l\xC3\xA9ment k=\"\xE2\x82\xAC\"/>"
+    "<g q='&#xE9;&#233;\"'>AT&T &nbsp;&#x4E2D;te<!-- c -->xt<?pi a?b?><![CDATA[s]]></g>"
+    "<e attr=\"v&#32;\" other='w'/><f>&#65;</f><name_of_some_length>x</name_of_some_length></root>";
+
 TEST(LoadInput, EveryConstructReadsTheSameAcrossABlockBoundary) {
   // Spaces before the root leave no trace, so shifting the document by them
   // puts each of its bytes in turn at the end of the first block.
-  const std::string doc =
-      "<?xml version=\"1.0\" encoding='utf-8'?><!DOCTYPE root [<!ENTITY e 'x>]'>]><!-- a - b -->"
-      "<root\r\n attr=\"v&amp;al\tue\" other=\"&lt;&#9;&unknownreference\"><name_of_some_length>d\tat&gt;a</name_of_some_length>"
-      "<c><![CDATA[x]y]]z\t]]></c><?pi stuff?><e/>tail<f>&quot;q</f><\xC3\xA9l\xC3\xA9ment k=\"\xE2\x82\xAC\"/>"
-      "<g q='&#xE9;&#233;\"'>AT&T &nbsp;&#x4E2D;te<!-- c -->xt<?pi a?b?><![CDATA[s]]></g></root>";
+  const std::string& doc = kEveryConstruct;
   const std::string want = records_of(doc);
   ASSERT_FALSE(want.empty());
   LoadHost host;
   for (size_t shift = 4096 - doc.size() - 1; shift <= 4096; ++shift) {
     const uint32_t tree = host.load(std::string(shift, ' ') + doc);
+    ASSERT_NE(tree, 0u);
+    EXPECT_EQ(LoadHost::records(tree), want) << "shift " << shift;
+    XMLCLOSETREE(tree);
+  }
+}
+
+// The platform's own routines read 256 KiB a block: the same across the end
+// of one of those.
+TEST(LoadInput, EveryConstructReadsTheSameAcrossALargeBlockOfThePlatformsFiles) {
+  const std::string& doc = kEveryConstruct;
+  const std::string want = records_of(doc);
+  ASSERT_FALSE(want.empty());
+  qmtest::TempDir dir;
+  const std::string path = dir.path("doc.xml");
+  QUILLMAR('n');
+  constexpr size_t kBlock = 256 * 1024;
+  for (size_t shift = kBlock - doc.size() - 1; shift <= kBlock; ++shift) {
+    qmtest::write_file(path, std::string(shift, ' ') + doc);
+    uint16_t heap;
+    const uint32_t tree = XMLLOAD(path.c_str(), &heap);
     ASSERT_NE(tree, 0u);
     EXPECT_EQ(LoadHost::records(tree), want) << "shift " << shift;
     XMLCLOSETREE(tree);

@@ -571,6 +571,11 @@ const char* const kPieces[] = {
     "<!DOCTYPE r [<!ENTITY e 'x>]'><!-- ] -->]>", " SYSTEM \"a>b\"", "<![CDATA[x]]>", " encoding='utf8'",
     "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
     "<nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn",
+    // Names that share their first bytes, or differ only past 8 or 16 of
+    // them, met in changing orders; references that give ASCII characters.
+    "<ab", "<abc", "</ab>", "</abc>", " ab=\"1\"", " abc='2'", " a=\"\"", "<abcdefghijklmnopq", "<abcdefghijklmnopr",
+    " abcdefghi=\"x\"", " abcdefghj=\"y\"", "</abcdefghijklmnopq>", "&#32;", "&#x41;", "&#127;", "&#128;", "&#0065;",
+    "</r>", "<r ", "/><",
 };
 
 std::string random_document(std::mt19937& rng) {
@@ -588,6 +593,35 @@ std::string random_document(std::mt19937& rng) {
     }
   }
   return doc;
+}
+
+// Documents that repeat a few generated pieces many times over, as real
+// ones repeat their patterns, with changes here and there: what the loader
+// learns of a document's names must never stand for what is written.
+TEST(LoadReference, DocumentsThatRepeatThemselvesBuildWhatTheReferenceBuilds) {
+  std::mt19937 rng(20261224);
+  LoadHost host;
+  int mismatches = 0;
+  for (int i = 0; i < 400 && mismatches < 5; ++i) {
+    std::string pattern[3];
+    for (std::string& p : pattern) {
+      p = random_document(rng);
+      if (p.compare(0, 3, "\xEF\xBB\xBF") == 0) p.erase(0, 3);
+    }
+    std::string doc = rng() % 2 ? "<?xml version=\"1.0\" encoding=\"utf-8\"?>" : "";
+    doc += "<r>";
+    const int repeats = 5 + static_cast<int>(rng() % 60);
+    for (int k = 0; k < repeats; ++k) doc += pattern[rng() % 8 == 0 ? 1 + rng() % 2 : 0];
+    Reference ref;
+    const std::string want = ref.load(doc);
+    const uint32_t tree = host.load(doc);
+    const std::string got = tree != 0 ? LoadHost::records(tree) : "";
+    if (tree != 0) XMLCLOSETREE(tree);
+    if (got != want) {
+      ++mismatches;
+      ADD_FAILURE() << "document: " << ::testing::PrintToString(doc) << "\n   want: " << want << "\n    got: " << got;
+    }
+  }
 }
 
 TEST(LoadReference, GeneratedDocumentsBuildWhatTheReferenceBuilds) {

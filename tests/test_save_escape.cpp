@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/charset.h"
+#include "platform/heap.h"
 #include "writer/line_buffer.h"
 #include "writer/line_text.h"
 
@@ -30,8 +31,11 @@ std::string model(const std::string& text, bool convert) {
 
 std::string escaped(const std::string& text, bool convert) {
   qm::LineBuffer line;
-  EXPECT_TRUE(qm::line_open(line));
-  qm::put_escaped(line, reinterpret_cast<const uint8_t*>(text.data()), text.size(), convert);
+  EXPECT_TRUE(qm::line_open(line, false));
+  // Texts are read a word past their end, as they lie in a heap's block;
+  // the bytes there must make no difference.
+  std::string in = text + std::string(qm::kHeapSlack, '&');
+  qm::put_escaped(line, reinterpret_cast<const uint8_t*>(in.data()), text.size(), convert);
   std::string out(reinterpret_cast<const char*>(line.data), line.size);
   qm::line_release(line);
   return out;

@@ -49,9 +49,11 @@ uint32_t build(const Node& node, uint32_t next) {
     if (prev == 0) {
       relink(at, c, next);
     } else {
-      qm::NodeRecord p;
+      qm::NodeRecord p, n;
       qm::read_node(prev, p);
       relink(prev, p.value, c);
+      qm::read_node(c, n);
+      qm::note_chain_link(*ctx().tree, p.type, n.type);  // as the editing entries do
     }
     prev = c;
   }

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "store/text_attributes.h"
 #include "support.h"
 #include "test_load_host.h"
 
@@ -78,6 +80,33 @@ TEST(TextAttributes, ASaveWritesThemInTheStartTagAndTheRoundTripKeepsThem) {
   ASSERT_EQ(XMLSAVE(dir.path("2.xml").c_str(), tree), 0u);
   XMLCLOSETREE(tree);
   EXPECT_EQ(qmtest::read_file(dir.path("2.xml")), first);
+}
+
+}  // namespace
+
+namespace {
+
+// The lookup a save makes, which goes on from where the last one ended,
+// answers as the plain one does in any order of lookups: forwards as a
+// save walks a loaded tree, backwards, by jumps, and for elements linked
+// later by edits.
+TEST(TextAttributes, LookupsFromAHintAnswerAsThePlainOneInAnyOrder) {
+  uint16_t heap;
+  const uint32_t t = XMLCREATE(&heap);
+  qm::Tree& tree = *qm::tree_of(t);
+  for (uint32_t e = 12; e < 12 + 11 * 400; e += 11 * (1 + e % 3)) ASSERT_TRUE(qm::set_text_attributes(tree, e, e + 11));
+  ASSERT_TRUE(qm::set_text_attributes(tree, 12, 0));            // a link dropped
+  ASSERT_TRUE(qm::set_text_attributes(tree, 1, 999));  // an older element linked later
+  std::vector<uint32_t> order;
+  for (uint32_t e = 1; e < 12 + 11 * 420; e += 11) order.push_back(e);
+  std::vector<uint32_t> backwards(order.rbegin(), order.rend());
+  std::vector<uint32_t> jumps;
+  for (size_t i = 0; i < order.size(); ++i) jumps.push_back(order[(i * 37) % order.size()]);
+  for (const std::vector<uint32_t>* lookups : {&order, &backwards, &jumps}) {
+    size_t hint = 0;
+    for (uint32_t e : *lookups) ASSERT_EQ(qm::text_attributes(tree, e, &hint), qm::text_attributes(tree, e)) << e;
+  }
+  XMLCLOSETREE(t);
 }
 
 }  // namespace

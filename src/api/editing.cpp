@@ -128,6 +128,9 @@ uint32_t store_and_link(const Placement& place, NodeRecord& node, uint32_t lengt
   NodeRecord owner = place.record;
   (place.via_value ? owner.value : owner.next) = at;
   write_node(place.owner, owner);
+  if (!place.via_value) note_chain_link(tree, owner.type, node.type);
+  NodeRecord follower;
+  if (place.follows != 0 && read_node(place.follows, follower) == 0) note_chain_link(tree, node.type, follower.type);
   return at;
 }
 

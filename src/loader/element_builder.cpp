@@ -6,35 +6,16 @@
 #include "frame/context.h"
 #include "loader/input_reader.h"
 #include "loader/lexer.h"
+#include "loader/element_frame.h"
 #include "loader/load_notes.h"
+#include "loader/node_output.h"
+#include "loader/plain_markup.h"
 #include "loader/text_reader.h"
-#include "store/records.h"
+#include "store/names.h"
 #include "store/text_attributes.h"
 
 namespace qm {
 namespace {
-
-// One element being read: what an invocation of XMLELEMENT keeps.
-struct ElementFrame {
-  NodeRecord record;       // the element's record, written by its parent when it ends
-  uint32_t record_at = 0;  // where that record goes (0: not known)
-  uint32_t last_child = 0;
-  uint32_t first_attr = 0;
-  uint32_t last_attr = 0;
-  bool in_content = false;
-  bool seen = false;
-  bool done = false;
-  // A child element was read: from here on the element is in its content
-  // whatever the tokens say, text is out of the tree's reach, and its end
-  // tag is read whole.
-  bool had_child = false;
-};
-
-bool holds_text(const NodeRecord& r) { return r.type == kData || r.type == kCdata; }
-
-void check(LoadState& ls, uint32_t status) {
-  if (status != 0) load_fail(ls);
-}
 
 // An attribute: its name, its value, and its record appended at the cursor.
 void read_attribute(LoadState& ls, ElementFrame& f) {
@@ -44,28 +25,14 @@ void read_attribute(LoadState& ls, ElementFrame& f) {
   c.node_buf = NodeRecord{0, c.node_cursor + kRecordSize, c.lookup_slot, kAttribute};
   read_attr_value(ls);
   c.node_buf.value = c.text_cursor;
-  if (f.record.value == 0) f.record.value = c.node_cursor;
-  if (f.first_attr == 0) f.first_attr = c.node_cursor;
-  f.last_attr = c.node_cursor;
-  check(ls, append_node_at_cursor());
-}
-
-// Closes the element's chain: on its last child element, or else on its
-// last attribute (still in node_buf, as no child built another since).
-// The attributes of an element that holds text stay where they are and are
-// linked to it from the tree's index.
-uint32_t end_element(LoadState& ls, const ElementFrame& f) {
-  Context& c = *ls.context;
-  if (ls.token == kTokenEnd && !f.done) note(ls, NoteKind::kDocumentCutShort);
-  if (f.last_child == 0 && f.last_attr != 0) {
-    c.node_buf.next = 0;
-    check(ls, write_node(f.last_attr, c.node_buf));
-  }
-  if (f.last_child != 0) check(ls, end_chain(f.last_child));
-  if (f.first_attr != 0 && holds_text(f.record) && f.record_at != 0 &&
-      !set_text_attributes(*ls.tree, f.record_at, f.first_attr))
-    load_fail(ls);
-  return f.last_child;
+  const uint32_t at = c.node_cursor;
+  if (!reserve_record_at_cursor(ls, at)) return;
+  put_record(ls, at, c.node_buf);
+  if (f.record.value == 0) f.record.value = at;
+  if (f.first_attr == 0) f.first_attr = at;
+  f.last_attr = at;
+  c.prev_node = at;
+  c.node_cursor = at + kRecordSize;
 }
 
 // Character data of an element in its content: the first, or more of it
@@ -102,11 +69,13 @@ void step(LoadState& ls, std::vector<ElementFrame>& stack) {
       f.had_child = true;
       if (!intern_name(ls)) break;
       const uint32_t child_at = c.node_cursor;
+      if (!reserve_record_at_cursor(ls, child_at)) break;
       c.node_cursor += kRecordSize;
       if (f.record.value == 0) f.record.value = child_at;
       ElementFrame child;
       child.record = NodeRecord{0, 0, c.lookup_slot, kElement};
       child.record_at = child_at;
+      child.name = names_entry(c.lookup_slot);
       stack.push_back(child);  // f is not used past this point
       return;
     }
@@ -159,6 +128,10 @@ void step(LoadState& ls, std::vector<ElementFrame>& stack) {
 
 }  // namespace
 
+void link_text_attributes(LoadState& ls, const ElementFrame& f) {
+  if (!set_text_attributes(*ls.tree, f.record_at, f.first_attr)) load_fail(ls);
+}
+
 uint32_t build_element(LoadState& ls, NodeRecord& record, uint32_t record_at) {
   Context& c = *ls.context;
   std::vector<ElementFrame> stack;
@@ -166,23 +139,19 @@ uint32_t build_element(LoadState& ls, NodeRecord& record, uint32_t record_at) {
     stack.emplace_back();
     stack.back().record = record;
     stack.back().record_at = record_at;
+    stack.back().name = names_entry(record.name_slot);
     for (;;) {
       ElementFrame& f = stack.back();
       if (!f.done && ls.token != kTokenEnd) {
-        step(ls, stack);
+        if (!read_plain_markup(ls, stack)) step(ls, stack);
         continue;
       }
-      const uint32_t last_child = end_element(ls, f);
       if (stack.size() == 1) {
+        const uint32_t last_child = end_element(ls, f);
         record = f.record;
         return last_child;
       }
-      const ElementFrame child = f;
-      stack.pop_back();
-      ElementFrame& parent = stack.back();
-      check(ls, write_node(child.record_at, child.record));
-      parent.last_child = child.record_at;
-      parent.record.next = c.node_cursor;
+      close_child(ls, stack, c.node_cursor);
     }
   } catch (const std::bad_alloc&) {
     load_fail(ls);

@@ -6,6 +6,7 @@
 #include "platform/bytes.h"
 #include "platform/file_provider.h"
 #include "platform/heap.h"
+#include "platform/native_files.h"
 #include "store/tree.h"
 
 namespace qm {
@@ -16,14 +17,24 @@ void input_begin(LoadState& ls) {
   ls.failed = false;
   ls.at_end = false;
   ls.file_closed = false;
-  ls.file_remaining = 0;
+  ls.file_size = ls.file_remaining = 0;
   ls.file_pos = 0;
   ls.input_fill = ls.input_pos = 0;
-  ls.input = c.io_buf;
+  // The platform's routines read large blocks: a few hundred reads for a
+  // large file instead of one per 4096 bytes.  A host's get what they always got.
+  const bool native = c.files.read == native_read;
+  ls.block = native ? ls.native_block : ls.host_block;
+  ls.block_size = native ? kNativeBlock : kHostBlock;
+  ls.input = ls.block;
   ls.context = &c;
   ls.tree = c.tree;
   ls.text = heap_get(c.text_heap);
+  ls.nodes = heap_get(c.node_heap);
   ls.awaiting.clear();
+  ls.name_cache.reset();
+  ls.name_sequence.reset();
+  ls.last_name_slot = 0;
+  ls.names_form = 0;
   ls.replaying = false;
   ls.in_prologue = true;
   ls.element_at = 0;
@@ -74,7 +85,7 @@ void input_start(LoadState& ls) {
     load_fail(ls);
     return;
   }
-  ls.file_remaining = load_be64(c.file_offset);
+  ls.file_size = ls.file_remaining = load_be64(c.file_offset);
   ls.file_pos = 0;
   input_refill(ls);
   // UTF-8's byte order mark: a UTF-8 document, whatever it declares.
@@ -100,12 +111,12 @@ bool input_refill(LoadState& ls) {
     return false;
   }
   Context& c = *ls.context;
-  const uint32_t count = ls.file_remaining > kIoBlock ? kIoBlock : static_cast<uint32_t>(ls.file_remaining);
+  const uint32_t count = ls.file_remaining > ls.block_size ? ls.block_size : static_cast<uint32_t>(ls.file_remaining);
   ls.file_remaining -= count;
   c.io_flags = 0;
   store_be32(c.io_count, count);
   store_be64(c.file_offset, ls.file_pos);
-  const uint32_t status = file_read(c.files, &c.file_handle, c.file_offset, c.io_count, &c.io_flags, c.io_buf);
+  const uint32_t status = file_read(c.files, &c.file_handle, c.file_offset, c.io_count, &c.io_flags, ls.block);
   ls.file_pos += count;
   store_be64(c.file_offset, ls.file_pos);
   if (ls.file_remaining == 0) {
@@ -116,6 +127,7 @@ bool input_refill(LoadState& ls) {
     load_fail(ls);
     return false;
   }
+  // The block is taken in here, and only here: [block, block + count).
   ls.input_pos = 0;
   ls.input_fill = count;
   return true;

@@ -20,15 +20,6 @@ inline bool is_name_delimiter(int ch) {
   }
 }
 
-struct NameDelimiters {
-  bool of[256] = {};
-  constexpr NameDelimiters() {
-    for (const char* p = " <>=\"'[/\r\n\t"; *p != 0; ++p) of[static_cast<uint8_t>(*p)] = true;
-  }
-  constexpr bool operator[](uint8_t b) const { return of[b]; }
-};
-constexpr NameDelimiters kNameDelimiter;
-
 // Spaces, CR, LF and TAB straight from the buffer: they never make a token.
 void skip_blanks(LoadState& ls) {
   const uint8_t *p, *end;

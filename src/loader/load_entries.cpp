@@ -1,5 +1,7 @@
 // XMLLOAD, which reads a document into a new tree, and XMLELEMENT, the
 // element parser it runs for the root.
+#include <cstring>
+
 #include "frame/context.h"
 #include "loader/element_builder.h"
 #include "loader/input_reader.h"
@@ -7,6 +9,8 @@
 #include "loader/load_notes.h"
 #include "loader/text_reader.h"
 #include "platform/file_provider.h"
+#include "platform/heap.h"
+#include "platform/heap_spares.h"
 #include "quillmar.h"
 #include "store/records.h"
 #include "store/tree.h"
@@ -24,11 +28,36 @@ void note_what_follows_the_root(LoadState& ls) {
   if (at < ls.input_fill || ls.file_remaining != 0) note(ls, NoteKind::kContentAfterRoot);
 }
 
+// Room in both heaps for what a document of the file's size usually gives
+// (about half its size in records, as much in texts, but no more than
+// 256 MiB in each: a file that is mostly comments or what follows the root
+// must not cost more), so that most loads write into it without growing a
+// heap, in the blocks the last closed tree left where they fit; and the
+// root's record, zero until it is written.  False, with the load failed,
+// when the heaps cannot have it.
+bool reserve_heaps(LoadState& ls) {
+  constexpr uint64_t kMostReserved = uint64_t{256} << 20;
+  const uint64_t estimate = ls.file_size / 2 + 2 * kRecordSize;
+  const uint64_t room = estimate < kMostReserved ? estimate : kMostReserved;
+  Heap& nodes = *ls.nodes;
+  take_spare_block(nodes, room);
+  take_spare_block(*ls.text, room);
+  free_spare_blocks();
+  if (!heap_make_room(nodes, room, true) || !heap_make_room(*ls.text, room, true)) {
+    load_fail(ls);
+    return false;
+  }
+  std::memset(nodes.data, 0, 1 + kRecordSize);
+  if (nodes.extent < 1 + kRecordSize) nodes.extent = 1 + kRecordSize;
+  return true;
+}
+
 // Reads the document into the current tree; false when it has no root
 // element or the load failed.
 bool load_document(LoadState& ls, uint32_t handle) {
   Context& c = ctx();
   input_start(ls);
+  if (ls.failed || !reserve_heaps(ls)) return false;
   next_token(ls, false);
   ls.in_prologue = false;
   if (ls.token != kTokenName || !intern_name(ls)) return false;

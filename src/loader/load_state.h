@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "loader/name_cache.h"
+
 namespace qm {
 
 struct Context;
@@ -18,6 +20,13 @@ constexpr int kEndTagMark = 0x103;    // "</" was read
 constexpr int kStartTagMark = 0x105;  // "<" and a name were read; the name is in name_buf
 constexpr int kCdataMark = 0x106;     // a CDATA section was read and stored
 constexpr int kEmptySlot = ' ';       // look_ahead holding a space is empty
+
+// Blocks of a load: the host's routines are asked for 4096 bytes at a time,
+// the platform's own for 256 KiB.  Each buffer has room after its block,
+// so that the scanners may load a few words past the last byte.
+constexpr uint32_t kHostBlock = 4096;
+constexpr uint32_t kNativeBlock = 256 * 1024;
+constexpr uint32_t kInputSlack = 64;
 
 enum Token : uint8_t {
   kTokenEnd,
@@ -54,16 +63,24 @@ struct LoadState {
   uint8_t token = kTokenEnd;
   uint32_t name_hash = 0;  // hash of the name in name_buf, as scanned
   bool name_ascii = true;  // and whether it has only ASCII bytes, which convert to themselves
+  uint64_t file_size = 0;
   uint64_t file_remaining = 0;
   uint64_t file_pos = 0;  // offset of the next block
   uint32_t input_fill = 0;  // valid bytes in the I/O buffer
   uint32_t input_pos = 0;   // index of the next byte to deliver
   const uint8_t* input = nullptr;
+  uint8_t* block = nullptr;  // where reads go: one of the two buffers below
+  uint32_t block_size = kHostBlock;
   Context* context = nullptr;  // the one context, which holds this state
   Tree* tree = nullptr;
   Heap* text = nullptr;
+  Heap* nodes = nullptr;
   uint32_t entry_start = 0;  // text offset of the entry being written
   std::vector<Awaiting> awaiting;
+  NameCache name_cache;  // the names met by the plain-markup loop, this load
+  NameSequence name_sequence;  // and the order it met them in
+  uint16_t last_name_slot = 0;  // the name it met last
+  uint8_t names_form = 0;       // how the texts and names of the document read when it met them
 
   bool in_prologue = false;  // the root's start tag has not been read yet
   uint32_t element_at = 0;   // offset of the record XMLELEMENT reads for (0: not known)
@@ -83,6 +100,9 @@ struct LoadState {
   const uint8_t* saved_input = nullptr;
   uint32_t saved_pos = 0, saved_fill = 0;
   uint8_t replay[1024] = {};
+
+  uint8_t host_block[kHostBlock + kInputSlack] = {};
+  uint8_t native_block[kNativeBlock + kInputSlack] = {};
 };
 
 }  // namespace qm

@@ -17,27 +17,10 @@ namespace qm {
 namespace {
 
 constexpr int kGoOn = -1;        // nothing left over: reading goes on from the input
-constexpr int kEntityMax = 24;   // name bytes and the ';'
-constexpr uint32_t kNoCharacter = 0xFFFFFFFF;
 
 constexpr StopSet kTextStops("<&\t");
 constexpr StopSet kDoubleQuoted("\"&");
 constexpr StopSet kSingleQuoted("'&");
-
-// Characters that cannot be in a reference's name: they end an '&' that no
-// ';' closed, which is then a literal '&'.
-bool ends_reference(int ch) {
-  switch (ch) {
-    case ' ': case '\t': case '\r': case '\n': case '<': case '&': case '"': case '\'': case '>':
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool is(const uint8_t* name, int length, const char* word) {
-  return static_cast<size_t>(length) == std::strlen(word) && std::memcmp(name, word, static_cast<size_t>(length)) == 0;
-}
 
 // A character XML allows in a document.
 bool is_document_character(uint32_t cp) {
@@ -68,14 +51,37 @@ uint32_t numeric_reference(const uint8_t* name, int length) {
   return is_document_character(value) ? value : kNoCharacter;
 }
 
-uint32_t named_reference(const uint8_t* name, int length) {
-  if (is(name, length, "lt")) return '<';
-  if (is(name, length, "gt")) return '>';
-  if (is(name, length, "quot")) return '"';
-  if (is(name, length, "amp")) return '&';
-  if (is(name, length, "apos")) return '\'';
+}  // namespace
+
+bool ends_reference(int ch) {
+  switch (ch) {
+    case ' ': case '\t': case '\r': case '\n': case '<': case '&': case '"': case '\'': case '>':
+      return true;
+    default:
+      return false;
+  }
+}
+
+uint32_t reference_character(const uint8_t* name, int length) {
+  // By length first: most references in documents are the named ones.
+  switch (length) {
+    case 2:
+      if (name[1] == 't' && (name[0] == 'l' || name[0] == 'g')) return name[0] == 'l' ? '<' : '>';
+      break;
+    case 3:
+      if (std::memcmp(name, "amp", 3) == 0) return '&';
+      break;
+    case 4:
+      if (std::memcmp(name, "quot", 4) == 0) return '"';
+      if (std::memcmp(name, "apos", 4) == 0) return '\'';
+      break;
+    default:
+      break;
+  }
   return numeric_reference(name, length);
 }
+
+namespace {
 
 // After '&': stores the character the reference stands for, or the
 // reference as written when it names none.  An '&' that a character which
@@ -84,16 +90,16 @@ uint32_t named_reference(const uint8_t* name, int length) {
 // Otherwise kGoOn.  Up to 24 characters are read for a ';'; without one in
 // that reach the '&' and they are stored as read.
 int read_reference(LoadState& ls) {
-  uint8_t name[kEntityMax];
+  uint8_t name[kReferenceNameMax];
   int length = 0;
   int ch;
   for (;;) {
-    ch = length < kEntityMax ? read_char(ls) : kGoOn;
+    ch = length < kReferenceNameMax ? read_char(ls) : kGoOn;
     if (ch == ';' || ch == kGoOn || ch == kEndOfInput || ends_reference(ch)) break;
     name[length++] = static_cast<uint8_t>(ch);
   }
   if (ch == ';') {
-    const uint32_t cp = named_reference(name, length);
+    const uint32_t cp = reference_character(name, length);
     if (cp != kNoCharacter) {
       append_character(ls, cp);
       return kGoOn;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/faults.h"
+#include "platform/heap_spares.h"
 #include "platform/memory.h"
 #include "quillmar.h"
 
@@ -64,15 +65,17 @@ void queue_free_id(HeapTable& t, uint16_t id) {
   t.free_tail = id;
 }
 
-bool grow(Heap& heap, size_t needed) {
+bool grow(Heap& heap, size_t needed, bool exactly) {
   if (needed <= heap.capacity) return true;
   size_t capacity = heap.capacity < 4096 ? 4096 : heap.capacity;
   while (capacity < needed) capacity = capacity > (SIZE_MAX / 2) ? needed : capacity * 2;
-  if (capacity > kHeapBound + 1) capacity = needed;
-  void* data = block_realloc(heap.data, capacity);
+  if (capacity > kHeapBound + 1 || exactly) capacity = needed;
+  if (capacity > SIZE_MAX - kHeapSlack) return false;  // a 32-bit machine's last bytes
+  void* data = block_realloc(heap.data, capacity + kHeapSlack);
   if (data == nullptr) return false;
   heap.data = static_cast<uint8_t*>(data);
   heap.capacity = capacity;
+  std::memset(heap.data + capacity, 0, kHeapSlack);
   return true;
 }
 
@@ -100,11 +103,15 @@ Heap* heap_get(uint16_t id) {
   return id < t.slots.size() ? t.slots[id].heap : nullptr;
 }
 
+bool heap_make_room(Heap& heap, uint64_t needed, bool exactly) {
+  if (needed > kHeapBound) return false;
+  if (needed > heap.capacity && fault_hit(Fault::kHeapGrow)) return false;
+  return grow(heap, static_cast<size_t>(needed), exactly);
+}
+
 uint8_t* heap_reserve(Heap& heap, uint32_t offset, uint32_t length) {
   const uint64_t end = uint64_t{offset} + length;
-  if (end > kHeapBound) return nullptr;
-  if (end > heap.capacity && fault_hit(Fault::kHeapGrow)) return nullptr;
-  if (!grow(heap, static_cast<size_t>(end))) return nullptr;
+  if (!heap_make_room(heap, end)) return nullptr;
   if (offset > heap.extent) std::memset(heap.data + heap.extent, 0, offset - heap.extent);
   if (end > heap.extent) heap.extent = static_cast<size_t>(end);
   return heap.data + offset;
@@ -131,7 +138,7 @@ uint32_t heap_close(uint16_t id) {
   HeapTable& t = table();
   Heap* heap = heap_get(id);
   if (heap == nullptr) return QUILLMAR_ERR_HEAP;
-  std::free(heap->data);
+  keep_or_free_block(heap->data, heap->capacity);
   delete heap;
   queue_free_id(t, id);
   return 0;

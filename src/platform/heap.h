@@ -7,6 +7,10 @@
 
 namespace qm {
 
+// Every heap's block has this many bytes past its capacity, zero and never
+// written: scans may load whole words over the end of the last text.
+constexpr size_t kHeapSlack = 16;
+
 // One heap: `extent` bytes have been written (or zero-filled as a gap);
 // reads beyond it fail.
 struct Heap {
@@ -24,6 +28,13 @@ uint32_t heap_close(uint16_t id);
 // The heap behind an id, or nullptr when it is not open: the hot paths copy
 // spans in and out of it directly.
 Heap* heap_get(uint16_t id);
+
+// Grows the capacity to at least `needed` bytes (to exactly that many when
+// `exactly`, else by doubling as writes do), failing as a write that needs
+// them would: memory, an injected fault, more than 2^32 - 1 bytes.  The
+// extent is not changed.  For writers that reserve ahead and then write
+// through `data` themselves.
+bool heap_make_room(Heap& heap, uint64_t needed, bool exactly = false);
 
 // Makes room for a write of `length` bytes at `offset` (growing and filling
 // any gap with zeros) and returns where they go, or nullptr when the range

@@ -66,13 +66,6 @@ std::string folder_of(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-void sync_folder(const std::string& folder) {
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return;
-  fsync(dir);
-  ::close(dir);
-}
-
 // Where a save to `path` goes when stat finds no file there.  A dangling
 // symbolic link is followed, link by link, to the name at its end, where
 // the save makes the file; false for a loop or a chain of 40 links.
@@ -233,9 +226,10 @@ uint32_t QUILLMAR_CALL native_close(uint32_t* handle) {
   bool ok = file->gather.flush(writer_of(*file)) && !file->gather.failed;
   ok = fsync(file->fd) == 0 && ok;
   ok = close_fd(*file) && ok;
+  // The file is on the disk before it replaces the target; the folder is
+  // not synced, so a crash may leave the old file instead, whole.
   if (ok && std::rename(file->temp.c_str(), file->target.c_str()) == 0) {
     file->temp.clear();
-    sync_folder(file->folder);
     return 0;
   }
   return file->gather.failed ? QUILLMAR_ERR_FILE_WRITE : QUILLMAR_ERR_FILE_CLOSE;

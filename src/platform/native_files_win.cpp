@@ -253,8 +253,9 @@ uint32_t QUILLMAR_CALL native_close(uint32_t* handle) {
   ok = FlushFileBuffers(file->handle) && ok;
   ok = close_handle(*file) && ok;
   if (ok && file->carried != 0) SetFileAttributesW(file->temp.c_str(), file->carried);
-  if (ok && MoveFileExW(file->temp.c_str(), file->target.c_str(),
-                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  // Flushed before it replaces the target; the move is not waited for, so a
+  // crash may leave the old file instead, whole.
+  if (ok && MoveFileExW(file->temp.c_str(), file->target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
     file->temp.clear();
     return 0;
   }

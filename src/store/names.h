@@ -15,10 +15,14 @@ constexpr uint32_t kMaxSlots = 65535;
 constexpr uint32_t kNameMax = 128;
 constexpr uint32_t kHashMask = 0xF0000000;
 
+// Zero bytes after every name's: its first 16 bytes can be compared a word
+// at a time.
+constexpr uint32_t kNamePadding = 16;
+
 struct NameEntry {
   uint32_t hash;
   uint16_t length;
-  uint8_t bytes[1];  // `length` bytes, allocated with the entry
+  uint8_t bytes[1];  // `length` bytes, allocated with the entry, then kNamePadding zeros
 
   std::string_view view() const { return {reinterpret_cast<const char*>(bytes), length}; }
 };

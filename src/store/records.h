@@ -41,6 +41,13 @@ uint32_t rewrite_prev_node();
 // Sets the next link of the record at `offset` to 0.
 uint32_t end_chain(uint32_t offset);
 
+// Notes a link from a node of type `before` to one of type `after` in a
+// chain: an attribute behind another kind of node is out of the order a
+// load makes, and the tree is marked as holding one.
+inline void note_chain_link(Tree& tree, uint8_t before, uint8_t after) {
+  if (before != kAttribute && after == kAttribute) tree.attribute_after_child = true;
+}
+
 // Appends a text entry at next_text and leaves its offset in text_cursor.
 // Fails, storing nothing, when next_text would pass 2^32 - 1.
 uint32_t append_text(uint32_t length, const void* data);

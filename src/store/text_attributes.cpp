@@ -25,6 +25,28 @@ uint32_t text_attributes(const Tree& tree, uint32_t element) {
   return found == index.later.end() ? 0 : found->second;
 }
 
+uint32_t text_attributes(const Tree& tree, uint32_t element, size_t* hint) {
+  const TextAttributeIndex& index = tree.text_attrs;
+  const auto& links = index.in_order;
+  // The links before the hint are all below the element when the walk
+  // goes forward: the next one is then at the hint or a few after it.
+  size_t i = *hint;
+  if (i > links.size() || (i > 0 && links[i - 1].first >= element)) i = 0;
+  constexpr size_t kSteps = 16;
+  size_t steps = 0;
+  while (i < links.size() && links[i].first < element && steps++ < kSteps) ++i;
+  if (i < links.size() && links[i].first < element) {
+    i = static_cast<size_t>(std::lower_bound(links.begin() + static_cast<std::ptrdiff_t>(i), links.end(), element,
+                                             [](const Link& l, uint32_t e) { return l.first < e; }) -
+                            links.begin());
+  }
+  *hint = i;
+  if (i < links.size() && links[i].first == element) return links[i].second;
+  if (index.later.empty()) return 0;
+  const auto found = index.later.find(element);
+  return found == index.later.end() ? 0 : found->second;
+}
+
 bool set_text_attributes(Tree& tree, uint32_t element, uint32_t first) {
   TextAttributeIndex& index = tree.text_attrs;
   // A load's elements come in increasing order: no search for them.

@@ -5,6 +5,7 @@
 // knows.  An element's attributes form a chain of their own through their
 // next links, ended like any chain.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "store/tree.h"
@@ -13,6 +14,10 @@ namespace qm {
 
 // The first attribute of the DATA or CDATA element at `element`, or 0.
 uint32_t text_attributes(const Tree& tree, uint32_t element);
+
+// The same for lookups mostly in increasing order of element, as a save's
+// walk of a loaded tree makes them: *hint (0 at first) is kept between them.
+uint32_t text_attributes(const Tree& tree, uint32_t element, size_t* hint);
 
 // Links the element to `first` (0 drops the link).  False, with nothing
 // changed, when memory runs out.

@@ -48,6 +48,11 @@ struct Tree {
   TextAttributeIndex text_attrs;
   EditHint hints[kEditHints];
   uint32_t hint_clock = 0;
+  // Some chain may hold an attribute after another kind of node.  A load
+  // links attributes ahead of children; the edits that link otherwise set
+  // it, and it stays set.  While it is clear, a save takes an element's
+  // attributes from the start of its chain only.
+  bool attribute_after_child = false;
 };
 
 // Makes a new tree one that holds UTF-8.

@@ -31,8 +31,11 @@ bool reallocate(LineBuffer& b, size_t capacity) {
 
 }  // namespace
 
-bool line_open(LineBuffer& b) {
+bool line_open(LineBuffer& b, bool gather) {
   b.size = 0;
+  // A gathering save keeps a batch and the line that completes it; without
+  // the memory for that, it writes each line.
+  b.gather = gather && (b.capacity >= kGathered + kLineStart || reallocate(b, kGathered + kLineStart));
   return b.capacity >= kLineStart || reallocate(b, kLineStart);
 }
 
@@ -42,6 +45,7 @@ void line_release(LineBuffer& b) {
 }
 
 uint8_t* line_grow(LineBuffer& b, size_t n) {
+  if (b.capacity - b.size >= n) return b.data + b.size;
   const size_t limit = ctx().save.line_limit;
   const size_t needed = b.size + n;
   size_t capacity = b.capacity * 2;
@@ -54,8 +58,21 @@ uint8_t* line_grow(LineBuffer& b, size_t n) {
   return b.data + b.size;
 }
 
-void line_end(LineBuffer& b) {
-  line_put(b, "\r\n");
+uint8_t* line_end(LineBuffer& b, uint8_t* end) {
+  *end++ = '\r';
+  *end++ = '\n';
+  const size_t size = static_cast<size_t>(end - b.data);
+  if (b.gather && size < kGathered) {
+    b.size = size;
+    return end;
+  }
+  write_out(b.data, size);
+  b.size = 0;
+  return b.data;
+}
+
+void line_flush(LineBuffer& b) {
+  if (b.size == 0) return;
   write_out(b.data, b.size);
   b.size = 0;
 }

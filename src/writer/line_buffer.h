@@ -1,5 +1,7 @@
-// The writer's output layer: the line being composed, ended with CR LF and
-// handed to the file routines in one write at the running file offset.
+// The writer's output layer: the lines being composed, each ended with
+// CR LF.  A host's write routine gets every line in one write at the
+// running file offset; the platform's own get about 1 MiB of whole lines a
+// write, gathered here.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -10,38 +12,69 @@
 namespace qm {
 
 constexpr size_t kLineStart = 64 * 1024;  // the buffer a save starts with
+constexpr size_t kGathered = 1 << 20;     // what a gathering save writes at a time
+constexpr size_t kWideSlack = 16;         // bytes a wide copy may store past what it puts
 
-// Gives the save its line buffer; false when memory runs out.
-bool line_open(LineBuffer& b);
-// Frees the line buffer.
+// Gives the save its buffer; `gather` when lines are to be written in
+// batches.  False when memory runs out.
+bool line_open(LineBuffer& b, bool gather);
+// Frees the buffer.
 void line_release(LineBuffer& b);
 
 // Room for `n` more bytes (n at most kLineStart / 2) at the end of the line.
-// When the buffer cannot grow that far, the line so far is written out
+// When the buffer cannot grow that far, what it holds is written out
 // first, and the line then takes more than one write.
 uint8_t* line_grow(LineBuffer& b, size_t n);
 inline uint8_t* line_room(LineBuffer& b, size_t n) {
   return b.capacity - b.size >= n ? b.data + b.size : line_grow(b, n);
 }
-inline void line_advance(LineBuffer& b, size_t n) { b.size += n; }
 
-inline void line_put(LineBuffer& b, const void* bytes, size_t n) {
-  std::memcpy(line_room(b, n), bytes, n);
-  b.size += n;
-}
-template <size_t N>
-inline void line_put(LineBuffer& b, const char (&literal)[N]) {
-  line_put(b, literal, N - 1);
-}
-// Indentation is short: eight spaces a store beat a call of memset.
-inline void line_spaces(LineBuffer& b, uint8_t n) {
-  uint8_t* dst = line_room(b, size_t{n} + 8);
-  const uint64_t spaces = 0x2020202020202020ull;
-  for (size_t i = 0; i < n; i += 8) std::memcpy(dst + i, &spaces, 8);
-  b.size += n;
-}
+// Appends CR LF at `end` (there must be room), the end of the line in the
+// buffer, and writes the line, or keeps it with the lines gathered so far
+// until they make kGathered bytes.  Returns where the next line starts.
+uint8_t* line_end(LineBuffer& b, uint8_t* end);
+// Writes what is gathered.
+void line_flush(LineBuffer& b);
 
-// Appends CR LF and writes the line.
-void line_end(LineBuffer& b);
+// The end of the line while the serialiser composes it, kept in locals:
+// one room check for each piece of a line instead of one for each byte
+// string put.
+struct LineCursor {
+  LineBuffer& line;
+  uint8_t* out;
+  uint8_t* limit;
+
+  explicit LineCursor(LineBuffer& b) : line(b), out(b.data + b.size), limit(b.data + b.capacity) {}
+
+  void room(size_t n) {
+    if (static_cast<size_t>(limit - out) < n) grow(n);
+  }
+  void grow(size_t n) {
+    line.size = static_cast<size_t>(out - line.data);
+    out = line_grow(line, n);
+    limit = line.data + line.capacity;
+  }
+  template <size_t N>
+  void put(const char (&literal)[N]) {  // within the room made
+    std::memcpy(out, literal, N - 1);
+    out += N - 1;
+  }
+  void put(const uint8_t* bytes, size_t n) {
+    std::memcpy(out, bytes, n);
+    out += n;
+  }
+  // Spaces 16 at a time: may store up to 15 past them.
+  void spaces(uint8_t n) {
+    static constexpr char kSpaces[17] = "                ";
+    for (size_t i = 0; i < n; i += 16) std::memcpy(out + i, kSpaces, 16);
+    out += n;
+  }
+  // Hands the line's end back to the buffer (when the serialiser is done).
+  void sync() { line.size = static_cast<size_t>(out - line.data); }
+  void end_line() {
+    room(2);
+    out = line_end(line, out);  // the buffer stays where it is
+  }
+};
 
 }  // namespace qm

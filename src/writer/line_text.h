@@ -1,38 +1,63 @@
 // What the serialiser puts into a line besides its fixed markup: names and
 // texts, escaped and converted to UTF-8 as the tree and the kind of text ask.
+// Names and texts read a word or more past their end: names have padding
+// after them, and the text heap slack after its capacity.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "platform/byte_search.h"
+#include "platform/bytes.h"
+#include "platform/charset.h"
 #include "store/names.h"
 #include "writer/line_buffer.h"
 #include "writer/save_state.h"
+#include "writer/saved_names.h"
 
 namespace qm {
 
-// A name (nothing for no entry), converted when `convert` is set.
-// The general case: a name converted, or one longer than the loader reads.
-void put_name_by_pieces(LineBuffer& line, const NameEntry* name, bool convert);
-inline void put_name(LineBuffer& line, const NameEntry* name, bool convert) {
+// The room a name takes in a line (converted when `convert`).
+inline size_t name_room(const SavedName* name, bool convert) {
+  if (name == nullptr) return 0;
+  return (convert && !name->ascii ? utf8_capacity(name->length) : name->length) + kWideSlack;
+}
+// A name (nothing for no entry), converted when `convert` and not plain
+// ASCII.  The room of name_room must have been made.
+void put_converted_name(LineCursor& line, const NameEntry& name);
+inline void put_name(LineCursor& line, const SavedName* name, bool convert) {
   if (name == nullptr) return;
-  if (convert || name->length > kNameMax) return put_name_by_pieces(line, name, convert);
-  // Names are short: a word at a time beats a call of memcpy.
-  uint8_t* dst = line_room(line, kNameMax + 8);
-  const uint8_t* src = name->bytes;
-  const size_t n = name->length;
-  size_t i = 0;
-  for (; i + 8 <= n; i += 8) std::memcpy(dst + i, src + i, 8);
-  for (; i < n; ++i) dst[i] = src[i];
-  line_advance(line, n);
+  if (convert && !name->ascii) return put_converted_name(line, *name->entry);
+  if (name->length <= 16) {
+    std::memcpy(line.out, name->head, 16);
+  } else {
+    copy_wide(line.out, name->entry->bytes, name->length);  // reads into the padding
+  }
+  line.out += name->length;
 }
 
-// Character data or an attribute value: & < > " become &amp; &lt; &gt;
-// &quot;, and the rest is converted when `convert` is set.
+// The bytes escaped in attribute values (& < > ") and in data (a TAB too),
+// made once for a save.
+struct Escapes {
+  StopBytes<4> in_values{'&', '<', '>', '"'};
+  StopBytes<5> in_data{'&', '<', '>', '"', '\t'};
+};
+
+// Character data (`data`) or an attribute value: & < > " become &amp;
+// &lt; &gt; &quot;, in data each TAB &#9; as well, and the rest is
+// converted when `convert` (and not plain ASCII).  Makes its own room.
+void put_escaped(LineCursor& line, const uint8_t* text, size_t length, bool convert, bool data, const Escapes& e);
 void put_escaped(LineBuffer& line, const uint8_t* text, size_t length, bool convert);
 
-// Bytes as they are.
-void put_raw(LineBuffer& line, const uint8_t* text, size_t length);
+// The same for a short text, with its room (escaped_room) made by the
+// caller together with what goes around it: one room check for the lot.
+constexpr size_t kShortText = 4096;
+constexpr size_t escaped_room(size_t length) { return length * 6 + kWideSlack; }
+void put_escaped_short(LineCursor& line, const uint8_t* text, size_t length, bool convert, bool data,
+                       const Escapes& e);
+
+// Bytes as they are.  Makes its own room.
+void put_raw(LineCursor& line, const uint8_t* text, size_t length);
 
 // True when `text` can stand between <![CDATA[ and ]]> and load back as it
 // is: a reader ends the section at the first ]], so the text may not hold

@@ -4,6 +4,7 @@
 
 #include "frame/context.h"
 #include "platform/file_provider.h"
+#include "platform/native_files.h"
 #include "quillmar.h"
 #include "store/tree.h"
 #include "writer/line_buffer.h"
@@ -12,7 +13,8 @@ namespace qm {
 
 uint32_t save_begin(const char* file_name) {
   Context& c = ctx();
-  if (!line_open(c.save.line)) return QUILLMAR_ERR_NO_MEMORY;
+  // The platform's own routines take lines gathered into large writes.
+  if (!line_open(c.save.line, c.files.write == native_write)) return QUILLMAR_ERR_NO_MEMORY;
   const uint32_t status = file_create(c.files, file_name, &c.file_handle);
   c.io_flags = 0;
   std::memset(c.file_offset, 0, sizeof c.file_offset);
@@ -34,6 +36,7 @@ uint32_t save_end() {
   Context& c = ctx();
   SaveState& s = c.save;
   s.active = false;
+  line_flush(s.line);
   // A save cut short by want of memory has had no failed write to tell the
   // routines: they must not put what it wrote in the target's place.
   const uint32_t close_status =

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "writer/saved_names.h"
+
 namespace qm {
 
 // One output line, grown as needed so that a line of any length reaches the
@@ -12,6 +14,7 @@ struct LineBuffer {
   uint8_t* data = nullptr;
   size_t size = 0;
   size_t capacity = 0;
+  bool gather = false;  // whole lines are kept until they make a large write
 };
 
 struct SaveState {
@@ -22,6 +25,7 @@ struct SaveState {
   uint8_t tag_closed = 'y';
   uint32_t write_status = 0;  // the first non-zero write status of this save
   LineBuffer line;
+  SavedNames names;  // the tree's names as the serialiser reads them
   // The most the line buffer may grow to (never more than one write can
   // count); a line that needs more goes out in several writes.  Tests
   // lower it to drive that path.

@@ -9,6 +9,7 @@
 #include "store/walk.h"
 #include "writer/line_buffer.h"
 #include "writer/line_text.h"
+#include "store/names.h"
 #include "writer/tree_reader.h"
 
 namespace qm {
@@ -29,14 +30,20 @@ struct OpenElement {
 // One call's state: the tree read, the line written, the save's flags.
 struct Writer {
   Context& c;
-  LineBuffer& line;
+  LineCursor line;
   TreeReader tree;
   bool utf8;
+  size_t text_attribute_hint = 0;
+  Escapes escapes{};
 };
 
-Writer writer_of_save() {
-  Context& c = ctx();
-  return Writer{c, c.save.line, tree_reader(), c.save.utf8};
+// The start of an element's line: indentation, '<' and the name, with room
+// for a closing "/>" or ">" behind.
+void put_start(Writer& w, uint8_t indent, const SavedName* name) {
+  w.line.room(size_t{indent} + kWideSlack + 1 + name_room(name, w.utf8) + 4);
+  w.line.spaces(indent);
+  w.line.put("<");
+  put_name(w.line, name, w.utf8);
 }
 
 // False once `bound` has run out, the chain being written going round in a
@@ -47,28 +54,39 @@ bool within(Writer& w, WalkBound& bound) {
   return false;
 }
 
-void put_name_of(Writer& w, uint16_t slot) { put_name(w.line, name_at(w.tree, slot), w.utf8); }
-
-void put_end_tag(Writer& w, uint16_t name_slot) {
-  line_put(w.line, "</");
-  put_name_of(w, name_slot);
-  line_put(w.line, ">");
+// "</name>", with the line's end: the indentation is the caller's.
+void put_end_tag(Writer& w, const SavedName* name) {
+  w.line.room(2 + name_room(name, w.utf8) + 1);
+  w.line.put("</");
+  put_name(w.line, name, w.utf8);
+  w.line.put(">");
+  w.line.end_line();
 }
 
 void put_attribute(Writer& w, const NodeRecord& r) {
   uint32_t length;
   const uint8_t* value = text_at(w.tree, r.value, &length);
-  line_put(w.line, " ");
-  put_name_of(w, r.name_slot);
-  line_put(w.line, "=\"");
-  put_escaped(w.line, value, length, w.utf8);
-  line_put(w.line, "\"");
+  const SavedName* name = w.c.save.names.at(r.name_slot);
+  const size_t around = 4 + name_room(name, w.utf8);  // space, '=', the quotes
+  const bool is_short = length <= kShortText;
+  w.line.room(around + (is_short ? escaped_room(length) : 0));
+  w.line.put(" ");
+  put_name(w.line, name, w.utf8);
+  w.line.put("=\"");
+  if (is_short) {
+    put_escaped_short(w.line, value, length, w.utf8, false, w.escapes);
+  } else {
+    put_escaped(w.line, value, length, w.utf8, false, w.escapes);
+    w.line.room(1);
+  }
+  w.line.put("\"");
 }
 
 // Puts every attribute of the chain at `first` into the open start tag, in
-// chain order, wherever it stands; returns the chain's first other node,
-// or 0 when it holds attributes only.  node_cursor and node_buf are left
-// at the last attribute.
+// chain order; returns the chain's first other node, or 0 when it holds
+// attributes only.  Attributes stand ahead of the other nodes unless the
+// tree says one may not, in which case the whole chain is looked at.
+// node_cursor and node_buf are left at the last attribute.
 uint32_t put_attributes(Writer& w, uint32_t first) {
   uint32_t first_child = 0;
   WalkBound bound(w.tree.next_node);
@@ -79,6 +97,7 @@ uint32_t put_attributes(Writer& w, uint32_t first) {
       w.c.node_cursor = at, w.c.node_buf = r;
     } else if (first_child == 0) {
       first_child = at;
+      if (!w.tree.attribute_after_child) break;
     }
     at = r.next;
   }
@@ -88,7 +107,7 @@ uint32_t put_attributes(Writer& w, uint32_t first) {
 // The attributes of a DATA or CDATA element, kept beside its record: the
 // ATTRIBUTE records from its first one on, up to any other node.
 void put_text_attributes(Writer& w, uint32_t element) {
-  for (uint32_t at = text_attributes(*w.c.tree, element); !ends_chain(w.tree, at);) {
+  for (uint32_t at = text_attributes(*w.c.tree, element, &w.text_attribute_hint); !ends_chain(w.tree, at);) {
     const NodeRecord r = record_at(w.tree, at);
     if (r.type != kAttribute) return;
     put_attribute(w, r);
@@ -97,50 +116,53 @@ void put_text_attributes(Writer& w, uint32_t element) {
   }
 }
 
-// A DATA element after its "<name": the text and the end tag on one line.
-// A CDATA text that cannot be a section is written this way too, as stored.
-// Character data, escaped; a reader keeps a TAB only as "&#9;" and drops
-// white space at the start of data, so those are written as references.
-void put_data_text(Writer& w, const uint8_t* text, size_t length, bool convert) {
+// A DATA element after its "<name" and attributes: the text and the end
+// tag on one line.  A CDATA text that cannot be a section is written this
+// way too, as stored.  Character data is escaped; a reader keeps a TAB
+// only as "&#9;" and drops white space at the start of data, so those are
+// written as references.
+void write_data(Writer& w, const NodeRecord& r, const SavedName* name, bool convert) {
+  uint32_t length;
+  const uint8_t* text = text_at(w.tree, r.value, &length);
+  const bool is_short = length <= kShortText;
+  w.line.room(1 + 5 + (is_short ? escaped_room(length) : 0));
+  w.line.put(">");
   if (length != 0 && (text[0] == ' ' || text[0] == '\r' || text[0] == '\n')) {
-    line_put(w.line, text[0] == ' ' ? "&#32;" : text[0] == '\r' ? "&#13;" : "&#10;");
+    if (text[0] == ' ') {
+      w.line.put("&#32;");
+    } else {
+      w.line.put(text[0] == '\r' ? "&#13;" : "&#10;");
+    }
     ++text, --length;
   }
-  for (;;) {
-    const void* tab = std::memchr(text, '\t', length);
-    const size_t n = tab != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(tab) - text) : length;
-    put_escaped(w.line, text, n, convert);
-    if (tab == nullptr) return;
-    line_put(w.line, "&#9;");
-    text += n + 1, length -= n + 1;
+  if (is_short) {
+    put_escaped_short(w.line, text, length, convert, true, w.escapes);
+  } else {
+    put_escaped(w.line, text, length, convert, true, w.escapes);
   }
+  put_end_tag(w, name);
 }
 
-void write_data(Writer& w, const NodeRecord& r, bool convert) {
+// A CDATA element after its "<name" and attributes.  The section's line is
+// written as stored: a loaded CDATA text is already in the document's
+// encoding.
+void write_cdata(Writer& w, const NodeRecord& r, const SavedName* name, uint8_t indent) {
   uint32_t length;
   const uint8_t* text = text_at(w.tree, r.value, &length);
-  line_put(w.line, ">");
-  if (text != nullptr) put_data_text(w, text, length, convert);
-  put_end_tag(w, r.name_slot);
-  line_end(w.line);
-}
-
-// A CDATA element after its "<name".  The section's line is written as
-// stored: a loaded CDATA text is already in the document's encoding.
-void write_cdata(Writer& w, const NodeRecord& r, uint8_t indent) {
-  uint32_t length;
-  const uint8_t* text = text_at(w.tree, r.value, &length);
-  if (!fits_cdata(text, length)) return write_data(w, r, false);
-  line_put(w.line, ">");
-  line_end(w.line);
-  line_spaces(w.line, static_cast<uint8_t>(indent + kLevel));
-  line_put(w.line, "<![CDATA[");
+  if (!fits_cdata(text, length)) return write_data(w, r, name, false);
+  w.line.put(">");
+  w.line.end_line();
+  const uint8_t inner = static_cast<uint8_t>(indent + kLevel);
+  w.line.room(size_t{inner} + kWideSlack + 9);
+  w.line.spaces(inner);
+  w.line.put("<![CDATA[");
   put_raw(w.line, text, length);
-  line_put(w.line, "]]>");
-  line_end(w.line);
-  line_spaces(w.line, indent);
-  put_end_tag(w, r.name_slot);
-  line_end(w.line);
+  w.line.room(3);
+  w.line.put("]]>");
+  w.line.end_line();
+  w.line.room(size_t{indent} + kWideSlack);
+  w.line.spaces(indent);
+  put_end_tag(w, name);
 }
 
 // Writes the chain at `cursor` as siblings at `indent`, each element with
@@ -158,9 +180,8 @@ uint8_t write_siblings(Writer& w, uint32_t cursor, uint8_t indent) {
         cursor = r.next;
         continue;
       }
-      line_spaces(w.line, indent);
-      line_put(w.line, "<");
-      put_name_of(w, r.name_slot);
+      const SavedName* name = w.c.save.names.at(r.name_slot);
+      put_start(w, indent, name);
       if (r.type == kElement) {
         uint32_t first_child = 0;
         if (!ends_chain(w.tree, r.value)) {
@@ -168,24 +189,26 @@ uint8_t write_siblings(Writer& w, uint32_t cursor, uint8_t indent) {
           first_child = put_attributes(w, r.value);
           s.tag_closed = kYes;
         }
+        w.line.room(2);
         if (first_child != 0) {
-          line_put(w.line, ">");
-          line_end(w.line);
+          w.line.put(">");
+          w.line.end_line();
           open.push_back({r.next, r.name_slot, indent});
           cursor = first_child;
           indent = static_cast<uint8_t>(indent + kLevel);
           continue;
         }
-        line_put(w.line, "/>");
-        line_end(w.line);
+        w.line.put("/>");
+        w.line.end_line();
         result = kNo;
       } else if (r.type == kCdata) {
         put_text_attributes(w, cursor);
-        write_cdata(w, r, indent);
+        w.line.room(1);
+        write_cdata(w, r, name, indent);
         result = kYes;
       } else {
         put_text_attributes(w, cursor);
-        write_data(w, r, w.utf8);
+        write_data(w, r, name, w.utf8);
         result = kYes;
       }
       cursor = r.next;
@@ -193,9 +216,9 @@ uint8_t write_siblings(Writer& w, uint32_t cursor, uint8_t indent) {
     if (open.empty()) return result;
     const OpenElement done = open.back();
     open.pop_back();
-    line_spaces(w.line, done.indent);
-    put_end_tag(w, done.name_slot);
-    line_end(w.line);
+    w.line.room(size_t{done.indent} + kWideSlack);
+    w.line.spaces(done.indent);
+    put_end_tag(w, w.c.save.names.at(done.name_slot));
     result = kYes;
     cursor = done.resume;
     indent = done.indent;
@@ -205,25 +228,38 @@ uint8_t write_siblings(Writer& w, uint32_t cursor, uint8_t indent) {
 }  // namespace
 
 uint8_t write_chain(uint32_t node, uint8_t indent) {
-  Writer w = writer_of_save();
-  SaveState& s = w.c.save;
-  if (node == 0 || ends_chain(w.tree, node)) return kNo;
-  if (record_at(w.tree, node).type != kAttribute && s.tag_closed == kYes) return write_siblings(w, node, indent);
-  s.tag_closed = kYes;
-  const uint32_t first_child = put_attributes(w, node);
-  if (first_child == 0) return kNo;
-  line_put(w.line, ">");
-  line_end(w.line);
-  write_siblings(w, first_child, static_cast<uint8_t>(indent + kLevel));
-  return kYes;
+  Context& c = ctx();
+  Writer w{c, LineCursor(c.save.line), tree_reader(), c.save.utf8};
+  SaveState& s = c.save;
+  s.names.begin(w.tree);
+  uint8_t result = kNo;
+  if (node == 0 || ends_chain(w.tree, node)) {
+    result = kNo;
+  } else if (record_at(w.tree, node).type != kAttribute && s.tag_closed == kYes) {
+    result = write_siblings(w, node, indent);
+  } else {
+    s.tag_closed = kYes;
+    const uint32_t first_child = put_attributes(w, node);
+    if (first_child != 0) {
+      w.line.room(1);
+      w.line.put(">");
+      w.line.end_line();
+      write_siblings(w, first_child, static_cast<uint8_t>(indent + kLevel));
+      result = kYes;
+    }
+  }
+  w.line.sync();
+  return result;
 }
 
 void write_declaration() {
-  LineBuffer& line = ctx().save.line;
-  line_put(line, "<?xml version=\"1.0\" ");
-  if (ctx().save.declare_utf8) line_put(line, "encoding=\"utf-8\" ");
-  line_put(line, "?>");
-  line_end(line);
+  LineCursor line(ctx().save.line);
+  line.room(64);
+  line.put("<?xml version=\"1.0\" ");
+  if (ctx().save.declare_utf8) line.put("encoding=\"utf-8\" ");
+  line.put("?>");
+  line.end_line();
+  line.sync();
 }
 
 }  // namespace qm

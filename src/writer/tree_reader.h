@@ -15,6 +15,7 @@ struct TreeReader {
   const Heap* texts = nullptr;
   const NameTable* names = nullptr;
   uint32_t next_node = 1;
+  bool attribute_after_child = false;  // the tree's flag
 };
 
 // The reader of the current tree.

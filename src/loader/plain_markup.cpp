@@ -1,0 +1,461 @@
+#include "loader/plain_markup.h"
+
+#include <bit>
+#include <cstring>
+
+#include "frame/context.h"
+#include "loader/input_reader.h"
+#include "loader/lexer.h"
+#include "loader/node_output.h"
+#include "loader/text_reader.h"
+#include "platform/byte_search.h"
+#include "platform/bytes.h"
+#include "platform/charset.h"
+#include "platform/heap.h"
+#include "store/names.h"
+#include "store/tree.h"
+
+namespace qm {
+namespace {
+
+// How a document's texts and names become the tree's.
+enum class Form : uint8_t {
+  kAsRead,        // a single-byte tree of a document not in UTF-8
+  kUtf8ToSingle,  // a single-byte tree of a UTF-8 document: converted
+  kUtf8,          // a UTF-8 tree of a UTF-8 document: kept where well-formed
+  kSingleToUtf8,  // a UTF-8 tree of a single-byte document: converted
+};
+
+Form form_of(const LoadState& ls) {
+  if (!ls.tree_utf8) return ls.tree->utf8 == 1 ? Form::kUtf8ToSingle : Form::kAsRead;
+  return ls.declared_single_byte ? Form::kSingleToUtf8 : Form::kUtf8;
+}
+
+inline bool is_blank(uint8_t b) {
+  constexpr uint64_t kBlanks = (1ull << ' ') | (1ull << '\t') | (1ull << '\r') | (1ull << '\n');
+  return b <= ' ' && ((kBlanks >> b) & 1) != 0;
+}
+
+// Where a text copied into the text heap ends.
+struct Copied {
+  const uint8_t* stop;  // the byte that ended it
+  uint32_t length;      // its bytes in the heap, in the tree's form
+};
+
+struct PlainReader {
+  LoadState& ls;
+  Context& c;
+  const uint8_t* p;    // the next byte
+  const uint8_t* end;  // the end of the bytes in the buffer
+  uint32_t cursor;     // where the next record goes
+  Form form;
+  // The bytes that stop a run of data, and of a value in either quotes
+  // (made once: made per text they cost more than the scan).
+  const StopBytes<3> text_stops{'<', '&', '\t'};
+  const StopBytes<2> double_quoted{'"', '&'};
+  const StopBytes<2> single_quoted{'\'', '&'};
+  // The last name read, for name_buf when the loop ends: the token code
+  // leaves each name it scans there (an end tag's behind its mark).
+  const uint8_t* last_name = nullptr;
+  uint16_t last_name_length = 0;
+  bool last_name_ends_tag = false;
+
+  explicit PlainReader(LoadState& state)
+      : ls(state),
+        c(*state.context),
+        p(state.input + state.input_pos),
+        end(state.input + state.input_fill),
+        cursor(state.context->node_cursor),
+        form(form_of(state)) {
+    // A name met while the texts read otherwise may need converting now.
+    if (ls.names_form != static_cast<uint8_t>(form)) {
+      ls.name_sequence.reset();
+      ls.names_form = static_cast<uint8_t>(form);
+    }
+  }
+
+  // The first byte from `q` on that ends a name, or nullptr when none does
+  // before `limit`; *highs gets bits set for bytes above 0x7F before it.
+  static const uint8_t* delimiter_from(const uint8_t* q, const uint8_t* limit, uint32_t* highs) {
+    constexpr uint64_t kLowDelimiters = (1ull << ' ') | (1ull << '\t') | (1ull << '\r') | (1ull << '\n') |
+                                        (1ull << '"') | (1ull << '\'') | (1ull << '/') | (1ull << '<') |
+                                        (1ull << '=') | (1ull << '>');
+    for (; q < limit; q += kNameScanStep) {
+      uint32_t high;
+      for (uint32_t m = name_end_candidates(q, limit, &high); m != 0; m &= m - 1) {
+        const int i = std::countr_zero(m);
+        const uint8_t b = q[i];
+        if (b == '[' || ((kLowDelimiters >> b) & 1) != 0) {
+          *highs |= high & ((1u << i) - 1);
+          return q + i;
+        }
+      }
+      *highs |= high;
+    }
+    return nullptr;
+  }
+
+  // The name from `from` (its first byte taken as it stands) up to its
+  // delimiter, which must be in the buffer; nullptr for a name that is cut
+  // at 128 bytes, or that the tree stores converted.
+  const uint8_t* name_end(const uint8_t* from) const {
+    const uint8_t* limit = static_cast<size_t>(end - from) > kNameMax ? from + kNameMax + 1 : end;
+    uint32_t highs = *from & 0x80;
+    const uint8_t* q = delimiter_from(from + 1, limit, &highs);
+    return q != nullptr && (highs == 0 || form == Form::kAsRead) ? q : nullptr;
+  }
+
+  // A name found where it stands: where it ends, and its slot when it was
+  // met before in this load (0 when it is new).
+  struct FoundName {
+    const uint8_t* end = nullptr;
+    uint16_t slot = 0;
+    const NameEntry* entry = nullptr;
+    bool expected = false;  // it was the name expected next
+  };
+
+  // The name at `from` (its first byte taken as it stands), not yet
+  // entered anywhere; false for a name that is cut or converted.
+  bool find_name(const uint8_t* from, FoundName* found) const {
+    // The name that followed the last one the last time, where expected.
+    uint16_t length;
+    found->slot = ls.name_sequence.next_at(ls.last_name_slot, from, end, &found->entry, &length);
+    if (found->slot != 0) {
+      found->end = from + length;
+      found->expected = true;
+      return true;
+    }
+    found->slot = ls.name_cache.find_at(from, end, form != Form::kAsRead, &found->entry, &length);
+    if (found->slot != 0) {
+      found->end = from + length;
+      return true;
+    }
+    found->end = name_end(from);
+    return found->end != nullptr;
+  }
+
+  // Its slot (and found.entry): a new one is entered in the table and the
+  // cache; 0 when the table cannot take it (the load has then failed).  The
+  // lookup registers are left as the table's lookup leaves them.
+  uint16_t enter_name(const uint8_t* from, FoundName& found) {
+    const uint16_t length = static_cast<uint16_t>(found.end - from);
+    uint16_t slot = found.slot;
+    const NameEntry* entry = found.entry;
+    if (slot != 0) {
+      c.lookup_slot = slot;
+      c.name_found = true;
+      c.lookup_hash = entry->hash;
+      c.lookup_len = length;
+    } else {
+      if (names_intern_hashed(from, length, name_hash(from, length)) != 0) {
+        load_fail(ls);
+        return 0;
+      }
+      slot = c.lookup_slot;
+      entry = found.entry = names_entry(slot);
+      ls.name_cache.add(from, length, slot, entry, is_ascii(entry));
+    }
+    if (!found.expected) ls.name_sequence.add(ls.last_name_slot, slot, entry);
+    ls.last_name_slot = slot;
+    return slot;
+  }
+
+  static bool is_ascii(const NameEntry* e) {
+    uint8_t bits = 0;
+    for (uint16_t i = 0; i < e->length; ++i) bits |= e->bytes[i];
+    return bits < 0x80;
+  }
+
+  // Room in the text heap for `needed` bytes.  A heap that cannot grow is
+  // left to the token code, which asks for no more than it stores.
+  bool text_room(uint64_t needed) const {
+    Heap& heap = *ls.text;
+    return needed <= heap.capacity || heap_make_room(heap, needed);
+  }
+
+  // After '&': the character of a plain reference and the byte after its
+  // ';' (nullptr when it is none, or runs past the buffer).
+  const uint8_t* reference(const uint8_t* name, int* ch) const {
+    // The named ones first, as most are.
+    if (end - name >= 5) {
+      if (std::memcmp(name, "lt;", 3) == 0 || std::memcmp(name, "gt;", 3) == 0) {
+        *ch = name[0] == 'l' ? '<' : '>';
+        return name + 3;
+      }
+      if (std::memcmp(name, "amp;", 4) == 0) {
+        *ch = '&';
+        return name + 4;
+      }
+      if (std::memcmp(name, "quot;", 5) == 0) {
+        *ch = '"';
+        return name + 5;
+      }
+    }
+    const uint8_t* semi = name;
+    while (semi < end && semi - name < kReferenceNameMax && *semi != ';' && !ends_reference(*semi)) ++semi;
+    if (semi == end || *semi != ';') return nullptr;
+    // An ASCII character reads the same in every form; others are converted.
+    const uint32_t cp = reference_character(name, static_cast<int>(semi - name));
+    if (cp >= 0x80) return nullptr;
+    *ch = static_cast<int>(cp);
+    return semi + 1;
+  }
+
+  // In the tree's form, in place; false when that form needs the token
+  // code (a loss to note, a mending, a conversion that grows the text).
+  bool to_tree_form(uint8_t* bytes, uint32_t* length) const {
+    switch (form) {
+      case Form::kAsRead:
+        return true;
+      case Form::kUtf8ToSingle: {
+        bool replaced = false;
+        const size_t n = utf8_to_sbcs(bytes, *length, bytes, '?', &replaced);
+        *length = static_cast<uint32_t>(n);
+        return !replaced;
+      }
+      case Form::kUtf8:
+        return utf8_valid(bytes, *length);
+      case Form::kSingleToUtf8:
+        return false;
+    }
+    return false;
+  }
+
+  // Copies the text from `from` up to the first `last` byte into the text
+  // heap, behind the length prefix of an entry at next_text that is not
+  // made yet; `stops` are `last`, '&' and for data a TAB, which becomes
+  // four spaces.  False when the text is not plain: nothing is then stored.
+  template <size_t N>
+  bool copy_text(const uint8_t* from, uint8_t last, const StopBytes<N>& stops, Copied* out) {
+    const uint64_t base = uint64_t{ls.tree->next_text} + 4;
+    // Room for all the buffer holds: the text is no longer, but for TABs.
+    if (!text_room(base + static_cast<size_t>(end - from) + kScanSlack)) return false;
+    uint8_t* start = ls.text->data + base;
+    uint8_t* dst = start;
+    uint32_t high = 0;
+    const uint8_t* q = from;
+    for (;;) {
+      const uint8_t* s = copy_to_stop(q, end, stops, dst, &high);
+      if (s == end) return false;
+      const size_t run = static_cast<size_t>(s - q);
+      dst += run;
+      if (*s == last) {
+        out->stop = s;
+        break;
+      }
+      if (*s == '\t') {
+        const size_t done = static_cast<size_t>(dst - start);
+        if (!text_room(base + done + 4 + static_cast<size_t>(end - s) + kScanSlack)) return false;
+        start = ls.text->data + base;  // the heap may have moved
+        dst = start + done;
+        std::memcpy(dst, "    ", 4);
+        dst += 4;
+        q = s + 1;
+        continue;
+      }
+      int ch;
+      q = reference(s + 1, &ch);
+      if (q == nullptr) return false;
+      *dst++ = static_cast<uint8_t>(ch);
+    }
+    uint32_t length = static_cast<uint32_t>(dst - start);
+    if (high != 0 && !to_tree_form(start, &length)) return false;
+    out->length = length;
+    return true;
+  }
+
+  // Makes the copied text the entry at next_text; returns its offset.
+  uint32_t commit_text(uint32_t length) {
+    Tree& tree = *ls.tree;
+    Heap& heap = *ls.text;
+    const uint32_t at = tree.next_text;
+    if (heap.extent < at) std::memset(heap.data + heap.extent, 0, at - heap.extent);
+    store_le32(heap.data + at, length);
+    tree.next_text = at + 4 + length;
+    heap.extent = tree.next_text;
+    c.text_cursor = at;
+    return at;
+  }
+
+  void remember_name(const uint8_t* name, size_t length, bool ends_tag) {
+    last_name = name;
+    last_name_length = static_cast<uint16_t>(length);
+    last_name_ends_tag = ends_tag;
+  }
+
+  void leave_last_name() const {
+    if (last_name == nullptr) return;
+    uint16_t n = 0;
+    if (last_name_ends_tag) c.name_buf[n++] = static_cast<uint8_t>(kEndTagMark);
+    std::memcpy(c.name_buf + n, last_name, last_name_length);
+    n = static_cast<uint16_t>(n + last_name_length);
+    c.name_buf[n] = 0;
+    c.name_len = n;
+  }
+
+  // The bytes at `name` (16 readable) are the entry's name.
+  static bool same_name(const uint8_t* name, const NameEntry* e) {
+    const uint16_t n = e->length;
+    if (n > 16) return std::memcmp(name, e->bytes, n) == 0;
+    const uint64_t lo_mask = n >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1;
+    const uint64_t hi_mask = n >= 16 ? ~uint64_t{0} : n <= 8 ? 0 : (uint64_t{1} << (8 * (n - 8))) - 1;
+    // The entry's padding is zeros: its 16 bytes are the name's, masked.
+    return (load_le64(name) & lo_mask) == load_le64(e->bytes) && (load_le64(name + 8) & hi_mask) == load_le64(e->bytes + 8);
+  }
+
+  // name="value" or name='value' in a start tag.
+  bool attribute(ElementFrame& f) {
+    const uint8_t* name = p;
+    FoundName found;
+    if (!find_name(name, &found)) return false;
+    const uint8_t* q = found.end;
+    if (*q != '=' || end - q < 2) return false;
+    const uint8_t quote = q[1];
+    if (quote != '"' && quote != '\'') return false;
+    Copied value;
+    const bool copied = quote == '"' ? copy_text(q + 2, '"', double_quoted, &value)
+                                     : copy_text(q + 2, '\'', single_quoted, &value);
+    if (!copied) return false;
+    const uint16_t slot = enter_name(name, found);
+    const uint32_t at = cursor;
+    if (slot == 0 || !reserve_record_at_cursor(ls, at)) return false;
+    remember_name(name, static_cast<size_t>(q - name), false);
+    c.node_buf = NodeRecord{commit_text(value.length), at + kRecordSize, slot, kAttribute};
+    put_record(ls, at, c.node_buf);
+    c.prev_node = at;
+    cursor = at + kRecordSize;
+    if (f.record.value == 0) f.record.value = at;
+    if (f.first_attr == 0) f.first_attr = at;
+    f.last_attr = at;
+    f.seen = true;
+    f.record.next = cursor;
+    p = value.stop + 1;
+    return true;
+  }
+
+  // "<name": the child's record is reserved and its frame pushed.
+  bool start_tag(std::vector<ElementFrame>& stack, ElementFrame& f) {
+    if (holds_text(f.record)) return false;  // a child beside text is out of reach, and noted
+    const uint8_t* name = p + 1;
+    FoundName found;
+    if (!find_name(name, &found)) return false;
+    const uint8_t* q = found.end;
+    const uint16_t slot = enter_name(name, found);
+    const uint32_t at = cursor;
+    if (slot == 0 || !reserve_record_at_cursor(ls, at)) return false;
+    cursor = at + kRecordSize;
+    remember_name(name, static_cast<size_t>(q - name), false);
+    f.seen = true;
+    f.in_content = false;
+    f.had_child = true;
+    if (f.record.value == 0) f.record.value = at;
+    ElementFrame child;
+    child.record = NodeRecord{0, 0, slot, kElement};
+    child.record_at = at;
+    child.name = found.entry;
+    stack.push_back(child);  // f is not used past this point
+    p = q;
+    return true;
+  }
+
+  // "</name>" naming the element itself; any other end tag is the token
+  // code's, which notes a stray one.
+  bool end_tag(ElementFrame& f) {
+    const NameEntry* e = f.name;
+    if (e == nullptr || e->length >= kNameMax) return false;
+    const uint16_t n = e->length;
+    const uint8_t* name = p + 2;
+    // Its bytes are the element's name's, none of which past the first
+    // ends a name (they were read as one), and neither does the first here.
+    if (end - name <= n || name[n] != '>' || kNameDelimiter[name[0]] || !same_name(name, e)) return false;
+    remember_name(name, n, true);
+    p = name + n + 1;
+    f.seen = true;
+    f.done = true;
+    f.record.next = cursor;
+    return true;
+  }
+
+  // Character data up to a tag, as the element's text.
+  bool text(ElementFrame& f) {
+    // Beside a child it is skipped, and after text it is joined: the token
+    // code's work.  A byte 0 where data would start ends the document.
+    if (f.had_child || holds_text(f.record) || *p == 0) return false;
+    Copied t;
+    if (!copy_text(p, '<', text_stops, &t)) return false;
+    if (end - t.stop < 2 || t.stop[1] == '!' || t.stop[1] == '?') return false;  // markup inside the data
+    f.record.value = commit_text(t.length);
+    f.record.type = kData;
+    f.seen = true;
+    f.record.next = cursor;
+    p = t.stop;
+    return true;
+  }
+
+  // Reads on while the constructs are plain.  `f` is the element on top,
+  // `content` whether it is in its content (its start tag closed, or a
+  // child read); an element that ends hands over to its parent, which is
+  // then in its content.
+  bool run(std::vector<ElementFrame>& stack) {
+    const uint8_t* const begin = p;
+    ElementFrame* f = &stack.back();
+    bool content = f->in_content || f->had_child;
+    for (;;) {
+      if (p != end && is_blank(*p)) p = skip_blanks(p + 1, end);
+      if (p == end) break;
+      if (!content) {
+        const uint8_t b = *p;
+        if (b == '>') {
+          f->in_content = content = true;
+          ++p;
+          f->record.next = cursor;
+          continue;
+        }
+        if (b == '/') {
+          if (end - p < 2 || p[1] != '>') break;
+          p += 2;
+          f->done = true;
+          f->record.next = cursor;
+        } else {
+          if (b == 0 || b == '"' || b == '=' || b == '<' || !attribute(*f)) break;
+          continue;
+        }
+      } else if (*p != '<') {
+        if (!text(*f)) break;
+        continue;
+      } else {
+        if (end - p < 2) break;
+        const uint8_t b = p[1];
+        if (b == '!' || b == '?') break;
+        if (b != '/') {
+          if (!start_tag(stack, *f)) break;
+          f = &stack.back();
+          content = false;
+          continue;
+        }
+        if (!end_tag(*f)) break;
+      }
+      // The element on top has ended: its parent goes on, or the builder
+      // ends the root.
+      if (stack.size() == 1) break;
+      close_child(ls, stack, cursor);
+      f = &stack.back();
+      content = true;
+    }
+    if (!ls.failed) input_consume_to(ls, p);
+    c.node_cursor = cursor;
+    leave_last_name();
+    return p != begin;
+  }
+};
+
+}  // namespace
+
+bool read_plain_markup(LoadState& ls, std::vector<ElementFrame>& stack) {
+  if (ls.look_ahead != kEmptySlot || !ls.awaiting.empty() || ls.replaying || ls.failed) return false;
+  if (ls.input_pos == ls.input_fill) return false;
+  PlainReader reader(ls);
+  return reader.run(stack);
+}
+
+}  // namespace qm

@@ -1,0 +1,31 @@
+// The blocks of the last closed tree's heaps, kept for the next load: a
+// large load then writes into memory the process already has, instead of
+// faulting in fresh pages while it runs and handing them back when its
+// tree is closed.  Blocks under 1 MiB are not kept (the allocator keeps
+// those anyway), nor more than 256 MiB in all; the next load takes what
+// fits it and frees the rest, so kept blocks never outlive it.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/heap.h"
+
+namespace qm {
+
+constexpr size_t kSpareMin = size_t{1} << 20;
+constexpr size_t kSpareMax = size_t{256} << 20;
+
+// Keeps a closed heap's block (`capacity` bytes and the slack), or frees it.
+void keep_or_free_block(uint8_t* data, size_t capacity);
+
+// A heap that has no block yet takes the smallest kept one of at least
+// `needed` bytes, and not more than four times that.  False when none fits.
+bool take_spare_block(Heap& heap, uint64_t needed);
+
+// Frees every kept block.
+void free_spare_blocks();
+
+// The bytes kept, for tests.
+size_t spare_block_bytes();
+
+}  // namespace qm

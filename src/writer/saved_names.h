@@ -1,0 +1,71 @@
+// The names a save writes, by slot, each copied on first use into one
+// array that the serialiser reads at every tag: a short name's bytes stand
+// in its own entry, beside its length, instead of behind two pointers in
+// allocations of their own.  The array lives with the save state; a save
+// starts a new generation instead of clearing it.
+#pragma once
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "store/names.h"
+#include "writer/tree_reader.h"
+
+namespace qm {
+
+struct SavedName {
+  uint8_t head[16];  // the first 16 bytes, zeros after a shorter name
+  const NameEntry* entry;
+  uint32_t generation;
+  uint16_t length;
+  bool ascii;  // only bytes below 0x80: nothing to convert
+};
+
+class SavedNames {
+ public:
+  // Readies the array for a save of the tree.  Without the memory for it,
+  // each name is copied when it is wanted.
+  void begin(const TreeReader& tree) {
+    names_ = tree.names;
+    if (++generation_ == 0) {
+      saved_.clear();
+      generation_ = 1;
+    }
+    const size_t slots = names_ == nullptr ? 0 : names_->slots.size() + 1;
+    if (saved_.size() < slots) {
+      try {
+        saved_.resize(slots, SavedName{});
+      } catch (const std::bad_alloc&) {
+        saved_.clear();
+      }
+    }
+  }
+
+  // The name in a slot; nullptr for an empty or unknown slot.
+  const SavedName* at(uint16_t slot) {
+    SavedName& n = slot < saved_.size() ? saved_[slot] : scratch_;
+    if (n.generation != generation_ || &n == &scratch_) fill(n, slot);
+    return n.entry != nullptr ? &n : nullptr;
+  }
+
+ private:
+  void fill(SavedName& n, uint16_t slot) {
+    n.generation = generation_;
+    n.entry = names_ == nullptr || slot == 0 || slot > names_->slots.size() ? nullptr : names_->slots[slot - 1];
+    if (n.entry == nullptr) return;
+    n.length = n.entry->length;
+    std::memcpy(n.head, n.entry->bytes, 16);  // the padding makes 16 bytes
+    uint8_t bits = 0;
+    for (uint16_t i = 0; i < n.length; ++i) bits |= n.entry->bytes[i];
+    n.ascii = bits < 0x80;
+    if (n.length < 16) std::memset(n.head + n.length, 0, 16 - n.length);
+  }
+
+  const NameTable* names_ = nullptr;
+  std::vector<SavedName> saved_;
+  SavedName scratch_{};
+  uint32_t generation_ = 0;
+};
+
+}  // namespace qm
