@@ -31,6 +31,7 @@
        78  QM-ERR-NAME               VALUE 264.
        78  QM-ERR-CYCLE              VALUE 265.
        78  QM-ERR-LENGTH             VALUE 266.
+       78  QM-ERR-FLAGS              VALUE 267.
        78  QM-ERR-FILE-OPEN          VALUE 272.
        78  QM-ERR-FILE-CREATE        VALUE 273.
        78  QM-ERR-FILE-READ          VALUE 274.

@@ -71,6 +71,7 @@ extern "C" {
 #define QUILLMAR_ERR_CYCLE 0x0109u       /* a chain that never ends: a walk met more nodes than
                                             the node heap holds */
 #define QUILLMAR_ERR_LENGTH 0x010Au      /* a length of 2^31 or more, or data missing for a length */
+#define QUILLMAR_ERR_FLAGS 0x010Bu       /* a flag bit the entry does not know */
 #define QUILLMAR_ERR_FILE_OPEN 0x0110u   /* platform provider: open failed */
 #define QUILLMAR_ERR_FILE_CREATE 0x0111u /* platform provider: create failed */
 #define QUILLMAR_ERR_FILE_READ 0x0112u   /* platform provider: read failed or came short */
@@ -189,6 +190,17 @@ QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_set_value(uint32_t tree, uint32_t n
    CDATA element, or an element with everything below it.  0, or a status;
    the tree is unchanged on failure.  The root cannot be removed. */
 QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_remove(uint32_t tree, uint32_t node);
+
+/* A status in words, as every part of quillmar words it: the failure of a
+   file routine names the file ("cannot create state.xml: Permission
+   denied", with the system's reason when the platform's routines failed in
+   the last load or save; "the file" for a null file_name); any other
+   status is a phrase ("out of memory"), after "cannot save F: " when a
+   file_name is given (XMLSAVE is the entry that returns statuses about a
+   file).  0 gives "success".  Copies as quillmar_load_message does and
+   returns the text's whole length. */
+QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_status_text(uint32_t status, const char *file_name, char *buffer,
+                                                         uint32_t capacity);
 
 /* The shapes of the host's byte-stream routines.  Every argument is passed
    by pointer; offsets (8 bytes) and counts (4 bytes) are big-endian.

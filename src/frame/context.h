@@ -9,6 +9,7 @@
 
 #include "loader/load_state.h"
 #include "platform/file_provider.h"
+#include "platform/system_error.h"
 #include "platform/thread_id.h"
 #include "store/node_record.h"
 #include "writer/save_state.h"
@@ -38,6 +39,12 @@ struct Context {
   uint8_t io_flags = 0;
   uint8_t io_buf[kIoBlock] = {};
   uint32_t conv_status = 0;
+
+  // Why file calls failed, for the status texts: the reason a platform
+  // routine gave for the call just made, and the first file call of the
+  // last load or save that failed.
+  FileWhy file_why;
+  FileFailure file_failure;
 
   // Registers.
   uint32_t node_cursor = 0;
