@@ -56,7 +56,7 @@ void read_attribute(LoadState& ls, ElementFrame& f) {
 // linked to it from the tree's index.
 uint32_t end_element(LoadState& ls, const ElementFrame& f) {
   Context& c = *ls.context;
-  if (ls.token == kTokenEnd && !f.done) note(ls, NoteKind::kDocumentCutShort);
+  if (ls.token == kTokenEnd && !f.done) note_cut_short(ls, f.record.name_slot);
   if (f.last_child == 0 && f.last_attr != 0) {
     c.node_buf.next = 0;
     check(ls, write_node(f.last_attr, c.node_buf));
@@ -98,7 +98,8 @@ void step(LoadState& ls, std::vector<ElementFrame>& stack) {
     case kTokenName: {
       f.seen = true;
       f.in_content = false;
-      if (holds_text(f.record)) note(ls, NoteKind::kMixedText);  // the child is out of reach
+      if (holds_text(f.record))  // the child is out of reach
+        note(ls, sites::kChildAfterText, c.name_len);
       f.had_child = true;
       if (!intern_name(ls)) break;
       const uint32_t child_at = c.node_cursor;
@@ -113,7 +114,7 @@ void step(LoadState& ls, std::vector<ElementFrame>& stack) {
     case kTokenCdata:
       f.seen = true;
       if (f.had_child) {
-        note(ls, NoteKind::kMixedText);
+        note(ls, sites::kSectionBesideChildren);
       } else if (holds_text(f.record)) {
         f.record.value = c.text_cursor;  // a section after text that could not go on
         f.record.type = kCdata;

@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "frame/context.h"
 #include "platform/faults.h"
 #include "platform/memory.h"
 #include "quillmar.h"
@@ -76,6 +77,12 @@ bool grow(Heap& heap, size_t needed) {
   return true;
 }
 
+// No room: the bound of 2^32 - 1 bytes (QUILLMAR_ERR_HEAP) or no memory.
+uint8_t* reserve_failed(uint32_t status) {
+  service_failed(status);
+  return nullptr;
+}
+
 }  // namespace
 
 uint32_t heap_open(uint16_t* id_out, uint16_t* unused_out) {
@@ -102,9 +109,11 @@ Heap* heap_get(uint16_t id) {
 
 uint8_t* heap_reserve(Heap& heap, uint32_t offset, uint32_t length) {
   const uint64_t end = uint64_t{offset} + length;
-  if (end > kHeapBound) return nullptr;
-  if (end > heap.capacity && fault_hit(Fault::kHeapGrow)) return nullptr;
-  if (!grow(heap, static_cast<size_t>(end))) return nullptr;
+  if (end > kHeapBound) return reserve_failed(QUILLMAR_ERR_HEAP);
+  if (end > heap.capacity) {
+    if (fault_hit(Fault::kHeapBound)) return reserve_failed(QUILLMAR_ERR_HEAP);
+    if (fault_hit(Fault::kHeapGrow) || !grow(heap, static_cast<size_t>(end))) return reserve_failed(QUILLMAR_ERR_NO_MEMORY);
+  }
   if (offset > heap.extent) std::memset(heap.data + heap.extent, 0, offset - heap.extent);
   if (end > heap.extent) heap.extent = static_cast<size_t>(end);
   return heap.data + offset;
