@@ -33,7 +33,8 @@ TEST(StatusText, EveryStatusInWords) {
       {QUILLMAR_ERR_FILE_CREATE, "state.xml", "cannot create state.xml"},
       {QUILLMAR_ERR_FILE_WRITE, nullptr, "cannot write the file"},
       {QUILLMAR_ERR_FILE_CLOSE, "s.xml  ", "cannot finish writing s.xml"},
-      {0x5u, "s.xml", "cannot read or write s.xml: a file routine gave status 5"},
+      {0x5u, "s.xml", "cannot save s.xml: a file routine gave status 5"},
+      {0x5u, nullptr, "a file routine gave status 5"},
   };
   for (const StatusCase& c : cases) {
     SCOPED_TRACE(c.status);

@@ -78,7 +78,7 @@ add $state /state/watches/watch[2] x|takes no index
 del $state /state/watches/watch[2] --all|without an index
 EOF
   expect 2 "" get "$state" "/state/$(printf '%0129d' 0)" && contains "at most 128" && usage
-  expect 2 "" dump "$scratch/missing.xml" && contains "cannot load .*missing.xml"
+  expect 2 "" dump "$scratch/missing.xml" && contains "cannot open .*missing.xml: "
   expect 2 "" get "$scratch/$(printf '%0270d' 0).xml" /state/@pid && contains "1 to 264 bytes"
 }
 

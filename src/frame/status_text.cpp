@@ -17,12 +17,16 @@ QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_status_text(uint32_t status, const 
   const Context& c = ctx();
   if (status == 0) {
     out.add("success");
+  } else if (c.file_failure.status == status) {
+    // What the last load or save failed with: the routine, and the reason
+    // the platform's routines gave.
+    add_file_failure(out, status, c.file_failure.routine, file, c.file_failure.why);
+  } else if (is_file_routine_status(status) && !status_phrase(status).empty()) {
+    add_file_failure(out, status, static_cast<uint8_t>(Routine::kCount), file, FileWhy{});
   } else if (is_file_routine_status(status)) {
-    // The reason the platform's routines gave, when this is what the last
-    // load or save failed with.
-    const bool recorded = c.file_failure.status == status;
-    add_file_failure(out, status, recorded ? c.file_failure.routine : static_cast<uint8_t>(Routine::kCount), file,
-                     recorded ? c.file_failure.why : FileWhy{});
+    // A host's routine's own number, from no load or save we know of.
+    if (file_name != nullptr) out.add("cannot save ").add(file.empty() ? std::string_view("the file") : file).add(": ");
+    out.add("a file routine gave status ").add_number(status);
   } else {
     if (file_name != nullptr) {
       out.add("cannot save");

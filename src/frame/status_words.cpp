@@ -131,8 +131,6 @@ void add_file_failure(TextOut& out, uint32_t status, uint8_t routine, std::strin
     out.add(": ").add(status_phrase(status));
   } else if (routine < static_cast<uint8_t>(Routine::kCount)) {
     out.add(": the host's ").add(routine_name(static_cast<Routine>(routine))).add(" gave status ").add_number(status);
-  } else {
-    out.add(": a file routine gave status ").add_number(status);
   }
 }
 
