@@ -12,6 +12,8 @@
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
+#include <shellapi.h>
 #endif
 
 namespace tool {
@@ -126,6 +128,45 @@ Args parse_args(const Command& c, const std::vector<std::string>& words) {
   return out;
 }
 
+#if defined(_WIN32)
+std::string converted(const wchar_t* text, UINT code_page) {
+  const int n = WideCharToMultiByte(code_page, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return {};
+  std::string out(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(code_page, 0, text, -1, &out[0], n, nullptr, nullptr);
+  out.resize(static_cast<size_t>(n) - 1);
+  return out;
+}
+
+// The words of the command line as the system has them, in UTF-8 (the C
+// runtime's argv has them in the ANSI code page, which loses what that
+// lacks); file names in the ANSI code page, as the library and the C++
+// runtime open files by it.  The wide words stay in `wide` for that.
+std::vector<std::string> command_words(int argc, char** argv, std::vector<std::wstring>& wide) {
+  int n = 0;
+  LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &n);
+  if (words == nullptr || n != argc) {
+    if (words != nullptr) LocalFree(words);
+    return std::vector<std::string>(argv + 1, argv + argc);
+  }
+  std::vector<std::string> out;
+  for (int i = 1; i < n; ++i) {
+    wide.emplace_back(words[i]);
+    out.push_back(converted(words[i], CP_UTF8));
+  }
+  LocalFree(words);
+  return out;
+}
+
+// A file name among the words, in the ANSI code page.
+std::string file_name_of(const std::string& word, const std::vector<std::wstring>& wide,
+                         const std::vector<std::string>& words) {
+  for (size_t i = 0; i < words.size() && i < wide.size(); ++i)
+    if (words[i] == word) return converted(wide[i].c_str(), CP_ACP);
+  return word;
+}
+#endif
+
 int fail(const std::string& where, const Failure& f) {
   std::cerr << where << ": " << f.what() << '\n';
   for (const std::string& line : f.lines) std::cerr << line << '\n';
@@ -144,7 +185,13 @@ int main(int argc, char** argv) {
   // ends must not gain a second CR, and values print as on other systems.
   _setmode(_fileno(stdout), _O_BINARY);
 #endif
+#if defined(_WIN32)
+  std::vector<std::wstring> wide;
+  std::vector<std::string> args = command_words(argc, argv, wide);
+  const std::vector<std::string> words = args;
+#else
   std::vector<std::string> args(argv + 1, argv + argc);
+#endif
   if (args.empty()) return fail("quillmar", usage_error("no command"));
   if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     print_help(std::cout);
@@ -168,7 +215,12 @@ int main(int argc, char** argv) {
   }
   QUILLMAR(QUILLMAR_NO);
   try {
-    return command->run(parse_args(*command, args));
+    Args parsed = parse_args(*command, args);
+#if defined(_WIN32)
+    parsed.words[0] = file_name_of(parsed.words[0], wide, words);
+    if (parsed.has("-o")) parsed.options["-o"] = file_name_of(parsed.options["-o"], wide, words);
+#endif
+    return command->run(parsed);
   } catch (const Failure& f) {
     return fail(where, f);
   }
