@@ -243,7 +243,7 @@ void keep_encoding(LoadState& ls, From from, bool byte_order_mark) {
   const InputBlock b = input_block(ls);
   const int64_t closing = b.at - from.back;
   int64_t at = closing;
-  if (closing >= 0 && closing < b.fill) {
+  if (closing >= 0 && closing < b.fill && (b.bytes[closing] == '"' || b.bytes[closing] == '\'')) {
     const uint8_t quote = b.bytes[closing];
     while (at > 0 && b.bytes[at - 1] != quote) --at;
   }
