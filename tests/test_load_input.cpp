@@ -99,6 +99,12 @@ TEST(LoadInput, ContentAfterTheRootIsNotParsedButTheFileIsClosed) {
   EXPECT_EQ(host.reads.size(), 4u);
   EXPECT_EQ(qm::tree_of(tree)->next_node, 12u);
   XMLCLOSETREE(tree);
+  // A read that fails there costs the tree nothing.
+  host.fail_read = 3;
+  tree = host.load("<r/>" + std::string(9000, ' ') + "<s/>");
+  ASSERT_NE(tree, 0u);
+  EXPECT_EQ(host.closes, 1);
+  XMLCLOSETREE(tree);
 }
 
 TEST(LoadInput, AFailedOpenOrReadGivesNoTreeAndFreesEverything) {

@@ -70,6 +70,9 @@ void note_what_follows_the_root(LoadState& ls) {
       return;
     }
   }
+  // A read that fails out here costs the tree nothing: the document was
+  // whole before it.
+  ls.failed = false;
 }
 
 enum class Outcome : uint8_t { kLoaded, kNoRoot, kFailed };
