@@ -7,6 +7,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define QM_LINE_FEEDS_AVX2 1
+#include <immintrin.h>
+#endif
 
 #include "frame/context.h"
 #include "loader/load_notes.h"
@@ -45,7 +49,7 @@ uint64_t count_bytes(const uint8_t* p, size_t n, uint8_t byte) {
   return total;
 }
 
-uint64_t line_feeds(const uint8_t* p, size_t n) { return count_bytes<false>(p, n, '\n'); }
+uint64_t portable_line_feeds(const uint8_t* p, size_t n) { return count_bytes<false>(p, n, '\n'); }
 // Bytes 0x80 to 0xBF, which go on a UTF-8 sequence: below 0xC0 as signed.
 uint64_t continuation_bytes(const uint8_t* p, size_t n) { return count_bytes<true>(p, n, 0xC0); }
 #else
@@ -74,7 +78,7 @@ uint64_t count_words(const uint8_t* p, size_t n, Marks marks) {
   return total;
 }
 
-uint64_t line_feeds(const uint8_t* p, size_t n) {
+uint64_t portable_line_feeds(const uint8_t* p, size_t n) {
   return count_words(p, n, [](uint64_t v) {
     const uint64_t x = v ^ (kOnes * '\n');
     return ~(((x & ~kHigh) + ~kHigh) | x | ~kHigh);  // the high bit of each byte that is 0
@@ -84,6 +88,39 @@ uint64_t continuation_bytes(const uint8_t* p, size_t n) {
   return count_words(p, n, [](uint64_t v) { return v & ~(v << 1); });  // bit 7 set, bit 6 clear
 }
 #endif
+
+#if defined(QM_LINE_FEEDS_AVX2)
+// 128 bytes a step where the processor has AVX2, as most do: the count of
+// every block costs half as much.
+__attribute__((target("avx2"))) uint64_t avx2_line_feeds(const uint8_t* p, size_t n) {
+  const __m256i lf = _mm256_set1_epi8('\n'), zero = _mm256_setzero_si256();
+  const __m256i* v = reinterpret_cast<const __m256i*>(p);
+  uint64_t total = 0;
+  size_t i = 0;
+  while (n - i >= 128) {
+    __m256i sums = zero;  // at most 63 steps of 4 a lane
+    for (size_t k = 0; k < 63 && n - i >= 128; ++k, i += 128, v += 4) {
+      const __m256i a = _mm256_cmpeq_epi8(_mm256_loadu_si256(v), lf);
+      const __m256i b = _mm256_cmpeq_epi8(_mm256_loadu_si256(v + 1), lf);
+      const __m256i c = _mm256_cmpeq_epi8(_mm256_loadu_si256(v + 2), lf);
+      const __m256i d = _mm256_cmpeq_epi8(_mm256_loadu_si256(v + 3), lf);
+      sums = _mm256_sub_epi8(sums, _mm256_add_epi8(_mm256_add_epi8(a, b), _mm256_add_epi8(c, d)));
+    }
+    const __m256i four = _mm256_sad_epu8(sums, zero);
+    const __m128i two = _mm_add_epi64(_mm256_castsi256_si128(four), _mm256_extracti128_si256(four, 1));
+    total += static_cast<uint32_t>(_mm_cvtsi128_si32(two)) + static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(two, 8)));
+  }
+  return total + portable_line_feeds(p + i, n - i);
+}
+#endif
+
+uint64_t line_feeds(const uint8_t* p, size_t n) {
+#if defined(QM_LINE_FEEDS_AVX2)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return avx2_line_feeds(p, n);
+#endif
+  return portable_line_feeds(p, n);
+}
 
 uint64_t characters(const uint8_t* p, size_t n, bool utf8) { return utf8 ? n - continuation_bytes(p, n) : n; }
 
