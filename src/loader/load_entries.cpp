@@ -37,14 +37,14 @@ void record_no_root(LoadState& ls, const Start& start) {
   if (ls.token == kTokenEnd) {
     if (ls.cur_char == 0) {
       r.found = QUILLMAR_FOUND_NUL;
-      keep_failure(ls, bytes_back(1), up_to('\0'));
+      keep_failure(ls, bytes_back(1), Quote{});
       return;
     }
     r.found = ls.file_pos == 0 ? QUILLMAR_FOUND_EMPTY
               : start.utf16   ? QUILLMAR_FOUND_UTF16
               : r.notes != 0 || start.markup ? QUILLMAR_FOUND_PROLOGUE
                                              : QUILLMAR_FOUND_BLANK;
-    keep_failure(ls, bytes_back(0), up_to('\0'));
+    keep_failure(ls, bytes_back(0), Quote{});
   } else if (ls.token == kTokenCdata) {
     r.found = QUILLMAR_FOUND_CDATA;
     keep_failure(ls, last_of("<![CDATA[", UINT32_MAX), through("]]>"));

@@ -194,7 +194,7 @@ void convert_name(LoadState& ls) {
       raw[n++] = static_cast<uint8_t>(ch);
     }
   }
-  // The name began this many bytes back: its own, and the delimiter read.
+  // 1 when the delimiter was read: the name began n bytes before it.
   const uint32_t taken_delimiter = last != kGoOn && last != kEndOfInput;
   size_t in = 0, out = 0;
   while (in < n) {
