@@ -71,6 +71,7 @@ static int edit(uint32_t tree) {
 
 int main(int argc, char **argv) {
   uint32_t tree, status;
+  char why[300];
   if (argc != 3) {
     fprintf(stderr, "usage: %s STATE.xml SAVED.xml\n", argv[0]);
     return 2;
@@ -78,7 +79,8 @@ int main(int argc, char **argv) {
   QUILLMAR('n');
   tree = XMLLOAD(argv[1], &heap);
   if (tree == 0) {
-    fprintf(stderr, "%s: cannot load %s\n", argv[0], argv[1]);
+    quillmar_load_message(0, why, sizeof why);
+    fprintf(stderr, "%s: %s\n", argv[0], why);
     return 1;
   }
   restore(tree);
@@ -91,7 +93,8 @@ int main(int argc, char **argv) {
   status = XMLSAVE(argv[2], tree);
   XMLCLOSETREE(tree);
   if (status != 0) {
-    fprintf(stderr, "%s: cannot save %s (status 0x%x)\n", argv[0], argv[2], (unsigned)status);
+    quillmar_status_text(status, argv[2], why, sizeof why);
+    fprintf(stderr, "%s: %s\n", argv[0], why);
     return 1;
   }
   printf("saved %s\n", argv[2]);

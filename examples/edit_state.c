@@ -27,7 +27,8 @@ int main(int argc, char **argv) {
   QUILLMAR('n');
   tree = quillmar_load(argv[1], &heap, QUILLMAR_UTF8_TREE);
   if (tree == 0) {
-    fprintf(stderr, "cannot load %s\n", argv[1]);
+    quillmar_load_message(0, text, sizeof text);
+    fprintf(stderr, "%s\n", text); /* cannot open state.xml: No such file or directory */
     return 1;
   }
   bps = quillmar_find_child(tree, 0, "breakpoints", 1);
@@ -44,7 +45,8 @@ int main(int argc, char **argv) {
   status = XMLSAVE(argv[2], tree);
   XMLCLOSETREE(tree);
   if (status != 0) {
-    fprintf(stderr, "cannot save %s (status 0x%x)\n", argv[2], (unsigned)status);
+    quillmar_status_text(status, argv[2], text, sizeof text);
+    fprintf(stderr, "%s\n", text); /* cannot create saved.xml: Permission denied */
     return 1;
   }
   printf("saved %s\n", argv[2]);

@@ -1,5 +1,5 @@
-// Any bytes as a document: load, dump, then visit every record through the
-// navigation and data entries, and close.
+// Any bytes as a document: load, read its report, dump, then visit every
+// record through the navigation and data entries, and close.
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -15,11 +15,29 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
+// The load report, its notes and its words: a note lies in the document,
+// a detail ends in its NUL, a failure has words and no tree.
+void read_report(uint32_t tree, size_t size) {
+  quillmar_report r;
+  if (quillmar_load_report(&r) != 0 || r.tree != tree || (tree != 0) != (r.result == QUILLMAR_LOAD_OK)) __builtin_trap();
+  if (r.notes_kept > r.notes || r.notes_kept > QUILLMAR_NOTES_MAX) __builtin_trap();
+  char words[600];
+  if (tree == 0 && quillmar_load_message(0, words, sizeof words) == 0) __builtin_trap();
+  for (uint32_t i = 1; i <= r.notes_kept; ++i) {
+    quillmar_note n;
+    if (quillmar_load_note(i, &n) == 0 || n.line == 0 || n.column == 0) __builtin_trap();
+    if (n.offset > size || n.detail_length >= QUILLMAR_NOTE_DETAIL_MAX || n.detail[n.detail_length] != '\0')
+      __builtin_trap();
+    if (quillmar_load_message(i, words, sizeof words) <= n.detail_length) __builtin_trap();
+  }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint32_t before = qm::trees_open();
   uint16_t heap = 0;
   const uint32_t tree = qmfuzz::load(std::string_view(reinterpret_cast<const char*>(data), size), &heap);
   if (qmfuzz::files().open) __builtin_trap();  // the document was left open
+  read_report(tree, size);
   if (tree == 0) {
     if (qm::trees_open() != before) __builtin_trap();  // a failed load keeps nothing
     return 0;

@@ -31,6 +31,7 @@
        78  QM-ERR-NAME               VALUE 264.
        78  QM-ERR-CYCLE              VALUE 265.
        78  QM-ERR-LENGTH             VALUE 266.
+       78  QM-ERR-FLAGS              VALUE 267.
        78  QM-ERR-FILE-OPEN          VALUE 272.
        78  QM-ERR-FILE-CREATE        VALUE 273.
        78  QM-ERR-FILE-READ          VALUE 274.
@@ -38,6 +39,40 @@
        78  QM-ERR-FILE-CLOSE         VALUE 276.
        78  QM-ERR-FILE-HANDLE        VALUE 277.
        78  QM-ERR-FILE-NAME          VALUE 278.
+      *> The load report.  QM-REPORT-RESULT: what became of the last
+      *> load (0: a tree was loaded).
+       78  QM-LOAD-OK                VALUE 0.
+       78  QM-LOAD-OPEN              VALUE 1.
+       78  QM-LOAD-READ              VALUE 2.
+       78  QM-LOAD-NO-ROOT           VALUE 3.
+       78  QM-LOAD-NO-MEMORY         VALUE 4.
+       78  QM-LOAD-HEAP-LIMIT        VALUE 5.
+       78  QM-LOAD-NAME-LIMIT        VALUE 6.
+       78  QM-LOAD-REFUSED           VALUE 7.
+       78  QM-LOAD-NOT-RUN           VALUE 8.
+      *> QM-REPORT-FOUND: what stands where the root should.
+       78  QM-FOUND-EMPTY            VALUE 1.
+       78  QM-FOUND-BLANK            VALUE 2.
+       78  QM-FOUND-PROLOGUE         VALUE 3.
+       78  QM-FOUND-TEXT             VALUE 4.
+       78  QM-FOUND-END-TAG          VALUE 5.
+       78  QM-FOUND-CDATA            VALUE 6.
+       78  QM-FOUND-UTF16            VALUE 7.
+       78  QM-FOUND-NUL              VALUE 8.
+      *> QM-NOTE-KIND: what the tree does not keep as it was read.
+       78  QM-NOTE-MIXED-TEXT        VALUE 1.
+       78  QM-NOTE-COMMENT           VALUE 2.
+       78  QM-NOTE-INSTRUCTION       VALUE 3.
+       78  QM-NOTE-DOCTYPE           VALUE 4.
+       78  QM-NOTE-REFERENCE         VALUE 5.
+       78  QM-NOTE-NAME-CUT          VALUE 6.
+       78  QM-NOTE-REPLACED          VALUE 7.
+       78  QM-NOTE-ENCODING          VALUE 8.
+       78  QM-NOTE-AFTER-ROOT        VALUE 9.
+       78  QM-NOTE-CUT-SHORT         VALUE 10.
+       78  QM-NOTE-END-TAG           VALUE 11.
+       78  QM-NOTES-MAX              VALUE 100.
+       78  QM-NOTE-DETAIL-MAX        VALUE 80.
       *> A tree handle, a node offset, a text-heap offset (0: none).
        01  QM-TREE                   PIC S9(9) COMP-5 VALUE 0.
        01  QM-NODE                   PIC S9(9) COMP-5 VALUE 0.
@@ -65,3 +100,30 @@
            05  QM-INFO-VALUE-LENGTH  PIC S9(9) COMP-5.
            05  QM-INFO-NAME-LENGTH   PIC S9(9) COMP-5.
            05  QM-INFO-NAME          PIC X(132).
+      *> The last load, as quillmar_load_report reads it (44 bytes).
+       01  QM-LOAD-REPORT.
+           05  QM-REPORT-RESULT      PIC S9(9) COMP-5.
+           05  QM-REPORT-STATUS      PIC S9(9) COMP-5.
+           05  QM-REPORT-SYSTEM-ERROR PIC S9(9) COMP-5.
+           05  QM-REPORT-FOUND       PIC S9(9) COMP-5.
+           05  QM-REPORT-LINE        PIC S9(9) COMP-5.
+           05  QM-REPORT-COLUMN      PIC S9(9) COMP-5.
+           05  QM-REPORT-OFFSET      PIC S9(9) COMP-5.
+           05  QM-REPORT-OFFSET-HIGH PIC S9(9) COMP-5.
+           05  QM-REPORT-NOTES       PIC S9(9) COMP-5.
+           05  QM-REPORT-NOTES-KEPT  PIC S9(9) COMP-5.
+           05  QM-REPORT-TREE        PIC S9(9) COMP-5.
+      *> One note, as quillmar_load_note reads it (104 bytes); the
+      *> detail ends in a NUL, QM-NOTE-DETAIL-LENGTH bytes in.
+       01  QM-NOTE-INFO.
+           05  QM-NOTE-KIND          PIC S9(9) COMP-5.
+           05  QM-NOTE-LINE          PIC S9(9) COMP-5.
+           05  QM-NOTE-COLUMN        PIC S9(9) COMP-5.
+           05  QM-NOTE-OFFSET        PIC S9(9) COMP-5.
+           05  QM-NOTE-OFFSET-HIGH   PIC S9(9) COMP-5.
+           05  QM-NOTE-DETAIL-LENGTH PIC S9(9) COMP-5.
+           05  QM-NOTE-DETAIL        PIC X(80).
+      *> A message of quillmar_load_message or quillmar_status_text,
+      *> NUL-terminated, and its whole length.
+       01  QM-MESSAGE                PIC X(512) VALUE SPACES.
+       01  QM-MESSAGE-LENGTH         PIC S9(9) COMP-5 VALUE 0.

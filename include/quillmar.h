@@ -71,6 +71,7 @@ extern "C" {
 #define QUILLMAR_ERR_CYCLE 0x0109u       /* a chain that never ends: a walk met more nodes than
                                             the node heap holds */
 #define QUILLMAR_ERR_LENGTH 0x010Au      /* a length of 2^31 or more, or data missing for a length */
+#define QUILLMAR_ERR_FLAGS 0x010Bu       /* a flag bit the entry does not know */
 #define QUILLMAR_ERR_FILE_OPEN 0x0110u   /* platform provider: open failed */
 #define QUILLMAR_ERR_FILE_CREATE 0x0111u /* platform provider: create failed */
 #define QUILLMAR_ERR_FILE_READ 0x0112u   /* platform provider: read failed or came short */
@@ -142,7 +143,8 @@ QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_register_routine(const char *name, 
 #define QUILLMAR_UTF8_TREE 0x1u /* names, data and values are kept in UTF-8 as read, and a
                                    save writes them unconverted with the UTF-8 declaration */
 
-/* XMLLOAD with flags: 0 loads exactly as XMLLOAD does. */
+/* XMLLOAD with flags: 0 loads exactly as XMLLOAD does; an unknown flag bit
+   gives 0 (QUILLMAR_LOAD_REFUSED with QUILLMAR_ERR_FLAGS in the report). */
 QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_load(const char *file_name, uint16_t *text_heap_out, uint32_t flags);
 /* XMLCREATE with flags: 0 creates exactly as XMLCREATE does. */
 QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_create(uint16_t *text_heap_out, uint32_t flags);
@@ -189,6 +191,107 @@ QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_set_value(uint32_t tree, uint32_t n
    CDATA element, or an element with everything below it.  0, or a status;
    the tree is unchanged on failure.  The root cannot be removed. */
 QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_remove(uint32_t tree, uint32_t node);
+
+/* ---- The load report -------------------------------------------------
+   After every XMLLOAD and quillmar_load: why a load gave no tree, or the
+   notes of one that did, each a construct of the document that the tree
+   does not keep as it was read (and that a save would therefore not write
+   back).  The report belongs to the last load, not to a tree, and is there
+   after a failed load too. */
+
+/* quillmar_load_report's result: what became of the last load. */
+#define QUILLMAR_LOAD_OK 0          /* a tree was loaded; its notes say what it does not keep */
+#define QUILLMAR_LOAD_OPEN 1        /* the file could not be opened */
+#define QUILLMAR_LOAD_READ 2        /* a read of the file failed */
+#define QUILLMAR_LOAD_NO_ROOT 3     /* no root element: `found` says what stands in its place */
+#define QUILLMAR_LOAD_NO_MEMORY 4   /* memory ran out */
+#define QUILLMAR_LOAD_HEAP_LIMIT 5  /* the tree's text or records would pass 2^32 - 1 bytes */
+#define QUILLMAR_LOAD_NAME_LIMIT 6  /* more than 65535 distinct names */
+#define QUILLMAR_LOAD_REFUSED 7     /* the call was refused: QUILLMAR_ERR_BUSY, _FILE_NAME or _FLAGS */
+#define QUILLMAR_LOAD_NOT_RUN 8     /* no load has run yet */
+
+/* QUILLMAR_LOAD_NO_ROOT: what the file holds where the root element should begin. */
+#define QUILLMAR_FOUND_EMPTY 1     /* nothing: the file is empty */
+#define QUILLMAR_FOUND_BLANK 2     /* white space only */
+#define QUILLMAR_FOUND_PROLOGUE 3  /* a declaration, comments, processing instructions or a DOCTYPE, then nothing */
+#define QUILLMAR_FOUND_TEXT 4      /* text */
+#define QUILLMAR_FOUND_END_TAG 5   /* an end tag */
+#define QUILLMAR_FOUND_CDATA 6     /* a CDATA section */
+#define QUILLMAR_FOUND_UTF16 7     /* a UTF-16 byte order mark: the file is UTF-16, which is not read */
+#define QUILLMAR_FOUND_NUL 8       /* a byte 0, which ends a document */
+
+/* The kinds of notes. */
+#define QUILLMAR_NOTE_MIXED_TEXT 1      /* text beside child elements, or a child after text: out of the tree's reach */
+#define QUILLMAR_NOTE_COMMENT 2         /* a comment, dropped */
+#define QUILLMAR_NOTE_INSTRUCTION 3     /* a processing instruction, dropped */
+#define QUILLMAR_NOTE_DOCTYPE 4         /* a document type declaration, skipped: its declarations are not read */
+#define QUILLMAR_NOTE_REFERENCE 5       /* a reference to an unknown entity, kept as written */
+#define QUILLMAR_NOTE_NAME_CUT 6        /* a name cut at 128 bytes; the rest is read as what follows it */
+#define QUILLMAR_NOTE_REPLACED 7        /* a character with no single-byte form, stored as '?' ('_' in a name) */
+#define QUILLMAR_NOTE_ENCODING 8        /* a declared encoding that is read as another */
+#define QUILLMAR_NOTE_AFTER_ROOT 9      /* content after the root element, not read */
+#define QUILLMAR_NOTE_CUT_SHORT 10      /* the document ends inside an element */
+#define QUILLMAR_NOTE_END_TAG 11        /* an end tag whose name is not its element's */
+
+#define QUILLMAR_NOTES_MAX 100        /* notes kept of one load; the report counts them all */
+#define QUILLMAR_NOTE_DETAIL_MAX 80   /* bytes of a note's detail, its NUL included */
+
+/* The last load, as quillmar_load_report reads it.  Every field is 4 bytes:
+   the layout is the same on every compiler (44 bytes). */
+typedef struct quillmar_report {
+  uint32_t result;       /* QUILLMAR_LOAD_... */
+  uint32_t status;       /* behind a failure: what the open or the read returned (the platform's
+                            QUILLMAR_ERR_FILE_..., or a host routine's own), QUILLMAR_ERR_NO_MEMORY,
+                            _HEAP, _NAME_TABLE, or the refusal's _BUSY, _FILE_NAME, _FLAGS; else 0 */
+  uint32_t system_error; /* the platform's routines: errno (GetLastError on Windows) of the call that
+                            failed; 0 when there is none */
+  uint32_t found;        /* QUILLMAR_LOAD_NO_ROOT: QUILLMAR_FOUND_...; else 0 */
+  uint32_t line;         /* QUILLMAR_LOAD_NO_ROOT: where that stands, line and column from 1 */
+  uint32_t column;
+  uint32_t offset;       /* and its byte offset from 0 (low 32 bits) */
+  uint32_t offset_high;  /* (high 32 bits) */
+  uint32_t notes;        /* notes of the load in all (0xFFFFFFFF at most) */
+  uint32_t notes_kept;   /* how many quillmar_load_note gives: at most QUILLMAR_NOTES_MAX */
+  uint32_t tree;         /* the tree the load gave; 0 when none */
+} quillmar_report;
+
+/* One note, as quillmar_load_note reads it (104 bytes). */
+typedef struct quillmar_note {
+  uint32_t kind;          /* QUILLMAR_NOTE_... */
+  uint32_t line;          /* where the construct begins: line and column from 1 (columns count */
+  uint32_t column;        /* characters in a document read as UTF-8, bytes in others) */
+  uint32_t offset;        /* byte offset from 0 (low 32 bits) */
+  uint32_t offset_high;   /* (high 32 bits) */
+  uint32_t detail_length; /* bytes of detail */
+  char detail[QUILLMAR_NOTE_DETAIL_MAX]; /* what the note is about, NUL-terminated: the construct as
+                                            written ("<!-- saved -->"), the name, the character */
+} quillmar_note;
+
+/* Reads the report of the last load into *out.  0; QUILLMAR_ERR_LENGTH for
+   a null out.  A load refused because another call was running leaves the
+   report of the load before it, except to the thread it refused, which
+   reads QUILLMAR_LOAD_REFUSED with QUILLMAR_ERR_BUSY. */
+QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_load_report(quillmar_report *out);
+/* Reads the index-th note (from 1) of the last load into *out.  Returns the
+   note's kind, or 0 (out untouched) when there is no such note. */
+QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_load_note(uint32_t index, quillmar_note *out);
+/* The last load in words: index 0 its failure ("cannot open state.xml: No
+   such file or directory"; empty after a load that gave a tree), index n its
+   n-th note ("comment dropped: <!-- saved -->").  Copies at most
+   capacity - 1 bytes and a NUL into buffer (nothing when capacity is 0) and
+   returns the text's whole length; 0 for no such text. */
+QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_load_message(uint32_t index, char *buffer, uint32_t capacity);
+
+/* A status in words, as every part of quillmar words it: the failure of a
+   file routine names the file ("cannot create state.xml: Permission
+   denied", with the system's reason when the platform's routines failed in
+   the last load or save; "the file" for a null file_name); any other
+   status is a phrase ("out of memory"), after "cannot save F: " when a
+   file_name is given (XMLSAVE is the entry that returns statuses about a
+   file).  0 gives "success".  Copies as quillmar_load_message does and
+   returns the text's whole length. */
+QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_status_text(uint32_t status, const char *file_name, char *buffer,
+                                                         uint32_t capacity);
 
 /* The shapes of the host's byte-stream routines.  Every argument is passed
    by pointer; offsets (8 bytes) and counts (4 bytes) are big-endian.

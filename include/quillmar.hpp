@@ -9,7 +9,8 @@
 // the single-byte view of XMLLOAD.
 //
 //   auto tree = quillmar::Tree::load("state.xml");
-//   if (!tree) { std::cerr << tree.error() << '\n'; return 1; }
+//   if (!tree) { std::cerr << tree.error() << '\n'; return 1; }   // cannot open state.xml: ...
+//   for (const quillmar::LoadNote& n : tree.report().notes()) std::cerr << n.place.line << ": " << n.message << '\n';
 //   quillmar::Node bps = tree.root().child("breakpoints");
 //   for (quillmar::Node bp : bps.children("bp")) std::cout << bp.attribute("line").as_int() << '\n';
 //   bps.child("bp", 2).attribute("line").set_value("90");
@@ -386,6 +387,154 @@ inline Nodes::iterator Nodes::begin() const { return iterator(*this); }
 inline Nodes::iterator Nodes::end() const { return iterator(); }
 inline bool Nodes::empty() const { return begin() == end(); }
 
+// What became of a load (quillmar_load_report's result).
+enum class LoadResult : uint32_t {
+  loaded = QUILLMAR_LOAD_OK,
+  cannot_open = QUILLMAR_LOAD_OPEN,
+  cannot_read = QUILLMAR_LOAD_READ,
+  no_root = QUILLMAR_LOAD_NO_ROOT,
+  out_of_memory = QUILLMAR_LOAD_NO_MEMORY,
+  heap_limit = QUILLMAR_LOAD_HEAP_LIMIT,
+  name_limit = QUILLMAR_LOAD_NAME_LIMIT,
+  refused = QUILLMAR_LOAD_REFUSED,
+  not_run = QUILLMAR_LOAD_NOT_RUN,
+};
+
+// What stands where a document that has no root should begin it.
+enum class Found : uint32_t {
+  none = 0,
+  empty = QUILLMAR_FOUND_EMPTY,
+  blank = QUILLMAR_FOUND_BLANK,
+  prologue = QUILLMAR_FOUND_PROLOGUE,
+  text = QUILLMAR_FOUND_TEXT,
+  end_tag = QUILLMAR_FOUND_END_TAG,
+  cdata = QUILLMAR_FOUND_CDATA,
+  utf16 = QUILLMAR_FOUND_UTF16,
+  nul = QUILLMAR_FOUND_NUL,
+};
+
+// What a tree does not keep as the document had it.
+enum class NoteKind : uint32_t {
+  mixed_text = QUILLMAR_NOTE_MIXED_TEXT,
+  comment = QUILLMAR_NOTE_COMMENT,
+  instruction = QUILLMAR_NOTE_INSTRUCTION,
+  doctype = QUILLMAR_NOTE_DOCTYPE,
+  reference = QUILLMAR_NOTE_REFERENCE,
+  name_cut = QUILLMAR_NOTE_NAME_CUT,
+  replaced = QUILLMAR_NOTE_REPLACED,
+  encoding = QUILLMAR_NOTE_ENCODING,
+  after_root = QUILLMAR_NOTE_AFTER_ROOT,
+  cut_short = QUILLMAR_NOTE_CUT_SHORT,
+  end_tag = QUILLMAR_NOTE_END_TAG,
+};
+
+// A place in a document: line and column from 1 (characters in a document
+// read as UTF-8), byte offset from 0.
+struct Place {
+  uint32_t line = 0;
+  uint32_t column = 0;
+  uint64_t offset = 0;
+};
+
+// One construct of the document that the tree does not keep as it was read.
+struct LoadNote {
+  NoteKind kind{};
+  Place place;
+  std::string detail;   // the construct as written, "<!-- saved -->"
+  std::string message;  // "comment dropped: <!-- saved -->"
+};
+
+namespace detail {
+
+// A text of quillmar_load_message or quillmar_status_text, whole.
+template <typename Words>
+std::string words_of(Words words) {
+  std::string text(256, '\0');
+  uint32_t length = words(&text[0], static_cast<uint32_t>(text.size()));
+  if (length >= text.size()) {
+    text.assign(length + 1, '\0');
+    length = words(&text[0], static_cast<uint32_t>(text.size()));
+  }
+  text.resize(length < text.size() ? length : text.size() - 1);
+  return text;
+}
+
+inline uint64_t offset_of(uint32_t low, uint32_t high) { return uint64_t{high} << 32 | low; }
+
+}  // namespace detail
+
+// What a load did: why it gave no tree, or what the tree it gave does not
+// keep of the document (and a save would therefore not write back).
+class LoadReport {
+ public:
+  LoadReport() = default;
+
+  // The report of the library's last load (quillmar_load_report,
+  // quillmar_load_note, quillmar_load_message).
+  static LoadReport last() {
+    LoadReport r;
+    quillmar_report c{};
+    if (quillmar_load_report(&c) != 0)
+      return refused(QUILLMAR_ERR_BUSY, "cannot read the load report: another call of the library is running");
+    r.result_ = static_cast<LoadResult>(c.result);
+    r.status_ = c.status;
+    r.system_error_ = c.system_error;
+    r.found_ = static_cast<Found>(c.found);
+    r.where_ = Place{c.line, c.column, detail::offset_of(c.offset, c.offset_high)};
+    r.note_count_ = c.notes;
+    r.message_ = detail::words_of([](char* b, uint32_t n) { return quillmar_load_message(0, b, n); });
+    r.notes_.reserve(c.notes_kept);
+    for (uint32_t i = 1; i <= c.notes_kept; ++i) {
+      quillmar_note n{};
+      if (quillmar_load_note(i, &n) == 0) break;
+      LoadNote note;
+      note.kind = static_cast<NoteKind>(n.kind);
+      note.place = Place{n.line, n.column, detail::offset_of(n.offset, n.offset_high)};
+      note.detail.assign(n.detail, n.detail_length);
+      note.message = detail::words_of([i](char* b, uint32_t size) { return quillmar_load_message(i, b, size); });
+      r.notes_.push_back(std::move(note));
+    }
+    return r;
+  }
+  // A load the C++ layer refused itself, or that could not begin.
+  static LoadReport refused(uint32_t status, std::string message, LoadResult result = LoadResult::refused) {
+    LoadReport r;
+    r.result_ = result;
+    r.status_ = status;
+    r.message_ = std::move(message);
+    return r;
+  }
+
+  LoadResult result() const { return result_; }
+  bool loaded() const { return result_ == LoadResult::loaded; }
+  // The failure in words, "cannot open state.xml: No such file or
+  // directory"; empty for a load that gave a tree.
+  const std::string& message() const { return message_; }
+  // The status behind a failure (the file routine's, or the library's).
+  uint32_t status() const { return status_; }
+  // errno (GetLastError on Windows) of the platform's file routine that failed.
+  uint32_t system_error() const { return system_error_; }
+  // LoadResult::no_root: what stands where the root should begin, and where.
+  Found found() const { return found_; }
+  const Place& where() const { return where_; }
+  // The notes kept: the first QUILLMAR_NOTES_MAX, in document order.
+  const std::vector<LoadNote>& notes() const { return notes_; }
+  // The notes in all; not 0 when a save would not write back the document
+  // as it was read.
+  uint32_t note_count() const { return note_count_; }
+  bool lost_anything() const { return note_count_ != 0; }
+
+ private:
+  LoadResult result_ = LoadResult::not_run;
+  uint32_t status_ = 0;
+  uint32_t system_error_ = 0;
+  Found found_ = Found::none;
+  Place where_;
+  uint32_t note_count_ = 0;
+  std::string message_;
+  std::vector<LoadNote> notes_;
+};
+
 // An open tree, closed when the object goes.  Move-only.
 class Tree {
  public:
@@ -395,7 +544,7 @@ class Tree {
     if (this != &other) {
       close();
       state_ = std::move(other.state_);
-      error_ = std::move(other.error_);
+      report_ = std::move(other.report_);
     }
     return *this;
   }
@@ -408,26 +557,38 @@ class Tree {
   static void initialise(uint8_t flag = QUILLMAR_NO) { QUILLMAR(flag); }
 
   // quillmar_load: the tree of a file, in UTF-8 unless asked for the
-  // single-byte view; a false Tree whose error() says why when it cannot be
-  // loaded.
+  // single-byte view.  A false Tree when it cannot be loaded: its report()
+  // and error() say why.  A loaded tree's report() has the notes of what
+  // it does not keep.
   static Tree load(const std::string& path, Encoding encoding = Encoding::utf8) {
-    if (!detail::usable_file_name(path)) return failed("cannot load " + path + ": a file name has 1 to 264 bytes");
+    if (!detail::usable_file_name(path))
+      return failed(LoadReport::refused(QUILLMAR_ERR_FILE_NAME,
+                                        "cannot load " + path + ": a file name has 1 to 264 bytes and no NUL"));
     uint16_t heap = 0;
     const uint32_t handle = quillmar_load(path.c_str(), &heap, detail::flags_of(encoding));
-    if (handle == 0) return failed("cannot load " + path);
-    return Tree(handle, heap);
+    LoadReport report = LoadReport::last();
+    if (handle == 0) return failed(std::move(report));
+    Tree tree(handle, heap);
+    tree.report_ = std::move(report);
+    return tree;
   }
   // quillmar_create: a new empty tree; make_root gives it its root.
   static Tree create(Encoding encoding = Encoding::utf8) {
     uint16_t heap = 0;
     const uint32_t handle = quillmar_create(&heap, detail::flags_of(encoding));
-    if (handle == 0) return failed("cannot create a tree: out of memory");
+    if (handle == 0)
+      return failed(LoadReport::refused(QUILLMAR_ERR_NO_MEMORY, "cannot create a tree: out of memory",
+                                        LoadResult::out_of_memory));
     return Tree(handle, heap);
   }
 
   explicit operator bool() const { return state_ && state_->handle != 0; }
-  // Why load or create gave a false Tree; empty for an open tree.
-  const std::string& error() const { return error_; }
+  // What the load that made this Tree did: why load gave a false Tree, or
+  // the notes of what the tree does not keep.  LoadResult::not_run for a
+  // tree that create made.
+  const LoadReport& report() const { return report_; }
+  // Why load or create gave a false Tree, in words; empty for an open tree.
+  const std::string& error() const { return report_.message(); }
   uint32_t handle() const { return state_ ? state_->handle : 0; }
   uint16_t text_heap() const { return state_ ? state_->text_heap : 0; }
 
@@ -473,37 +634,24 @@ class Tree {
     state_->handle = handle;
     state_->text_heap = heap;
   }
-  static Tree failed(std::string why) {
+  static Tree failed(LoadReport why) {
     Tree tree;
-    tree.error_ = std::move(why);
+    tree.report_ = std::move(why);
     return tree;
   }
 
   std::unique_ptr<detail::TreeState> state_;
-  std::string error_;
+  LoadReport report_;
 };
 
-// What a failed save of `path` (a status from Tree::save) means, in words:
-// "cannot create state.xml".  Empty for 0.
+// What a failed save of `path` (a status from Tree::save) means, in words,
+// as quillmar_status_text puts it: "cannot create state.xml: Permission
+// denied".  Empty for 0.
 inline std::string save_error(uint32_t status, const std::string& path) {
-  switch (status) {
-    case 0: return {};
-    case QUILLMAR_ERR_FILE_CREATE: return "cannot create " + path;
-    case QUILLMAR_ERR_FILE_WRITE: return "cannot write " + path;
-    case QUILLMAR_ERR_FILE_CLOSE: return "cannot finish writing " + path;
-    case QUILLMAR_ERR_FILE_HANDLE: return "cannot write " + path + ": the file routines lost its handle";
-    case QUILLMAR_ERR_FILE_NAME: return "cannot save " + path + ": a file name has 1 to 264 bytes";
-    case QUILLMAR_ERR_EMPTY_TREE: return "cannot save " + path + ": the tree has no root element";
-    case QUILLMAR_ERR_NO_MEMORY: return "cannot save " + path + ": out of memory";
-    case QUILLMAR_ERR_NO_TREE: return "cannot save " + path + ": the tree is not open";
-    case QUILLMAR_ERR_BUSY: return "cannot save " + path + ": another call of the library is running";
-    default: break;
-  }
-  // A host's byte-stream routine failed with a status of its own.
-  static const char kHex[] = "0123456789abcdef";
-  std::string hex;
-  for (uint32_t rest = status; rest != 0; rest >>= 4) hex.insert(hex.begin(), kHex[rest & 0xF]);
-  return "cannot save " + path + ": a file routine failed with status 0x" + hex;
+  if (status == 0) return {};
+  if (status == QUILLMAR_ERR_FILE_NAME || !detail::usable_file_name(path))
+    return "cannot save " + path + ": a file name has 1 to 264 bytes and no NUL";
+  return detail::words_of([&](char* b, uint32_t n) { return quillmar_status_text(status, path.c_str(), b, n); });
 }
 
 }  // namespace quillmar

@@ -12,21 +12,25 @@ if ! MAKEFLAGS= cmake --build build -j "${QUILLMAR_JOBS:-$(nproc 2>/dev/null || 
   exit 1
 fi
 echo "== a session with the tool on examples/state.xml (edits go to a scratch copy)"
-tool=./build/tools/quillmar
+tool=$PWD/build/tools/quillmar
 copy=$(mktemp -d)
 trap 'rm -rf "$copy"' EXIT
 cp examples/state.xml "$copy/state.xml"
-state=$copy/state.xml
+cd "$copy"
+state=state.xml
 
 run() {
-  echo "\$ quillmar $*" | sed "s|$copy/||g"
+  echo "\$ quillmar $*"
   "$tool" "$@"
 }
 
 run list "$state"
 run get "$state" "/state/breakpoints/bp[3]/@condition"
 run list "$state" /state/watches
-run set "$state" "/state/breakpoints/bp[1]/@line" 90
+run check "$state" || true
+# The comment at its top would go: the first edit is refused, then forced.
+run set "$state" "/state/breakpoints/bp[1]/@line" 90 || true
+run set "$state" "/state/breakpoints/bp[1]/@line" 90 --force
 run del "$state" "/state/watches/watch[2]"
 run add "$state" /state/watches/watch "argv[1]"
 run add "$state" /state/breakpoints/bp

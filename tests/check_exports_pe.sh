@@ -26,9 +26,13 @@ if ! cmp -s "$scratch/want" "$scratch/actual"; then
 fi
 
 # Every entry's code, found by its symbol: a "ret $n" would pop the
-# arguments in the callee, as stdcall does.
+# arguments in the callee, as stdcall does.  objdump goes on past the
+# entry into the functions after it (C++ member functions among them,
+# which pop their arguments by right): the entry's code ends at the next
+# symbol.
 while read -r name; do
-  "$objdump" -d --no-show-raw-insn "--disassemble=_$name" "$dll" > "$scratch/code"
+  "$objdump" -d --no-show-raw-insn "--disassemble=_$name" "$dll" |
+    awk -v entry="<_$name>:" 'index($0, entry) { inside = 1; print; next } />:$/ { inside = 0 } inside' > "$scratch/code"
   if ! grep -q "<_$name>:" "$scratch/code"; then
     echo "no code found for $name"; failed=1
   elif grep -Eq '[[:space:]]ret[lw]?[[:space:]]+\$' "$scratch/code"; then

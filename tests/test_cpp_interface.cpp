@@ -2,7 +2,9 @@
 // reads, the edits and their refusals, failures in words, ownership.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -239,18 +241,25 @@ TEST_F(CppInterface, FailuresComeInWords) {
   const std::string missing = dir_.path("missing.xml");
   auto tree = quillmar::Tree::load(missing);
   EXPECT_FALSE(tree);
-  EXPECT_EQ(tree.error(), "cannot load " + missing);
+  EXPECT_EQ(tree.report().result(), quillmar::LoadResult::cannot_open);
+  EXPECT_EQ(tree.report().status(), QUILLMAR_ERR_FILE_OPEN);
+  EXPECT_EQ(tree.error().rfind("cannot open " + missing + ": ", 0), 0u);
+#if !defined(_WIN32)
+  EXPECT_EQ(tree.report().system_error(), static_cast<uint32_t>(ENOENT));
+  EXPECT_EQ(tree.error(), "cannot open " + missing + ": " + std::strerror(ENOENT));
+#endif
   EXPECT_EQ(tree_.error(), "");
   for (const std::string& bad : {std::string(), std::string(265, 'a'), std::string("state.xml\0x", 11)}) {
     EXPECT_FALSE(quillmar::Tree::load(bad));
+    EXPECT_EQ(quillmar::Tree::load(bad).report().result(), quillmar::LoadResult::refused);
     EXPECT_NE(quillmar::Tree::load(bad).error().find("a file name has 1 to 264 bytes"), std::string::npos);
     EXPECT_EQ(tree_.save(bad), QUILLMAR_ERR_FILE_NAME);
   }
 
-  // A folder cannot be created as a file.
+  // A folder cannot be created as a file: the words are the library's.
   const uint32_t status = tree_.save(dir_.dir());
   EXPECT_EQ(status, QUILLMAR_ERR_FILE_CREATE);
-  EXPECT_EQ(quillmar::save_error(status, "out.xml"), "cannot create out.xml");
+  EXPECT_EQ(quillmar::save_error(status, dir_.dir()), "cannot create " + dir_.dir() + ": it is a folder");
   struct Case {
     uint32_t status;
     const char* words;
@@ -258,8 +267,45 @@ TEST_F(CppInterface, FailuresComeInWords) {
   for (const Case& c : {Case{0, ""}, Case{QUILLMAR_ERR_FILE_WRITE, "cannot write out.xml"},
                         Case{QUILLMAR_ERR_FILE_CLOSE, "cannot finish writing out.xml"},
                         Case{QUILLMAR_ERR_EMPTY_TREE, "cannot save out.xml: the tree has no root element"},
-                        Case{0x2A, "cannot save out.xml: a file routine failed with status 0x2a"}})
+                        Case{0x2A, "cannot save out.xml: a file routine gave status 42"}})
     EXPECT_EQ(quillmar::save_error(c.status, "out.xml"), c.words);
+}
+
+// What a load did is reachable from its tree, failed or not.
+TEST_F(CppInterface, TheLoadReportOfEachTree) {
+  EXPECT_TRUE(tree_.report().loaded());
+  EXPECT_FALSE(tree_.report().lost_anything());
+  const std::string noted = dir_.path("noted.xml");
+  qmtest::write_file(noted, "<r>\n  <!-- kept? -->\n  <a>x &nbsp; y</a>\n</r>\n");
+  auto tree = quillmar::Tree::load(noted);
+  ASSERT_TRUE(tree);
+  const quillmar::LoadReport& report = tree.report();
+  EXPECT_EQ(report.result(), quillmar::LoadResult::loaded);
+  EXPECT_EQ(report.message(), "");
+  EXPECT_TRUE(report.lost_anything());
+  ASSERT_EQ(report.note_count(), 2u);
+  ASSERT_EQ(report.notes().size(), 2u);
+  EXPECT_EQ(report.notes()[0].kind, quillmar::NoteKind::comment);
+  EXPECT_EQ(report.notes()[0].place.line, 2u);
+  EXPECT_EQ(report.notes()[0].place.column, 3u);
+  EXPECT_EQ(report.notes()[0].place.offset, 6u);
+  EXPECT_EQ(report.notes()[0].detail, "<!-- kept? -->");
+  EXPECT_EQ(report.notes()[0].message, "comment dropped: <!-- kept? -->");
+  EXPECT_EQ(report.notes()[1].kind, quillmar::NoteKind::reference);
+  EXPECT_EQ(report.notes()[1].message, "unknown reference kept as written: &nbsp;");
+  // A later load leaves a tree's report as it was.
+  quillmar::Tree again = quillmar::Tree::load(path_);
+  EXPECT_EQ(tree.report().note_count(), 2u);
+
+  const std::string rootless = dir_.path("rootless.xml");
+  qmtest::write_file(rootless, "<?xml version=\"1.0\"?>\n\n  oops");
+  auto failed = quillmar::Tree::load(rootless);
+  EXPECT_FALSE(failed);
+  EXPECT_EQ(failed.report().result(), quillmar::LoadResult::no_root);
+  EXPECT_EQ(failed.report().found(), quillmar::Found::text);
+  EXPECT_EQ(failed.report().where().line, 3u);
+  EXPECT_EQ(failed.report().where().column, 3u);
+  EXPECT_EQ(failed.error(), "cannot load " + rootless + ": no root element: text at line 3, column 3: oops");
 }
 
 TEST_F(CppInterface, TreesCloseThemselvesAndMovesKeepTheirNodes) {

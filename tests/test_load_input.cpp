@@ -85,11 +85,25 @@ TEST(LoadInput, AnEmptyFileIsClosedAtTheEndAndGivesNoTree) {
 
 TEST(LoadInput, ContentAfterTheRootIsNotParsedButTheFileIsClosed) {
   LoadHost host;
-  const uint32_t tree = host.load("<r/>" + std::string(9000, ' ') + "<s/>");
+  uint32_t tree = host.load("<r/><s/>" + std::string(9000, ' '));
   ASSERT_NE(tree, 0u);
   EXPECT_EQ(host.closes, 1);
   EXPECT_EQ(host.reads.size(), 2u);  // the size query and the first block: the rest is never wanted
   EXPECT_EQ(qm::tree_of(tree)->next_node, 12u);
+  XMLCLOSETREE(tree);
+  // White space after the root is read over, into the blocks after the
+  // first, to tell whether anything follows it: here something does.
+  tree = host.load("<r/>" + std::string(9000, ' ') + "<s/>");
+  ASSERT_NE(tree, 0u);
+  EXPECT_EQ(host.closes, 1);
+  EXPECT_EQ(host.reads.size(), 4u);
+  EXPECT_EQ(qm::tree_of(tree)->next_node, 12u);
+  XMLCLOSETREE(tree);
+  // A read that fails there costs the tree nothing.
+  host.fail_read = 3;
+  tree = host.load("<r/>" + std::string(9000, ' ') + "<s/>");
+  ASSERT_NE(tree, 0u);
+  EXPECT_EQ(host.closes, 1);
   XMLCLOSETREE(tree);
 }
 

@@ -136,6 +136,9 @@ void expect_every_entry_refused(uint32_t tree, uint16_t heap) {
   uint8_t bytes[4] = {9, 9, 9, 9};
   uint8_t record[QUILLMAR_RECORD_SIZE] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, QUILLMAR_ELEMENT};
   uint16_t heap_out = 0xBEEF;
+  quillmar_report report{};
+  quillmar_note note{};
+  char words[40] = "untouched";
   const uint32_t busy = QUILLMAR_ERR_BUSY;
   const struct {
     const char* entry;
@@ -167,8 +170,14 @@ void expect_every_entry_refused(uint32_t tree, uint16_t heap) {
       {"quillmar_heap_read", quillmar_heap_read(heap, 1, 4, bytes), busy},
       {"quillmar_register_routine", quillmar_register_routine("read-bs-file", reinterpret_cast<void*>(&hf_read)), busy},
       {"quillmar_copy_text", quillmar_copy_text(tree, 1, bytes, 4), 0},
+      {"quillmar_load_report", quillmar_load_report(&report), busy},
+      {"quillmar_load_note", quillmar_load_note(1, &note), 0},
+      {"quillmar_load_message", quillmar_load_message(0, words, sizeof words), 0},
+      {"quillmar_status_text", quillmar_status_text(0, nullptr, words, sizeof words), 0},
   };
   for (const auto& call : calls) EXPECT_EQ(call.result, call.refused) << call.entry;
+  EXPECT_EQ(report.result, 0u);
+  EXPECT_STREQ(words, "untouched");
   EXPECT_STREQ(name_out, "untouched");
   EXPECT_EQ(heap_out, 0xBEEF);
   EXPECT_EQ(bytes[0], 9);
@@ -231,6 +240,19 @@ TEST_F(Overlaps, ClosingTheTreeBeingSavedFromTheWriteRoutineIsRefused) {
   expect_other_whole();
 }
 
+// A read routine that holds this thread's load inside it: it says
+// `loading` and waits until `go_on` is set (both under m, told through cv).
+std::function<void()> hold_the_load(std::mutex& m, std::condition_variable& cv, bool& loading, const bool& go_on) {
+  const std::thread::id loader_id = std::this_thread::get_id();
+  return [&m, &cv, &loading, &go_on, loader_id] {
+    if (std::this_thread::get_id() != loader_id) return;
+    std::unique_lock<std::mutex> lock(m);
+    loading = true;
+    cv.notify_all();
+    cv.wait_for(lock, std::chrono::seconds(20), [&] { return go_on; });
+  };
+}
+
 // One thread held inside a load (its read routine waits) while another
 // calls every entry: each of those calls is refused.
 TEST_F(Overlaps, AnotherThreadCallingDuringALoadIsRefused) {
@@ -238,14 +260,7 @@ TEST_F(Overlaps, AnotherThreadCallingDuringALoadIsRefused) {
   std::mutex m;
   std::condition_variable cv;
   bool loading = false, done = false;
-  const std::thread::id loader_id = std::this_thread::get_id();
-  host.on_read = [&] {
-    if (std::this_thread::get_id() != loader_id) return;
-    std::unique_lock<std::mutex> lock(m);
-    loading = true;
-    cv.notify_all();
-    cv.wait_for(lock, std::chrono::seconds(20), [&] { return done; });
-  };
+  host.on_read = hold_the_load(m, cv, loading, done);
   std::thread caller([&] {
     {
       std::unique_lock<std::mutex> lock(m);
@@ -264,6 +279,84 @@ TEST_F(Overlaps, AnotherThreadCallingDuringALoadIsRefused) {
   EXPECT_EQ(qmtest::LoadHost::records(tree), want);
   EXPECT_EQ(XMLCLOSETREE(tree), 0u);
   expect_other_whole();
+}
+
+// The report of a load another thread's load refused says so to that
+// thread alone, once it can ask; the running load's thread reads its own.
+TEST_F(Overlaps, ALoadRefusedForAnotherThreadsCallIsWhatThatThreadsReportSays) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool loading = false, refused = false, loaded = false;
+  host.on_read = hold_the_load(m, cv, loading, refused);
+  quillmar_report seen{};
+  char words[200] = "";
+  std::thread caller([&] {
+    {
+      std::unique_lock<std::mutex> lock(m);
+      cv.wait_for(lock, std::chrono::seconds(20), [&] { return loading; });
+    }
+    uint16_t heap;
+    EXPECT_EQ(XMLLOAD("other.xml", &heap), 0u);
+    std::unique_lock<std::mutex> lock(m);
+    refused = true;
+    cv.notify_all();
+    cv.wait_for(lock, std::chrono::seconds(20), [&] { return loaded; });
+    EXPECT_EQ(quillmar_load_report(&seen), 0u);
+    quillmar_load_message(0, words, sizeof words);
+  });
+  uint16_t heap;
+  const uint32_t tree = XMLLOAD("doc.xml", &heap);
+  host.on_read = nullptr;
+  quillmar_report own{};
+  EXPECT_EQ(quillmar_load_report(&own), 0u);
+  {
+    std::lock_guard<std::mutex> lock(m);
+    loaded = true;
+    cv.notify_all();
+  }
+  caller.join();
+  ASSERT_NE(tree, 0u);
+  EXPECT_EQ(own.result, QUILLMAR_LOAD_OK);
+  EXPECT_EQ(own.tree, tree);
+  EXPECT_EQ(seen.result, QUILLMAR_LOAD_REFUSED);
+  EXPECT_EQ(seen.status, QUILLMAR_ERR_BUSY);
+  EXPECT_EQ(seen.tree, 0u);
+  EXPECT_STREQ(words, "cannot load the file: another call of the library was running");
+  // Its next load is its own again.
+  std::thread later([&] {
+    uint16_t h;
+    const uint32_t t = XMLLOAD("other.xml", &h);
+    EXPECT_EQ(quillmar_load_report(&seen), 0u);
+    EXPECT_EQ(seen.result, QUILLMAR_LOAD_OK);
+    EXPECT_EQ(seen.tree, t);
+    XMLCLOSETREE(t);
+  });
+  later.join();
+  EXPECT_EQ(XMLCLOSETREE(tree), 0u);
+}
+
+// A load that a host's routine starts inside a running load is refused,
+// and the report stays that of the load it interrupted.
+TEST_F(Overlaps, ALoadRefusedFromInsideALoadLeavesThatLoadsReport) {
+  std::vector<uint32_t> inside;
+  host.on_read = [&] {
+    uint16_t h;
+    quillmar_report r{};
+    inside.push_back(XMLLOAD("other.xml", &h));
+    inside.push_back(quillmar_load_report(&r));
+  };
+  uint16_t heap;
+  const uint32_t tree = XMLLOAD("doc.xml", &heap);
+  host.on_read = nullptr;
+  ASSERT_NE(tree, 0u);
+  ASSERT_GE(inside.size(), 2u);
+  EXPECT_EQ(inside[0], 0u);
+  EXPECT_EQ(inside[1], QUILLMAR_ERR_BUSY);
+  quillmar_report r{};
+  EXPECT_EQ(quillmar_load_report(&r), 0u);
+  EXPECT_EQ(r.result, QUILLMAR_LOAD_OK);
+  EXPECT_EQ(r.tree, tree);
+  EXPECT_EQ(XMLCLOSETREE(tree), 0u);
 }
 
 // Two threads building and reading a tree each, calling without any lock

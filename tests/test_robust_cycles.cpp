@@ -115,4 +115,24 @@ TEST_F(Cycles, EveryWalkEndsAndReportsIt) {
   }
 }
 
+// The attributes of a DATA element hang off the tree's index, not its
+// record: their chain is bounded like every other.
+TEST_F(Cycles, AttributesOfATextElementThatGoRound) {
+  const uint32_t root = root_and_absent_name();
+  const uint32_t entry = data(root, "entry", "value");
+  const uint32_t key = attribute(entry, "key", "1"), type = attribute(entry, "type", "2");
+  ASSERT_NE(type, 0u);
+  link_next(type, key);
+  const uint32_t next_node = tree().next_node;
+  EXPECT_EQ(XMLGETATTRIB(tree_, entry, "zz"), 0u);
+  EXPECT_EQ(XMLADDATTRIBUTE(tree_, entry, 1, "n", "1"), 0u);
+  EXPECT_EQ(tree().next_node, next_node);
+  EXPECT_EQ(quillmar_find_attribute(tree_, entry, "zz"), 0u);
+  EXPECT_EQ(quillmar_remove(tree_, 12), QUILLMAR_ERR_CYCLE);  // the unlinked "zz" is searched for everywhere
+  savetest::RecordingHost host;
+  host.rec.keep = false;
+  EXPECT_EQ(XMLSAVE("state.xml", tree_), QUILLMAR_ERR_CYCLE);
+  EXPECT_LE(host.rec.writes.size(), 2 * (tree().next_node - 1) / qm::kRecordSize + 1);
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 # The command-line tool through its command line.
 #   test_tool.sh usage TOOL STATE_XML      arguments, help and errors
 #   test_tool.sh documents TOOL STATE_XML  every command on a state file
+#   test_tool.sh report TOOL STATE_XML     check, and the edits it refuses
 #   test_tool.sh utf8 TOOL STATE_XML       UTF-8 texts in and out
 set -u
 group=$1 tool=$2 state=$3
@@ -16,7 +17,8 @@ fail() {
 
 # expect STATUS EXPECTED_STDOUT COMMAND...: runs the tool, compares its exit
 # status and standard output ("*": any).  A failure comes with one line on
-# standard error; a usage error with a second that points at --help.
+# standard error; a usage error with a second that points at --help; a
+# refused save with the notes that say why and a last line on --force.
 expect() {
   want_status=$1 want_out=$2
   shift 2
@@ -32,6 +34,8 @@ expect() {
     fail "quillmar $*: a message on success:" && cat "$scratch/err" >&2
   elif [ "$status" -ne 0 ] && grep -q "^Try 'quillmar" "$scratch/err"; then
     [ "$err_lines" -eq 2 ] || { fail "quillmar $*: a usage error in $err_lines lines:" && cat "$scratch/err" >&2; }
+  elif [ "$status" -ne 0 ] && tail -n 1 "$scratch/err" | grep -q "^quillmar [a-z]*: --force saves anyway"; then
+    [ "$err_lines" -ge 3 ] || { fail "quillmar $*: a refusal in $err_lines lines:" && cat "$scratch/err" >&2; }
   elif [ "$status" -ne 0 ] && [ "$err_lines" -ne 1 ]; then
     fail "quillmar $*: status $status with $err_lines lines of message:" && cat "$scratch/err" >&2
   fi
@@ -50,7 +54,7 @@ usage_tests() {
   expect 2 "" && contains "no command" && usage
   expect 0 "*" --help && contains "quillmar get FILE PATH" && contains "quillmar list FILE \[PATH\]"
   expect 0 "*" --version && contains "^quillmar [0-9][0-9.]*$"
-  for command in list get set add del fmt dump; do
+  for command in list get set add del fmt dump check; do
     expect 0 "*" "$command" --help && contains "usage: quillmar $command"
   done
   # Each a usage error: status 2, one line and the pointer to --help.
@@ -78,7 +82,7 @@ add $state /state/watches/watch[2] x|takes no index
 del $state /state/watches/watch[2] --all|without an index
 EOF
   expect 2 "" get "$state" "/state/$(printf '%0129d' 0)" && contains "at most 128" && usage
-  expect 2 "" dump "$scratch/missing.xml" && contains "cannot load .*missing.xml"
+  expect 2 "" dump "$scratch/missing.xml" && contains "cannot open .*missing.xml: "
   expect 2 "" get "$scratch/$(printf '%0270d' 0).xml" /state/@pid && contains "1 to 264 bytes"
 }
 
@@ -130,9 +134,10 @@ EOF
   printf '<a v="1"/>' >"$scratch/plain.xml"
   expect 0 "*" fmt "$scratch/plain.xml" --single-byte --utf8 && contains 'encoding="utf-8"'
 
-  # set: replaces what is stored, adds what is not.
+  # set: replaces what is stored, adds what is not.  The state file starts
+  # with a comment, which the first save drops (report_tests: the refusal).
   cp "$state" "$scratch/s.xml"
-  expect 0 "" set "$scratch/s.xml" "/state/breakpoints/bp[1]/@line" 90
+  expect 0 "" set "$scratch/s.xml" "/state/breakpoints/bp[1]/@line" 90 --force
   expect 0 "" set "$scratch/s.xml" "/state/breakpoints/bp[1]/@hits" 5
   expect 0 "" set "$scratch/s.xml" "/state/watches/watch[2]" "i + 1"
   expect 0 "" set "$scratch/s.xml" /state/title "Orders"
@@ -186,9 +191,12 @@ EOF
 
   # Saves that fail say so in words, and leave the file as it was.
   cp "$scratch/s.xml" "$scratch/before.xml"
-  expect 2 "" set "$scratch/s.xml" /state/@x 1 -o "$scratch/no/such/folder/out.xml" && contains "cannot create .*out.xml"
-  expect 2 "" set "$scratch/s.xml" /state/@x 1 --lf -o "$scratch/no/such/folder/out.xml" && contains "cannot create .*out.xml"
-  expect 2 "" set "$scratch/s.xml" /state/@x 1 -o "$scratch" && contains "cannot create"
+  # The library's routines and the tool's own (--lf) say why alike.
+  for lf in "" --lf; do
+    expect 2 "" set "$scratch/s.xml" /state/@x 1 $lf -o "$scratch/no/such/folder/out.xml" &&
+      contains "cannot create .*/no/such/folder/out.xml: [A-Z]"  # and the system's reason
+    expect 2 "" set "$scratch/s.xml" /state/@x 1 $lf -o "$scratch" && contains "cannot create .*: it is a folder$"
+  done
   cmp -s "$scratch/s.xml" "$scratch/before.xml" || fail "a failed save changed the file"
 
   # --lf in place replaces the file as the library's own save does: what
@@ -221,9 +229,66 @@ utf8_tests() {
   expect 0 "? ? ?" get "$scratch/u.xml" /s/w --single-byte
 }
 
+report_tests() {
+  # check: one line a note, status 1; nothing and status 0 for a file that
+  # loads whole; status 2 for one that does not load.
+  expect 1 "$state:2:1: comment dropped: <!-- Saved state of a debugging session -->" check "$state" &&
+    contains "quillmar check: .*state.xml: 1 construct is not kept as read"
+  printf '<?xml version="1.0"?>\n<r a="&nbsp;">\n  <!-- one\n  two -->\n  <b>x</b>tail\n</q>\n' >"$scratch/n.xml"
+  expect 1 "$(printf '%s\n' "$scratch/n.xml:2:7: unknown reference kept as written: &nbsp;" \
+    "$scratch/n.xml:3:3: comment dropped: <!-- one two -->" \
+    "$scratch/n.xml:5:11: text mixed with elements: tail" \
+    "$scratch/n.xml:6:1: end tag does not match: </q> closes <r>")" check "$scratch/n.xml" &&
+    contains "4 constructs are not kept as read"
+  printf '<r><a x="1">t</a></r>\n' >"$scratch/whole.xml"
+  expect 0 "" check "$scratch/whole.xml"
+  expect 2 "" check "$scratch/missing.xml" && contains "^quillmar check: cannot open .*missing.xml: [A-Z]"
+  printf '\n\n  oops <r/>' >"$scratch/rootless.xml"
+  expect 2 "" check "$scratch/rootless.xml" && contains "no root element: text at line 3, column 3: oops"
+  : >"$scratch/empty.xml"
+  expect 2 "" check "$scratch/empty.xml" && contains "no root element: the file is empty"
+  i=0
+  while [ $i -lt 120 ]; do printf '<!-- %d -->\n' $i; i=$((i + 1)); done >"$scratch/many.txt"
+  { echo '<r>'; cat "$scratch/many.txt"; echo '</r>'; } >"$scratch/many.xml"
+  expect 1 "*" check "$scratch/many.xml" && contains "120 constructs are not kept as read (the first 100 listed)"
+  [ "$(wc -l <"$scratch/out")" -eq 100 ] || fail "check listed $(wc -l <"$scratch/out") notes, not the first 100"
+
+  # Every command that would replace the file with a tree that lost
+  # something refuses, with the first notes and a hint, and leaves it alone.
+  cp "$scratch/n.xml" "$scratch/before.xml"
+  while IFS='|' read -r args; do
+    set -f
+    # shellcheck disable=SC2086
+    set -- $args
+    set +f
+    expect 2 "" "$@" && contains "not saved: .*n.xml holds what its tree does not keep" &&
+      contains "n.xml:2:7: unknown reference kept as written: &nbsp;" && contains "\.\.\. and 1 more" &&
+      contains "--force saves anyway"
+    cmp -s "$scratch/n.xml" "$scratch/before.xml" || fail "quillmar $*: a refused save changed the file"
+  done <<EOF
+set $scratch/n.xml /r/@a x
+add $scratch/n.xml /r/@c 1
+add $scratch/n.xml /r/b2 x
+del $scratch/n.xml /r/b
+fmt $scratch/n.xml -o $scratch/n.xml
+set $scratch/n.xml /r/@a x --lf
+set $scratch/n.xml /r/@a x -o $scratch/./n.xml
+EOF
+  # Elsewhere, or to standard output, the file keeps what it holds.
+  expect 0 "" set "$scratch/n.xml" /r/@a x -o "$scratch/n2.xml"
+  expect 0 "*" fmt "$scratch/n.xml" && contains "<b>x</b>"
+  expect 0 "*" set "$scratch/n.xml" /r/@a x -o - && contains 'a="x"'
+  # Forced, it is saved, and what was lost is gone for good.
+  expect 0 "removed /r/b[1]: x" del "$scratch/n.xml" /r/b --force
+  expect 0 "" check "$scratch/n.xml"
+  expect 0 "" set "$scratch/n.xml" /r/@a y
+  expect 0 "y" get "$scratch/n.xml" /r/@a
+}
+
 case $group in
   usage) usage_tests ;;
   documents) document_tests ;;
+  report) report_tests ;;
   utf8) utf8_tests ;;
   *) echo "unknown group $group" >&2; exit 2 ;;
 esac

@@ -17,11 +17,12 @@ struct Args {
   bool has(const std::string& option) const { return options.count(option) != 0; }
   const std::string& file() const { return words[0]; }
   bool has_word(size_t i) const { return words.size() > i; }
-  FileOptions file_options() const { return {has("--single-byte"), has("--lf"), has("--utf8")}; }
+  FileOptions file_options() const { return {has("--single-byte"), has("--lf"), has("--utf8"), has("--force")}; }
   // Where an edit is saved: OUT, else FILE itself.
   const std::string& output() const { return has("-o") ? options.at("-o") : file(); }
 };
 
+int run_check(const Args& args);
 int run_dump(const Args& args);
 int run_list(const Args& args);
 int run_get(const Args& args);

@@ -1,12 +1,21 @@
 #include "document.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "command_line.h"
 #include "save_routines.h"
 
 namespace tool {
+namespace {
+
+constexpr size_t kNotesShown = 3;  // of a refused save
+
+}  // namespace
 
 Document::Document(const std::string& file, const FileOptions& options)
-    : tree_(quillmar::Tree::load(library_file_name(file), options.single_byte ? quillmar::Encoding::single_byte
+    : file_(file),
+      tree_(quillmar::Tree::load(library_file_name(file), options.single_byte ? quillmar::Encoding::single_byte
                                                            : quillmar::Encoding::utf8)),
       options_(options) {
   if (!tree_) throw Failure(kUsage, tree_.error());
@@ -14,12 +23,41 @@ Document::Document(const std::string& file, const FileOptions& options)
   if (options.single_byte && options.utf8) tree_.set_utf8();
 }
 
+std::string Document::note_line(const quillmar::LoadNote& note) const {
+  return file_ + ':' + std::to_string(note.place.line) + ':' + std::to_string(note.place.column) + ": " +
+         note.message;
+}
+
+bool Document::is_loaded_file(const std::string& file) const {
+  if (file == file_) return true;
+  std::error_code ec;
+  return std::filesystem::equivalent(file_path(file), file_path(file_), ec) && !ec;
+}
+
 void Document::save(const std::string& file) const {
   const bool to_stdout = file == "-";
-  const uint32_t status =
-      to_stdout || options_.lf ? save_with_own_routines(tree_, to_stdout ? "" : file, options_.lf)
-                                : tree_.save(library_file_name(file));
-  if (status != 0) throw Failure(kUsage, quillmar::save_error(status, to_stdout ? "standard output" : file));
+  const quillmar::LoadReport& report = tree_.report();
+  if (!to_stdout && !options_.force && report.lost_anything() && is_loaded_file(file)) {
+    const uint32_t count = report.note_count();
+    Failure refusal(kUsage, "not saved: " + file_ + " holds what its tree does not keep, which a save would drop:");
+    for (size_t i = 0; i < report.notes().size() && i < kNotesShown; ++i)
+      refusal.lines.push_back(note_line(report.notes()[i]));
+    if (count > kNotesShown) refusal.lines.push_back("... and " + std::to_string(count - kNotesShown) + " more");
+    refusal.hint = "--force saves anyway, -o OUT saves elsewhere; 'quillmar check " + file_ + "' lists it all";
+    throw refusal;
+  }
+  const std::string shown = to_stdout ? "standard output" : file;
+  uint32_t status;
+  std::string reason;  // the system's, when the tool's own routines failed
+  if (to_stdout || options_.lf) {
+    status = save_with_own_routines(tree_, to_stdout ? "" : file, options_.lf, &reason);
+  } else {
+    status = tree_.save(library_file_name(file));
+  }
+  if (status == 0) return;
+  std::string words = quillmar::save_error(status, shown);
+  if (!reason.empty()) words += ": " + reason;
+  throw Failure(kUsage, words);
 }
 
 }  // namespace tool

@@ -3,6 +3,7 @@
 #pragma once
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "quillmar.hpp"
 
@@ -14,12 +15,15 @@ constexpr int kNotFound = 1;
 constexpr int kUsage = 2;
 
 // Ends a command: what went wrong, and the exit status it gives.  A usage
-// error is told with a pointer to the command's --help.
+// error is told with a pointer to the command's --help; a refusal with the
+// lines that say why and a hint of what to do.
 struct Failure : std::runtime_error {
   Failure(int status_, const std::string& message, bool usage_ = false)
       : std::runtime_error(message), status(status_), usage(usage_) {}
   int status;
   bool usage;
+  std::vector<std::string> lines;  // told as they are, after the message
+  std::string hint;                // told last, after the command's name
 };
 
 inline Failure usage_error(const std::string& message) { return Failure(kUsage, message, true); }
@@ -29,6 +33,7 @@ struct FileOptions {
   bool single_byte = false;  // the library's single-byte view instead of UTF-8
   bool lf = false;           // LF line ends instead of CR LF
   bool utf8 = false;         // a single-byte tree saved as UTF-8
+  bool force = false;        // rewrite FILE even when its load did not keep all it held
 };
 
 class Document {
@@ -38,11 +43,20 @@ class Document {
 
   quillmar::Node root() const { return tree_.root(); }
   const quillmar::Tree& tree() const { return tree_; }
+  const std::string& file() const { return file_; }
   // Saves the tree to `file`, to standard output for "-", or throws a
-  // Failure with status 2.
+  // Failure with status 2.  A save that would replace the file the tree was
+  // loaded from, when the load did not keep all it held, is refused unless
+  // forced: the file would lose it.
   void save(const std::string& file) const;
 
+  // The notes of the load as the tool shows them: "FILE:line:col: words".
+  std::string note_line(const quillmar::LoadNote& note) const;
+
  private:
+  bool is_loaded_file(const std::string& file) const;
+
+  std::string file_;
   quillmar::Tree tree_;
   FileOptions options_;
 };

@@ -23,7 +23,7 @@ struct Command {
   std::vector<const char*> words;     // FILE PATH ...
   size_t optional_words;              // how many of the last words may be left out
   std::vector<const char*> flags;     // the command's own options
-  bool writes;                        // takes -o OUT and --lf
+  bool writes;                        // takes -o OUT, --lf and --force
   const char* help;
   int (*run)(const Args& args);
 };
@@ -58,6 +58,12 @@ const std::vector<Command>& commands() {
        "Loads FILE and writes it indented, to standard output or OUT. --utf8 saves a\n"
        "--single-byte tree as UTF-8 (a UTF-8 tree always is).",
        run_fmt},
+      {"check", {"FILE"}, 0, {}, false,
+       "Tells what the library's load of FILE does not keep as it was read (comments,\n"
+       "text beside elements, unknown references, ...), one FILE:LINE:COLUMN: line\n"
+       "each: what a save of the tree would not write back. Status 1 when there is\n"
+       "any, 2 when FILE does not load.",
+       run_check},
       {"dump", {"FILE"}, 0, {}, false, "Lists every node record of FILE's tree, one line a record.", run_dump},
   };
   return table;
@@ -70,7 +76,7 @@ std::string usage_of(const Command& c) {
     out += optional ? std::string(" [") + c.words[i] + ']' : std::string(" ") + c.words[i];
   }
   for (const char* flag : c.flags) out += std::string(" [") + flag + ']';
-  if (c.writes) out += " [-o OUT] [--lf]";
+  if (c.writes) out += " [-o OUT] [--lf] [--force]";
   return out;
 }
 
@@ -81,7 +87,8 @@ void print_help(std::ostream& out) {
          "PATH names nodes from the root: /state/breakpoints/bp[2]/@line.\n"
          "Texts are read and written as UTF-8; --single-byte reads them in the library's\n"
          "single-byte set (Windows-1252) instead. Edits save to FILE unless -o OUT (- for\n"
-         "standard output); --lf ends lines with LF instead of CR LF.\n"
+         "standard output); --lf ends lines with LF instead of CR LF. An edit of a file\n"
+         "whose load did not keep all it held (see check) is refused unless --force.\n"
          "quillmar COMMAND --help tells more. Exit status: 0 done, 1 not found, 2 usage\n"
          "or file error, or an edit refused.\n";
 }
@@ -104,7 +111,7 @@ Args parse_args(const Command& c, const std::vector<std::string>& words) {
       if (i + 1 == words.size()) throw usage_error("-o needs a file name");
       out.options["-o"] = words[++i];
     } else {
-      bool known = w == "--single-byte" || (w == "--lf" && c.writes);
+      bool known = w == "--single-byte" || ((w == "--lf" || w == "--force") && c.writes);
       for (const char* flag : c.flags) known = known || w == flag;
       if (!known) throw usage_error("unknown option " + w);
       out.options[w] = "";
@@ -122,6 +129,8 @@ Args parse_args(const Command& c, const std::vector<std::string>& words) {
 
 int fail(const std::string& where, const Failure& f) {
   std::cerr << where << ": " << f.what() << '\n';
+  for (const std::string& line : f.lines) std::cerr << line << '\n';
+  if (!f.hint.empty()) std::cerr << where << ": " << f.hint << '\n';
   if (f.usage) std::cerr << "Try '" << where << " --help'.\n";
   return f.status;
 }

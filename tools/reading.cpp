@@ -32,6 +32,18 @@ std::string one_line(std::string_view text) {
   return out;
 }
 
+int run_check(const Args& args) {
+  const Document doc(args.file(), args.file_options());
+  const quillmar::LoadReport& report = doc.tree().report();
+  for (const quillmar::LoadNote& note : report.notes()) std::cout << doc.note_line(note) << '\n';
+  const uint32_t count = report.note_count();
+  if (count == 0) return kOk;
+  std::string summary = args.file() + ": " + std::to_string(count) + (count == 1 ? " construct is" : " constructs are") +
+                        " not kept as read";
+  if (count > report.notes().size()) summary += " (the first " + std::to_string(report.notes().size()) + " listed)";
+  throw Failure(kNotFound, summary);
+}
+
 int run_dump(const Args& args) {
   const Document doc(args.file(), args.file_options());
   std::fflush(stdout);  // the listing goes to standard output from the library

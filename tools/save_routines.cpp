@@ -1,11 +1,13 @@
 #include "save_routines.h"
 
-#include "command_line.h"
-
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <system_error>
+
+#include "command_line.h"
 
 namespace tool {
 namespace {
@@ -21,8 +23,17 @@ struct Output {
   bool failed = false;
   fs::path target;  // the file replaced, a link's target for a link
   fs::path temp;    // written beside it first
+  std::string reason;  // why the first routine that failed did
 };
 Output out;
+
+// A failure of a routine, with the system's words for it.
+uint32_t failed(uint32_t status, const std::string& reason) {
+  if (out.reason.empty()) out.reason = reason;
+  return status;
+}
+
+uint32_t failed(uint32_t status) { return failed(status, std::strerror(errno)); }
 
 uint32_t load_be32(const uint8_t* b) {
   return uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 8 | b[3];
@@ -40,7 +51,9 @@ uint32_t QUILLMAR_CALL create_routine(const char*, uint8_t*, uint8_t*, uint8_t*,
     const fs::path real = fs::canonical(out.target, ec);
     if (!ec) out.target = real;
   }
-  if (fs::exists(out.target, ec) && !fs::is_regular_file(out.target, ec)) return QUILLMAR_ERR_FILE_CREATE;
+  if (fs::is_directory(out.target, ec)) return failed(QUILLMAR_ERR_FILE_CREATE, "it is a folder");
+  if (fs::exists(out.target, ec) && !fs::is_regular_file(out.target, ec))
+    return failed(QUILLMAR_ERR_FILE_CREATE, "it is not a regular file");
   out.temp = out.target;
   out.temp += ".quillmar-" + std::to_string(std::random_device{}()) + ".tmp";
 #if defined(_WIN32)
@@ -48,7 +61,7 @@ uint32_t QUILLMAR_CALL create_routine(const char*, uint8_t*, uint8_t*, uint8_t*,
 #else
   out.file = std::fopen(out.temp.c_str(), "wb");
 #endif
-  return out.file != nullptr ? 0 : QUILLMAR_ERR_FILE_CREATE;
+  return out.file != nullptr ? 0 : failed(QUILLMAR_ERR_FILE_CREATE);
 }
 
 uint32_t QUILLMAR_CALL write_routine(uint32_t*, uint8_t*, uint8_t* count_be, uint8_t*, void* buffer) {
@@ -58,18 +71,21 @@ uint32_t QUILLMAR_CALL write_routine(uint32_t*, uint8_t*, uint8_t* count_be, uin
   bool written = std::fwrite(bytes, 1, strip_cr ? count - 2 : count, out.file) == (strip_cr ? count - 2 : count);
   if (strip_cr) written = written && std::fputc('\n', out.file) != EOF;
   out.failed = out.failed || !written;
-  return written ? 0 : QUILLMAR_ERR_FILE_WRITE;
+  return written ? 0 : failed(QUILLMAR_ERR_FILE_WRITE);
 }
 
 uint32_t QUILLMAR_CALL close_routine(uint32_t*) {
-  if (out.to_stdout) return std::fflush(stdout) == 0 && !out.failed ? 0 : QUILLMAR_ERR_FILE_CLOSE;
+  if (out.to_stdout) return std::fflush(stdout) == 0 && !out.failed ? 0 : failed(QUILLMAR_ERR_FILE_CLOSE);
   bool ok = std::fflush(out.file) == 0 && !out.failed;
+  if (!ok) failed(QUILLMAR_ERR_FILE_CLOSE);
   ok = std::fclose(out.file) == 0 && ok;
+  if (!ok) failed(QUILLMAR_ERR_FILE_CLOSE);
   std::error_code ec;
   if (ok && fs::exists(out.target, ec)) fs::permissions(out.temp, fs::status(out.target, ec).permissions(), ec);
   if (ok) {
     fs::rename(out.temp, out.target, ec);
     ok = !ec;
+    if (!ok) failed(QUILLMAR_ERR_FILE_CLOSE, ec.message());
   }
   if (!ok) fs::remove(out.temp, ec);
   return ok ? 0 : QUILLMAR_ERR_FILE_CLOSE;
@@ -81,7 +97,7 @@ void hand_over(const char* name, void* routine) { quillmar_register_routine(name
 
 }  // namespace
 
-uint32_t save_with_own_routines(const quillmar::Tree& tree, const std::string& file, bool lf) {
+uint32_t save_with_own_routines(const quillmar::Tree& tree, const std::string& file, bool lf, std::string* reason) {
   out = Output{};
   out.to_stdout = file.empty();
   out.lf = lf;
@@ -92,6 +108,7 @@ uint32_t save_with_own_routines(const quillmar::Tree& tree, const std::string& f
   QUILLMAR(QUILLMAR_YES);
   const uint32_t status = tree.save(file.empty() ? "-" : file);
   QUILLMAR(QUILLMAR_NO);
+  if (status != 0) *reason = out.reason;
   return status;
 }
 

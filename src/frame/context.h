@@ -7,8 +7,10 @@
 #include <atomic>
 #include <cstdint>
 
+#include "loader/load_report.h"
 #include "loader/load_state.h"
 #include "platform/file_provider.h"
+#include "platform/system_error.h"
 #include "platform/thread_id.h"
 #include "store/node_record.h"
 #include "writer/save_state.h"
@@ -39,6 +41,14 @@ struct Context {
   uint8_t io_buf[kIoBlock] = {};
   uint32_t conv_status = 0;
 
+  // Why file calls and services failed, for the load report and the status
+  // texts: the reason a platform routine gave for the call just made, the
+  // first file call of the last load or save that failed, and the first
+  // status a heap or the name table failed with since the last load began.
+  FileWhy file_why;
+  FileFailure file_failure;
+  uint32_t service_failure = 0;
+
   // Registers.
   uint32_t node_cursor = 0;
   uint32_t prev_node = 0;
@@ -54,12 +64,20 @@ struct Context {
 
   LoadState load;
   SaveState save;
+  LoadReport report;  // of the last load
 };
 
 // The one library-wide context.  Reached on every step of the hot loops, so
 // the accessor is inline and the object a plain global.
 extern Context the_context;
 inline Context& ctx() { return the_context; }
+
+// Keeps the first failure of a heap or the name table since the last load
+// began (what the load report says ran out); returns `status`.
+inline uint32_t service_failed(uint32_t status) {
+  if (ctx().service_failure == 0) ctx().service_failure = status;
+  return status;
+}
 
 // QUILLMAR's work: chooses the file routines ('y': the host's).
 void initialise(uint8_t flag);
@@ -143,3 +161,12 @@ class RoutineCall {
 #define QM_ENTER_OR_REFUSE(refusal)   \
   const ::qm::EntryGuard qm_entry_guard; \
   if (!qm_entry_guard.entered()) return (refusal)
+
+// The same, running `remember` (which touches no shared state but atomics)
+// before the refusal.
+#define QM_ENTER_OR_REFUSE_AND(refusal, remember) \
+  const ::qm::EntryGuard qm_entry_guard;        \
+  if (!qm_entry_guard.entered()) {               \
+    remember;                                    \
+    return (refusal);                            \
+  }

@@ -65,7 +65,8 @@ void step(LoadState& ls, std::vector<ElementFrame>& stack) {
     case kTokenName: {
       f.seen = true;
       f.in_content = false;
-      if (holds_text(f.record)) note(ls, NoteKind::kMixedText);  // the child is out of reach
+      if (holds_text(f.record))  // the child is out of reach
+        note(ls, sites::kChildAfterText, c.name_len);
       f.had_child = true;
       if (!intern_name(ls)) break;
       const uint32_t child_at = c.node_cursor;
@@ -82,7 +83,7 @@ void step(LoadState& ls, std::vector<ElementFrame>& stack) {
     case kTokenCdata:
       f.seen = true;
       if (f.had_child) {
-        note(ls, NoteKind::kMixedText);
+        note(ls, sites::kSectionBesideChildren);
       } else if (holds_text(f.record)) {
         f.record.value = c.text_cursor;  // a section after text that could not go on
         f.record.type = kCdata;

@@ -42,7 +42,7 @@ void link_text_attributes(LoadState& ls, const ElementFrame& f);
 // they are and are linked to it from the tree's index.  Returns the last
 // child's offset, or 0.
 inline uint32_t end_element(LoadState& ls, const ElementFrame& f) {
-  if (ls.token == kTokenEnd && !f.done) note(ls, NoteKind::kDocumentCutShort);
+  if (ls.token == kTokenEnd && !f.done) note_cut_short(ls, f.record.name_slot);
   if (f.last_child == 0 && f.last_attr != 0) {
     ls.context->node_buf.next = 0;  // node_buf still holds that attribute: no child built another since
     end_chain_at(ls, f.last_attr);

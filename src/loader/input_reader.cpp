@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "frame/context.h"
+#include "loader/load_notes.h"
 #include "platform/bytes.h"
 #include "platform/file_provider.h"
 #include "platform/heap.h"
@@ -105,6 +106,7 @@ bool input_refill(LoadState& ls) {
     if (ls.input_pos != ls.input_fill) return true;
   }
   if (ls.at_end) return false;
+  account_block(ls);  // its lines, for the places the load report names
   if (ls.file_remaining == 0) {
     ls.at_end = true;
     ls.input_fill = ls.input_pos = 0;

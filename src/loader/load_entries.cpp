@@ -19,15 +19,6 @@ using namespace qm;
 
 namespace {
 
-// Whatever follows the root is not read; blanks at the end of the block in
-// hand are not worth a note, anything else is.
-void note_what_follows_the_root(LoadState& ls) {
-  uint32_t at = ls.input_pos;
-  while (at < ls.input_fill && (ls.input[at] == ' ' || ls.input[at] == '\r' || ls.input[at] == '\n' || ls.input[at] == '\t'))
-    ++at;
-  if (at < ls.input_fill || ls.file_remaining != 0) note(ls, NoteKind::kContentAfterRoot);
-}
-
 // Room in both heaps for what a document of the file's size usually gives
 // (about half its size in records, as much in texts, but no more than
 // 256 MiB in each: a file that is mostly comments or what follows the root
@@ -52,15 +43,82 @@ bool reserve_heaps(LoadState& ls) {
   return true;
 }
 
-// Reads the document into the current tree; false when it has no root
-// element or the load failed.
-bool load_document(LoadState& ls, uint32_t handle) {
+// What stands at the start of the file, which tells why a document that
+// gave no root has none.
+struct Start {
+  bool utf16 = false;   // a UTF-16 byte order mark
+  bool markup = false;  // something other than white space in the first block
+};
+
+Start look_at_start(const LoadState& ls) {
+  Start s;
+  const uint8_t* b = ls.input;
+  s.utf16 = ls.input_fill >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF));
+  for (uint32_t i = ls.input_pos; i < ls.input_fill && !s.markup; ++i)
+    s.markup = b[i] != ' ' && b[i] != '\r' && b[i] != '\n' && b[i] != '\t';
+  return s;
+}
+
+// The first token is no start tag: what it is, and where.
+void record_no_root(LoadState& ls, const Start& start) {
+  LoadReport& r = ls.context->report;
+  if (ls.token == kTokenEnd) {
+    if (ls.cur_char == 0) {
+      r.found = QUILLMAR_FOUND_NUL;
+      keep_failure(ls, bytes_back(1), Quote{});
+      return;
+    }
+    r.found = ls.file_pos == 0 ? QUILLMAR_FOUND_EMPTY
+              : start.utf16   ? QUILLMAR_FOUND_UTF16
+              : r.notes != 0 || start.markup ? QUILLMAR_FOUND_PROLOGUE
+                                             : QUILLMAR_FOUND_BLANK;
+    keep_failure(ls, bytes_back(0), Quote{});
+  } else if (ls.token == kTokenCdata) {
+    r.found = QUILLMAR_FOUND_CDATA;
+    keep_failure(ls, last_of("<![CDATA[", UINT32_MAX), through("]]>"));
+  } else if (ls.token == kTokenSlash && ls.cur_char == kEndTagMark) {
+    r.found = QUILLMAR_FOUND_END_TAG;
+    keep_failure(ls, bytes_back(2), through(">"));
+  } else {
+    r.found = start.utf16 ? QUILLMAR_FOUND_UTF16 : QUILLMAR_FOUND_TEXT;
+    keep_failure(ls, bytes_back(1), up_to('<'));
+  }
+}
+
+// Whatever follows the root is not read, but white space is no loss: it
+// is passed over, into the blocks after this one if need be.
+void note_what_follows_the_root(LoadState& ls) {
+  if (ls.failed || ls.token == kTokenEnd) return;  // the end of the input, or a byte 0 that ended it
+  const uint8_t *p, *end;
+  while (input_span(ls, &p, &end)) {
+    while (p != end && (*p == ' ' || *p == '\r' || *p == '\n' || *p == '\t')) ++p;
+    input_consume_to(ls, p);
+    if (p != end) {
+      note(ls, *p == '<' ? sites::kMarkupAfterRoot : sites::kTextAfterRoot);
+      return;
+    }
+  }
+  // A read that fails out here costs the tree nothing: the document was
+  // whole before it.
+  ls.failed = false;
+}
+
+enum class Outcome : uint8_t { kLoaded, kNoRoot, kFailed };
+
+// Reads the document into the current tree.
+Outcome load_document(LoadState& ls, uint32_t handle) {
   Context& c = ctx();
   input_start(ls);
-  if (ls.failed || !reserve_heaps(ls)) return false;
+  if (ls.failed || !reserve_heaps(ls)) return Outcome::kFailed;
+  const Start start = look_at_start(ls);
   next_token(ls, false);
   ls.in_prologue = false;
-  if (ls.token != kTokenName || !intern_name(ls)) return false;
+  if (ls.token != kTokenName) {
+    if (ls.failed) return Outcome::kFailed;
+    record_no_root(ls, start);
+    return Outcome::kNoRoot;
+  }
+  if (!intern_name(ls)) return Outcome::kFailed;
   const uint32_t root_at = c.node_cursor;
   c.node_cursor += kRecordSize;
   uint8_t root[kRecordSize];
@@ -69,38 +127,103 @@ bool load_document(LoadState& ls, uint32_t handle) {
   XMLELEMENT(&handle, root);
   ls.element_at = 0;
   note_what_follows_the_root(ls);
-  if (write_node(root_at, unpack_record(root)) != 0) return false;
+  if (write_node(root_at, unpack_record(root)) != 0) return Outcome::kFailed;
   c.tree->next_node = c.node_cursor;
   NodeRecord first;
   read_node(1, first);
   first.next = kEndLink;
-  return write_node(1, first) == 0 && !ls.failed;
+  return write_node(1, first) == 0 && !ls.failed ? Outcome::kLoaded : Outcome::kFailed;
 }
 
-// XMLLOAD's work, with quillmar_load's flags already checked.
-uint32_t load_file(const char* file_name, uint16_t* text_heap_out, bool utf8_tree) {
+// Why a load that had begun to read failed: a read, a limit, or memory.
+// A text heap that passes its bound without asking the heap to grow (the
+// loader checks that itself) leaves no status: a heap so close to its
+// bound has reached it.
+uint32_t failure_of(const Context& c, uint32_t* status) {
+  if (c.file_failure.status != 0 && c.file_failure.routine == static_cast<uint8_t>(Routine::kRead)) {
+    *status = c.file_failure.status;
+    return QUILLMAR_LOAD_READ;
+  }
+  *status = c.service_failure;
+  if (c.service_failure == QUILLMAR_ERR_NAME_TABLE) return QUILLMAR_LOAD_NAME_LIMIT;
+  const bool near_bound = c.tree != nullptr && c.tree->next_text > 0xFFFFFFFFu - (1u << 24);
+  if (c.service_failure == QUILLMAR_ERR_HEAP || (c.service_failure == 0 && near_bound)) {
+    *status = QUILLMAR_ERR_HEAP;
+    return QUILLMAR_LOAD_HEAP_LIMIT;
+  }
+  *status = QUILLMAR_ERR_NO_MEMORY;
+  return QUILLMAR_LOAD_NO_MEMORY;
+}
+
+// A new report for a load of `file_name`: the name as given, up to its
+// NUL, within the 265 bytes the file routines read of it.
+void begin_report(LoadReport& r, const char* file_name) {
+  r.result = QUILLMAR_LOAD_NOT_RUN;
+  r.status = r.found = r.flags = r.tree = 0;
+  r.file = FileFailure{};
+  r.where = KeptNote{};
+  r.sequence = next_load_sequence();
+  r.file_name_length = 0;
+  while (file_name != nullptr && r.file_name_length < kFileNameField && file_name[r.file_name_length] != '\0') {
+    r.file_name[r.file_name_length] = file_name[r.file_name_length];
+    ++r.file_name_length;
+  }
+  while (r.file_name_length > 0 && r.file_name[r.file_name_length - 1] == ' ') --r.file_name_length;
+  begin_file_failures();
+  ctx().service_failure = 0;
+}
+
+// The result; a load that gave no tree keeps no notes.
+uint32_t finish_report(LoadReport& r, uint32_t result, uint32_t status, uint32_t tree = 0) {
+  r.result = result;
+  r.status = status;
+  r.tree = tree;
+  if (result != QUILLMAR_LOAD_OK) {
+    r.notes = 0;
+    r.kept = 0;
+  }
+  if (result == QUILLMAR_LOAD_OPEN || result == QUILLMAR_LOAD_READ || result == QUILLMAR_LOAD_REFUSED)
+    r.file = ctx().file_failure;
+  return tree;
+}
+
+// XMLLOAD's work, with quillmar_load's flags.
+uint32_t load_file(const char* file_name, uint16_t* text_heap_out, uint32_t flags) {
   Context& c = ctx();
   LoadState& ls = c.load;
   if (ls.active || c.save.active) return 0;  // a host's file routine calling back
+  LoadReport& r = c.report;
+  begin_report(r, file_name);
+  begin_notes(ls);
+  // Unknown flag bits are refused: a host that asks for what this library
+  // does not do gets no tree rather than another one.
+  if ((flags & ~QUILLMAR_UTF8_TREE) != 0) {
+    r.flags = flags;
+    return finish_report(r, QUILLMAR_LOAD_REFUSED, QUILLMAR_ERR_FLAGS);
+  }
   uint32_t status = 0;
   const uint32_t handle = tree_create(&status);
-  if (handle == 0) return 0;
-  if (utf8_tree) make_utf8_tree(*tree_of(handle));
-  if (file_open(c.files, file_name, &c.file_handle) != 0) {
+  if (handle == 0) return finish_report(r, QUILLMAR_LOAD_NO_MEMORY, status != 0 ? status : QUILLMAR_ERR_NO_MEMORY);
+  if ((flags & QUILLMAR_UTF8_TREE) != 0) make_utf8_tree(*tree_of(handle));
+  status = file_open(c.files, file_name, &c.file_handle);
+  if (status != 0) {
     tree_release(handle);
-    return 0;
+    return finish_report(r, status == QUILLMAR_ERR_FILE_NAME ? QUILLMAR_LOAD_REFUSED : QUILLMAR_LOAD_OPEN, status);
   }
   input_begin(ls);
-  const bool loaded = load_document(ls, handle);
+  const Outcome outcome = load_document(ls, handle);
+  take_open_quote(ls);
   if (!ls.file_closed) file_close(c.files, &c.file_handle);
   ls.active = false;
   ls.awaiting.clear();
-  if (!loaded) {
+  if (outcome != Outcome::kLoaded) {
+    const uint32_t result = outcome == Outcome::kNoRoot ? QUILLMAR_LOAD_NO_ROOT : failure_of(c, &status);
+    if (outcome == Outcome::kNoRoot) status = 0;
     if (tree_of(handle) != nullptr) tree_release(handle);
-    return 0;
+    return finish_report(r, result, status);
   }
   if (text_heap_out != nullptr) *text_heap_out = tree_of(handle)->text_heap;
-  return handle;
+  return finish_report(r, QUILLMAR_LOAD_OK, 0, handle);
 }
 
 }  // namespace
@@ -108,16 +231,13 @@ uint32_t load_file(const char* file_name, uint16_t* text_heap_out, bool utf8_tre
 extern "C" {
 
 QUILLMAR_API uint32_t QUILLMAR_CALL XMLLOAD(const char* file_name, uint16_t* text_heap_out) {
-  QM_ENTER_OR_REFUSE(0);
-  return load_file(file_name, text_heap_out, false);
+  QM_ENTER_OR_REFUSE_AND(0, remember_refused_load());
+  return load_file(file_name, text_heap_out, 0);
 }
 
-// Unknown flag bits are refused: a host that asks for what this library
-// does not do gets no tree rather than another one.
 QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_load(const char* file_name, uint16_t* text_heap_out, uint32_t flags) {
-  QM_ENTER_OR_REFUSE(0);
-  if ((flags & ~QUILLMAR_UTF8_TREE) != 0) return 0;
-  return load_file(file_name, text_heap_out, (flags & QUILLMAR_UTF8_TREE) != 0);
+  QM_ENTER_OR_REFUSE_AND(0, remember_refused_load());
+  return load_file(file_name, text_heap_out, flags);
 }
 
 QUILLMAR_API uint32_t QUILLMAR_CALL XMLELEMENT(const uint32_t*, uint8_t* record) {

@@ -94,6 +94,19 @@ struct LoadState {
   bool byte_order_mark = false;       // the document starts with UTF-8's
   uint32_t convert_from = 0;  // text offset from which the open entry is still as read
 
+  // Where the block in the buffer stands among the document's lines, for
+  // the load report (account_block): the line feeds before it and the
+  // characters of its first line that came before it; and how far into the
+  // block places were counted (line feeds, and characters since the last).
+  // The last bytes of the block before, for what began there.
+  uint64_t lines_before = 0;
+  uint64_t column_before = 0;
+  uint32_t counted_to = 0;
+  uint32_t counted_lines = 0;
+  uint64_t counted_chars = 0;
+  uint32_t carry_length = 0;
+  uint8_t carry[128] = {};
+
   // Bytes put back in front of the input (see input_unread): while they are
   // read, `input` points at replay and the buffer's place is kept here.
   bool replaying = false;

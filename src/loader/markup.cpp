@@ -56,9 +56,13 @@ void read_declared_value(LoadState& ls, int quote) {
   } else if (upper_value(value, length, name, sizeof name) &&
              is_one_of(name, {"ISO-8859-1", "ISO8859-1", "ISO_8859-1", "LATIN1", "LATIN-1", "L1", "US-ASCII",
                               "ASCII", "WINDOWS-1252", "CP1252"})) {
-    if (!ls.byte_order_mark) ls.declared_single_byte = true;
+    if (!ls.byte_order_mark) {
+      ls.declared_single_byte = true;
+    } else {
+      note_encoding(ls, true);
+    }
   } else {
-    note(ls, NoteKind::kEncodingReadAsAnother);
+    note_encoding(ls, false);
   }
 }
 
@@ -103,7 +107,7 @@ void skip_instruction(LoadState& ls) {
   const Context& c = *ls.context;
   const int delimiter = ls.look_ahead;
   ls.look_ahead = kEmptySlot;
-  note(ls, NoteKind::kProcessingInstructionDropped);
+  note(ls, sites::kInstructionAfterTarget, c.name_len);
   const bool question = c.name_len != 0 && c.name_buf[c.name_len - 1] == '?';
   if (delimiter == kEndOfInput || (question && delimiter == '>')) return;
   skip_to_instruction_end(ls, delimiter == '?');  // a '?' as the 129th byte of a long target
@@ -187,7 +191,7 @@ void copy_cdata_section(LoadState& ls) {
 int markup_declaration(LoadState& ls) {
   ls.look_ahead = kEmptySlot;
   if (next_is(ls, "--")) {
-    note(ls, NoteKind::kCommentDropped);
+    note(ls, sites::kComment);
     skip_comment(ls);
     return kSkipped;
   }
@@ -196,7 +200,7 @@ int markup_declaration(LoadState& ls) {
     return kCdataMark;
   }
   if (ls.in_prologue && next_is(ls, "DOCTYPE")) {
-    note(ls, NoteKind::kDoctypeSkipped);
+    note(ls, sites::kDoctype);
     skip_doctype(ls);
     return kSkipped;
   }

@@ -73,7 +73,7 @@ void append_character(LoadState& ls, uint32_t cp) {
     return;
   }
   const int byte = sbcs_byte_of(cp);
-  if (byte < 0) note(ls, NoteKind::kCharacterReplaced);
+  if (byte < 0) note_character(ls, cp, last_of("&", 12));  // after the reference's ';'
   append_byte(ls, byte < 0 ? '?' : static_cast<uint8_t>(byte));
 }
 
@@ -160,7 +160,7 @@ void end_entry(LoadState& ls, bool convert) {
       bool replaced = false;
       tree.next_text = from + static_cast<uint32_t>(utf8_to_sbcs(bytes, tree.next_text - from, bytes, '?', &replaced));
       ls.text->extent = tree.next_text;
-      if (replaced) note(ls, NoteKind::kCharacterReplaced);
+      if (replaced) note_replaced_text(ls);
     }
   }
   ls.convert_from = tree.next_text;

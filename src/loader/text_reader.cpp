@@ -104,7 +104,7 @@ int read_reference(LoadState& ls) {
       append_character(ls, cp);
       return kGoOn;
     }
-    note(ls, NoteKind::kUnknownReference);
+    note(ls, sites::kReference);
   }
   append_byte(ls, '&');
   append_input(ls, name, static_cast<size_t>(length));
@@ -129,7 +129,7 @@ bool read_markup_in_text(LoadState& ls, bool* section) {
     return false;
   }
   if (next_is(ls, "!--")) {
-    note(ls, NoteKind::kCommentDropped);
+    note(ls, sites::kComment);
     skip_comment(ls);
     return true;
   }
@@ -139,7 +139,7 @@ bool read_markup_in_text(LoadState& ls, bool* section) {
     return true;
   }
   if (next_is(ls, "?")) {
-    note(ls, NoteKind::kProcessingInstructionDropped);
+    note(ls, sites::kInstruction);
     skip_to_instruction_end(ls, false);
     return true;
   }
@@ -200,13 +200,16 @@ void convert_name(LoadState& ls) {
       raw[n++] = static_cast<uint8_t>(ch);
     }
   }
+  // 1 when the delimiter was read: the name began n bytes before it.
+  const uint32_t taken_delimiter = last != kGoOn && last != kEndOfInput;
   size_t in = 0, out = 0;
   while (in < n) {
     uint8_t one[4];
     size_t produced;
     const size_t taken = convert_name_character(ls, raw + in, n - in, one, &produced);
     if (out + produced > kNameMax) break;
-    if (one[0] == '_' && produced == 1 && raw[in] != '_') note(ls, NoteKind::kCharacterReplaced);
+    if (one[0] == '_' && produced == 1 && raw[in] != '_')
+      note_name_character(ls, raw + in, n - in, static_cast<uint32_t>(n) + taken_delimiter, static_cast<uint32_t>(in));
     std::memcpy(c.name_buf + out, one, produced);
     in += taken, out += produced;
   }
@@ -216,7 +219,7 @@ void convert_name(LoadState& ls) {
     ls.cur_char = ls.look_ahead = last == kGoOn ? kEmptySlot : last;
     return;
   }
-  note(ls, NoteKind::kNameCut);
+  note(ls, sites::kNameCut, static_cast<uint32_t>(n) + taken_delimiter);
   if (last != kGoOn && last != kEndOfInput) raw[n++] = static_cast<uint8_t>(last);
   input_unread(ls, raw + in, static_cast<uint32_t>(n - in));
   ls.look_ahead = kEmptySlot;
@@ -272,7 +275,7 @@ uint8_t read_content(LoadState& ls, ContentStart start, int first, uint32_t entr
 }
 
 void skip_text(LoadState& ls) {
-  note(ls, NoteKind::kMixedText);
+  note(ls, sites::kTextBesideChildren);
   const uint8_t *p, *end;
   while (input_span(ls, &p, &end)) {
     const void* q = std::memchr(p, '<', static_cast<size_t>(end - p));
@@ -316,7 +319,7 @@ bool intern_name(LoadState& ls) {
     convert_name(ls);
     status = names_intern(c.name_buf, c.name_len);
   } else {
-    if (c.name_len == kNameMax && !ends_name(ls.look_ahead)) note(ls, NoteKind::kNameCut);
+    if (c.name_len == kNameMax && !ends_name(ls.look_ahead)) note(ls, sites::kNameCut, kNameMax + 1);
     status = names_intern_hashed(c.name_buf, c.name_len, ls.name_hash);
   }
   if (status != 0) load_fail(ls);

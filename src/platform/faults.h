@@ -12,6 +12,7 @@ namespace qm {
 enum class Fault : uint8_t {
   kHeapOpen,    // heap_open
   kHeapGrow,    // a heap growing
+  kHeapBound,   // a heap growing finds it would pass 2^32 - 1 bytes
   kMemAlloc,    // mem_alloc
   kAllocation,  // every allocation: operator new (replaced in the test build) and the library's malloc and realloc
   kCount

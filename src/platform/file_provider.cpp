@@ -103,6 +103,12 @@ Fn chosen(void* const (&found)[kRoutines], const bool (&through_cobol)[kRoutines
 
 const char* routine_name(Routine routine) { return kNames[static_cast<int>(routine)]; }
 
+uint32_t kept_failure(Routine routine, uint32_t status) {
+  Context& c = ctx();
+  if (status != 0 && c.file_failure.status == 0) c.file_failure = FileFailure{status, static_cast<uint8_t>(routine), c.file_why};
+  return status;
+}
+
 uint32_t register_routine(const char* name, void* routine) {
   if (name == nullptr) return 1;
   for (int i = 0; i < kRoutines; ++i) {
@@ -155,21 +161,36 @@ void fatal_missing_routine(Routine routine) {
 uint32_t file_create(const FileRoutines& r, const char* file_name, uint32_t* handle_out) {
   if (r.create == nullptr) fatal_missing_routine(Routine::kCreate);
   uint8_t access = 2, deny = 0, device = 0;
-  const RoutineCall routine;
-  return r.create(file_name, &access, &deny, &device, handle_out);
+  ctx().file_why = FileWhy{};
+  uint32_t status;
+  {
+    const RoutineCall routine;
+    status = r.create(file_name, &access, &deny, &device, handle_out);
+  }
+  return kept_failure(Routine::kCreate, status);
 }
 
 uint32_t file_open(const FileRoutines& r, const char* file_name, uint32_t* handle_out) {
   if (r.open == nullptr) fatal_missing_routine(Routine::kOpen);
   uint8_t access = 1, deny = 1, device = 0;
-  const RoutineCall routine;
-  return r.open(file_name, &access, &deny, &device, handle_out);
+  ctx().file_why = FileWhy{};
+  uint32_t status;
+  {
+    const RoutineCall routine;
+    status = r.open(file_name, &access, &deny, &device, handle_out);
+  }
+  return kept_failure(Routine::kOpen, status);
 }
 
 uint32_t file_close(const FileRoutines& r, uint32_t* handle) {
   if (r.close == nullptr) fatal_missing_routine(Routine::kClose);
-  const RoutineCall routine;
-  return r.close(handle);
+  ctx().file_why = FileWhy{};
+  uint32_t status;
+  {
+    const RoutineCall routine;
+    status = r.close(handle);
+  }
+  return kept_failure(Routine::kClose, status);
 }
 
 uint32_t file_discard(const FileRoutines& r, uint32_t* handle) {
@@ -179,15 +200,25 @@ uint32_t file_discard(const FileRoutines& r, uint32_t* handle) {
 uint32_t file_read(const FileRoutines& r, uint32_t* handle, uint8_t* offset_be, uint8_t* count_be, uint8_t* flags,
                    void* buffer) {
   if (r.read == nullptr) fatal_missing_routine(Routine::kRead);
-  const RoutineCall routine;
-  return r.read(handle, offset_be, count_be, flags, buffer);
+  ctx().file_why = FileWhy{};
+  uint32_t status;
+  {
+    const RoutineCall routine;
+    status = r.read(handle, offset_be, count_be, flags, buffer);
+  }
+  return kept_failure(Routine::kRead, status);
 }
 
 uint32_t file_write(const FileRoutines& r, uint32_t* handle, uint8_t* offset_be, uint8_t* count_be, uint8_t* flags,
                     const void* buffer) {
   if (r.write == nullptr) fatal_missing_routine(Routine::kWrite);
-  const RoutineCall routine;
-  return r.write(handle, offset_be, count_be, flags, const_cast<void*>(buffer));
+  ctx().file_why = FileWhy{};
+  uint32_t status;
+  {
+    const RoutineCall routine;
+    status = r.write(handle, offset_be, count_be, flags, const_cast<void*>(buffer));
+  }
+  return kept_failure(Routine::kWrite, status);
 }
 
 }  // namespace qm

@@ -12,6 +12,11 @@ enum class Routine : uint8_t { kCreate, kOpen, kClose, kRead, kWrite, kCount };
 // The name under which a host offers each routine, as "create-bs-file".
 const char* routine_name(Routine routine);
 
+// The file calls below pass their status on through here: the first failure
+// since begin_file_failures is kept in the context's file_failure, with the
+// reason a platform routine gave for it.
+uint32_t kept_failure(Routine routine, uint32_t status);
+
 struct FileRoutines {
   quillmar_create_fn create = nullptr;
   quillmar_open_fn open = nullptr;

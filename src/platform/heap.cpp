@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "frame/context.h"
 #include "platform/faults.h"
 #include "platform/heap_spares.h"
 #include "platform/memory.h"
@@ -79,6 +80,12 @@ bool grow(Heap& heap, size_t needed, bool exactly) {
   return true;
 }
 
+// No room: the bound of 2^32 - 1 bytes (QUILLMAR_ERR_HEAP) or no memory.
+uint8_t* reserve_failed(uint32_t status) {
+  service_failed(status);
+  return nullptr;
+}
+
 }  // namespace
 
 uint32_t heap_open(uint16_t* id_out, uint16_t* unused_out) {
@@ -103,10 +110,15 @@ Heap* heap_get(uint16_t id) {
   return id < t.slots.size() ? t.slots[id].heap : nullptr;
 }
 
+// The first failure of a heap's growth is recorded for the load report: the
+// heap's bound (QUILLMAR_ERR_HEAP) or the memory (QUILLMAR_ERR_NO_MEMORY).
 bool heap_make_room(Heap& heap, uint64_t needed, bool exactly) {
-  if (needed > kHeapBound) return false;
-  if (needed > heap.capacity && fault_hit(Fault::kHeapGrow)) return false;
-  return grow(heap, static_cast<size_t>(needed), exactly);
+  if (needed > kHeapBound) return reserve_failed(QUILLMAR_ERR_HEAP) != nullptr;
+  if (needed <= heap.capacity) return true;
+  if (fault_hit(Fault::kHeapBound)) return reserve_failed(QUILLMAR_ERR_HEAP) != nullptr;
+  if (fault_hit(Fault::kHeapGrow) || !grow(heap, static_cast<size_t>(needed), exactly))
+    return reserve_failed(QUILLMAR_ERR_NO_MEMORY) != nullptr;
+  return true;
 }
 
 uint8_t* heap_reserve(Heap& heap, uint32_t offset, uint32_t length) {

@@ -16,6 +16,7 @@
 #include "platform/bytes.h"
 #include "platform/native_file_table.h"
 #include "platform/native_files.h"
+#include "platform/system_error.h"
 
 namespace qm {
 namespace {
@@ -131,6 +132,11 @@ int create_temporary(const std::string& target, std::string& temp) {
   return -1;
 }
 
+// Why something other than a regular file is not read or replaced.
+FileReason kind_of_other(const struct stat& st) {
+  return S_ISDIR(st.st_mode) ? FileReason::kFolder : FileReason::kNotRegularFile;
+}
+
 // Closes the descriptor of `f`; false when the close reports an error.
 bool close_fd(NativeFile& f) {
   const int fd = f.fd;
@@ -143,14 +149,15 @@ bool close_fd(NativeFile& f) {
 uint32_t open_file(const char* file_name, uint32_t* handle_out) {
   std::string path;
   if (const uint32_t refused = file_name_of(file_name, path)) return refused;
-  if (path.empty()) return QUILLMAR_ERR_FILE_OPEN;
+  if (path.empty()) return failed_because(QUILLMAR_ERR_FILE_OPEN, FileReason::kEmptyName);
   auto file = std::make_unique<NativeFile>();
   // Without O_NONBLOCK the open of a FIFO or a terminal waits for the other
   // side; only a regular file is read, and for one the flag changes nothing.
   file->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (file->fd < 0) return QUILLMAR_ERR_FILE_OPEN;
+  if (file->fd < 0) return failed_with_errno(QUILLMAR_ERR_FILE_OPEN);
   struct stat st;
-  if (fstat(file->fd, &st) != 0 || !S_ISREG(st.st_mode)) return QUILLMAR_ERR_FILE_OPEN;
+  if (fstat(file->fd, &st) != 0) return failed_with_errno(QUILLMAR_ERR_FILE_OPEN);
+  if (!S_ISREG(st.st_mode)) return failed_because(QUILLMAR_ERR_FILE_OPEN, kind_of_other(st));
   *handle_out = files().add(std::move(file));
   return 0;
 }
@@ -159,22 +166,23 @@ uint32_t create_file(const char* file_name, uint32_t* handle_out) {
   auto file = std::make_unique<NativeFile>();
   std::string& path = file->target;
   if (const uint32_t refused = file_name_of(file_name, path)) return refused;
-  if (path.empty() || path.back() == '/') return QUILLMAR_ERR_FILE_CREATE;
+  if (path.empty()) return failed_because(QUILLMAR_ERR_FILE_CREATE, FileReason::kEmptyName);
+  if (path.back() == '/') return failed_because(QUILLMAR_ERR_FILE_CREATE, FileReason::kFolder);
   struct stat st;
   const bool exists = ::stat(path.c_str(), &st) == 0;
   // Only a regular file is replaced: renaming over a device or a folder
   // would destroy it.  A symbolic link keeps pointing at the saved file.
-  if (exists && !S_ISREG(st.st_mode)) return QUILLMAR_ERR_FILE_CREATE;
-  if (!exists && !follow_dangling_links(path)) return QUILLMAR_ERR_FILE_CREATE;
+  if (exists && !S_ISREG(st.st_mode)) return failed_because(QUILLMAR_ERR_FILE_CREATE, kind_of_other(st));
+  if (!exists && !follow_dangling_links(path)) return failed_because(QUILLMAR_ERR_FILE_CREATE, FileReason::kLinks);
   if (exists) {
     const std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
-    if (resolved == nullptr) return QUILLMAR_ERR_FILE_CREATE;
+    if (resolved == nullptr) return failed_with_errno(QUILLMAR_ERR_FILE_CREATE);
     path = resolved.get();
   }
   file->folder = folder_of(path);
   remove_stale_temporaries(file->folder, path);
   file->fd = create_temporary(path, file->temp);
-  if (file->fd < 0) return QUILLMAR_ERR_FILE_CREATE;
+  if (file->fd < 0) return failed_with_errno(QUILLMAR_ERR_FILE_CREATE);
   // The replacement keeps the old file's permissions, or gets those of a new file.
   mode_t mode;
   if (exists) {
@@ -196,7 +204,7 @@ uint32_t QUILLMAR_CALL native_read(uint32_t* handle, uint8_t* offset_be, uint8_t
   if (f == nullptr || f->writing) return QUILLMAR_ERR_FILE_HANDLE;
   if (*flags == 128) {
     struct stat st;
-    if (fstat(f->fd, &st) != 0) return QUILLMAR_ERR_FILE_READ;
+    if (fstat(f->fd, &st) != 0) return failed_with_errno(QUILLMAR_ERR_FILE_READ);
     store_be64(offset_be, static_cast<uint64_t>(st.st_size));
     return 0;
   }
@@ -206,7 +214,8 @@ uint32_t QUILLMAR_CALL native_read(uint32_t* handle, uint8_t* offset_be, uint8_t
   while (wanted > 0) {
     const ssize_t n = pread(f->fd, dst, wanted, static_cast<off_t>(offset));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return QUILLMAR_ERR_FILE_READ;  // an error, or the file shrank under us
+    if (n < 0) return failed_with_errno(QUILLMAR_ERR_FILE_READ);
+    if (n == 0) return failed_because(QUILLMAR_ERR_FILE_READ, FileReason::kShrank);
     dst += n, wanted -= static_cast<size_t>(n), offset += static_cast<uint64_t>(n);
   }
   return 0;
@@ -216,23 +225,22 @@ uint32_t QUILLMAR_CALL native_write(uint32_t* handle, uint8_t* offset_be, uint8_
                                     void* buffer) {
   NativeFile* f = files().find(handle);
   if (f == nullptr || !f->writing) return QUILLMAR_ERR_FILE_HANDLE;
-  return gathered_write(f->gather, offset_be, count_be, buffer, writer_of(*f));
+  const uint32_t status = gathered_write(f->gather, offset_be, count_be, buffer, writer_of(*f));
+  return status != 0 ? failed_with_errno(status) : 0;
 }
 
 uint32_t QUILLMAR_CALL native_close(uint32_t* handle) {
   if (files().find(handle) == nullptr) return QUILLMAR_ERR_FILE_HANDLE;
   const std::unique_ptr<NativeFile> file = files().take(*handle);
-  if (!file->writing) return close_fd(*file) ? 0 : QUILLMAR_ERR_FILE_CLOSE;
-  bool ok = file->gather.flush(writer_of(*file)) && !file->gather.failed;
-  ok = fsync(file->fd) == 0 && ok;
-  ok = close_fd(*file) && ok;
+  if (!file->writing) return close_fd(*file) ? 0 : failed_with_errno(QUILLMAR_ERR_FILE_CLOSE);
+  // On any failure the file goes with its descriptor and its temporary.
+  if (!file->gather.flush(writer_of(*file)) || file->gather.failed) return failed_with_errno(QUILLMAR_ERR_FILE_WRITE);
+  if (fsync(file->fd) != 0 || !close_fd(*file)) return failed_with_errno(QUILLMAR_ERR_FILE_CLOSE);
   // The file is on the disk before it replaces the target; the folder is
   // not synced, so a crash may leave the old file instead, whole.
-  if (ok && std::rename(file->temp.c_str(), file->target.c_str()) == 0) {
-    file->temp.clear();
-    return 0;
-  }
-  return file->gather.failed ? QUILLMAR_ERR_FILE_WRITE : QUILLMAR_ERR_FILE_CLOSE;
+  if (std::rename(file->temp.c_str(), file->target.c_str()) != 0) return failed_with_errno(QUILLMAR_ERR_FILE_CLOSE);
+  file->temp.clear();
+  return 0;
 }
 
 // Destroying the file closes it and removes the temporary.

@@ -11,6 +11,7 @@
 #include "platform/bytes.h"
 #include "platform/native_file_table.h"
 #include "platform/native_files.h"
+#include "platform/system_error.h"
 
 namespace qm {
 namespace {
@@ -107,20 +108,23 @@ bool is_disk_file(HANDLE h) {
 }
 
 // What a save to `path` replaces: the path itself, or for a link the file
-// it leads to, so that the link keeps pointing at the saved file.  False
-// when something other than an ordinary, writable file is there: a
-// read-only file is not replaced, nor a link that leads nowhere (its
-// attributes are the link's own, and opening it fails).
-bool replaced_file(std::wstring& path, DWORD& carried) {
+// it leads to, so that the link keeps pointing at the saved file.  A
+// failure (0 when all is well) when something other than an ordinary,
+// writable file is there: a read-only file is not replaced, nor a link that
+// leads nowhere (its attributes are the link's own, and opening it fails).
+uint32_t replaced_file(std::wstring& path, DWORD& carried) {
+  constexpr uint32_t kRefused = QUILLMAR_ERR_FILE_CREATE;
   carried = 0;
   const DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return GetLastError() == ERROR_FILE_NOT_FOUND;
-  if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) return false;
+  if (attributes == INVALID_FILE_ATTRIBUTES) return GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : failed_with_errno(kRefused);
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return failed_because(kRefused, FileReason::kFolder);
+  if (attributes & FILE_ATTRIBUTE_READONLY) return failed_because(kRefused, FileReason::kReadOnly);
   const ScopedHandle h{CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
-  if (h.handle == INVALID_HANDLE_VALUE) return false;
-  bool ok = is_disk_file(h.handle);
-  if (ok && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+  if (h.handle == INVALID_HANDLE_VALUE) return failed_with_errno(kRefused);
+  if (!is_disk_file(h.handle)) return failed_because(kRefused, FileReason::kNotRegularFile);
+  bool ok = true;
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
     std::wstring final_path(MAX_PATH, L'\0');
     DWORD n = GetFinalPathNameByHandleW(h.handle, final_path.data(), MAX_PATH, FILE_NAME_NORMALIZED);
     if (n >= MAX_PATH) {
@@ -130,12 +134,12 @@ bool replaced_file(std::wstring& path, DWORD& carried) {
     ok = n > 0 && n < final_path.size();
     if (ok) path.assign(final_path.c_str(), n);
   }
-  if (ok) {
-    const DWORD final_attributes = GetFileAttributesW(path.c_str());
-    ok = final_attributes != INVALID_FILE_ATTRIBUTES && (final_attributes & FILE_ATTRIBUTE_READONLY) == 0;
-    carried = final_attributes & kCarriedAttributes;
-  }
-  return ok;
+  if (!ok) return failed_with_errno(kRefused);
+  const DWORD final_attributes = GetFileAttributesW(path.c_str());
+  if (final_attributes == INVALID_FILE_ATTRIBUTES) return failed_with_errno(kRefused);
+  if (final_attributes & FILE_ATTRIBUTE_READONLY) return failed_because(kRefused, FileReason::kReadOnly);
+  carried = final_attributes & kCarriedAttributes;
+  return 0;
 }
 
 // Removes the temporaries that saves of `target` left when they were
@@ -190,12 +194,19 @@ bool close_handle(NativeFile& f) {
 uint32_t open_file(const char* file_name, uint32_t* handle_out) {
   std::wstring path;
   if (const uint32_t refused = wide_path_of(file_name, path)) return refused;
-  if (path.empty()) return QUILLMAR_ERR_FILE_OPEN;
+  if (path.empty()) return failed_because(QUILLMAR_ERR_FILE_OPEN, FileReason::kEmptyName);
   auto file = std::make_unique<NativeFile>();
   // Others may read the file, and a save may replace it, while it is read.
   file->handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (file->handle == INVALID_HANDLE_VALUE || !is_disk_file(file->handle)) return QUILLMAR_ERR_FILE_OPEN;
+  if (file->handle == INVALID_HANDLE_VALUE) {
+    const uint32_t status = failed_with_errno(QUILLMAR_ERR_FILE_OPEN);
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+      return failed_because(status, FileReason::kFolder);
+    return status;
+  }
+  if (!is_disk_file(file->handle)) return failed_because(QUILLMAR_ERR_FILE_OPEN, FileReason::kNotRegularFile);
   *handle_out = files().add(std::move(file));
   return 0;
 }
@@ -204,11 +215,12 @@ uint32_t create_file(const char* file_name, uint32_t* handle_out) {
   auto file = std::make_unique<NativeFile>();
   std::wstring& path = file->target;
   if (const uint32_t refused = wide_path_of(file_name, path)) return refused;
-  if (path.empty() || path.back() == L'/' || path.back() == L'\\') return QUILLMAR_ERR_FILE_CREATE;
-  if (!replaced_file(path, file->carried)) return QUILLMAR_ERR_FILE_CREATE;
+  if (path.empty()) return failed_because(QUILLMAR_ERR_FILE_CREATE, FileReason::kEmptyName);
+  if (path.back() == L'/' || path.back() == L'\\') return failed_because(QUILLMAR_ERR_FILE_CREATE, FileReason::kFolder);
+  if (const uint32_t refused = replaced_file(path, file->carried)) return refused;
   remove_stale_temporaries(path);
   file->handle = create_temp_beside(path, file->temp);
-  if (file->handle == INVALID_HANDLE_VALUE) return QUILLMAR_ERR_FILE_CREATE;
+  if (file->handle == INVALID_HANDLE_VALUE) return failed_with_errno(QUILLMAR_ERR_FILE_CREATE);
   file->writing = true;
   *handle_out = files().add(std::move(file));
   return 0;
@@ -220,7 +232,7 @@ uint32_t QUILLMAR_CALL native_read(uint32_t* handle, uint8_t* offset_be, uint8_t
   if (f == nullptr || f->writing) return QUILLMAR_ERR_FILE_HANDLE;
   if (*flags == 128) {
     LARGE_INTEGER size;
-    if (!GetFileSizeEx(f->handle, &size)) return QUILLMAR_ERR_FILE_READ;
+    if (!GetFileSizeEx(f->handle, &size)) return failed_with_errno(QUILLMAR_ERR_FILE_READ);
     store_be64(offset_be, static_cast<uint64_t>(size.QuadPart));
     return 0;
   }
@@ -232,7 +244,8 @@ uint32_t QUILLMAR_CALL native_read(uint32_t* handle, uint8_t* offset_be, uint8_t
     OVERLAPPED o = at_offset(offset);
     DWORD n = 0;
     // An error, or the end of the file before the count (it shrank under us).
-    if (!ReadFile(f->handle, dst, chunk, &n, &o) || n == 0) return QUILLMAR_ERR_FILE_READ;
+    if (!ReadFile(f->handle, dst, chunk, &n, &o)) return failed_with_errno(QUILLMAR_ERR_FILE_READ);
+    if (n == 0) return failed_because(QUILLMAR_ERR_FILE_READ, FileReason::kShrank);
     dst += n, wanted -= n, offset += n;
   }
   return 0;
@@ -242,24 +255,24 @@ uint32_t QUILLMAR_CALL native_write(uint32_t* handle, uint8_t* offset_be, uint8_
                                     void* buffer) {
   NativeFile* f = files().find(handle);
   if (f == nullptr || !f->writing) return QUILLMAR_ERR_FILE_HANDLE;
-  return gathered_write(f->gather, offset_be, count_be, buffer, writer_of(*f));
+  const uint32_t status = gathered_write(f->gather, offset_be, count_be, buffer, writer_of(*f));
+  return status != 0 ? failed_with_errno(status) : 0;
 }
 
 uint32_t QUILLMAR_CALL native_close(uint32_t* handle) {
   if (files().find(handle) == nullptr) return QUILLMAR_ERR_FILE_HANDLE;
   const std::unique_ptr<NativeFile> file = files().take(*handle);
-  if (!file->writing) return close_handle(*file) ? 0 : QUILLMAR_ERR_FILE_CLOSE;
-  bool ok = file->gather.flush(writer_of(*file)) && !file->gather.failed;
-  ok = FlushFileBuffers(file->handle) && ok;
-  ok = close_handle(*file) && ok;
-  if (ok && file->carried != 0) SetFileAttributesW(file->temp.c_str(), file->carried);
+  if (!file->writing) return close_handle(*file) ? 0 : failed_with_errno(QUILLMAR_ERR_FILE_CLOSE);
+  // On any failure the file goes with its handle and its temporary.
+  if (!file->gather.flush(writer_of(*file)) || file->gather.failed) return failed_with_errno(QUILLMAR_ERR_FILE_WRITE);
+  if (!FlushFileBuffers(file->handle) || !close_handle(*file)) return failed_with_errno(QUILLMAR_ERR_FILE_CLOSE);
+  if (file->carried != 0) SetFileAttributesW(file->temp.c_str(), file->carried);
   // Flushed before it replaces the target; the move is not waited for, so a
   // crash may leave the old file instead, whole.
-  if (ok && MoveFileExW(file->temp.c_str(), file->target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    file->temp.clear();
-    return 0;
-  }
-  return file->gather.failed ? QUILLMAR_ERR_FILE_WRITE : QUILLMAR_ERR_FILE_CLOSE;
+  if (!MoveFileExW(file->temp.c_str(), file->target.c_str(), MOVEFILE_REPLACE_EXISTING))
+    return failed_with_errno(QUILLMAR_ERR_FILE_CLOSE);
+  file->temp.clear();
+  return 0;
 }
 
 // Destroying the file closes it and removes the temporary.

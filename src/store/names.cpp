@@ -90,11 +90,11 @@ uint32_t names_insert(const uint8_t* bytes, uint16_t length) {
   NameTable* t = c.names;
   if (t == nullptr) return QUILLMAR_ERR_NO_TREE;
   const bool primary = c.lookup_slot >= 1 && c.lookup_slot <= kPrimarySlots && t->slots[c.lookup_slot - 1] == nullptr;
-  if (!primary && t->slots.size() >= kMaxSlots) return QUILLMAR_ERR_NAME_TABLE;
+  if (!primary && t->slots.size() >= kMaxSlots) return service_failed(QUILLMAR_ERR_NAME_TABLE);
   void* block = nullptr;
   const uint32_t status =
       mem_alloc(&block, static_cast<uint32_t>(offsetof(NameEntry, bytes) + length + kNamePadding), kMemFlags);
-  if (block == nullptr) return status;
+  if (block == nullptr) return service_failed(status);
   auto* e = static_cast<NameEntry*>(block);
   e->hash = name_hash(bytes, length);
   e->length = length;
@@ -110,7 +110,7 @@ uint32_t names_insert(const uint8_t* bytes, uint16_t length) {
   } catch (const std::bad_alloc&) {
     if (t->slots.back() == e) t->slots.pop_back();
     mem_free(e);
-    return QUILLMAR_ERR_NO_MEMORY;
+    return service_failed(QUILLMAR_ERR_NO_MEMORY);
   }
   c.lookup_slot = static_cast<uint16_t>(t->slots.size());
   return 0;

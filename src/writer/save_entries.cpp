@@ -2,6 +2,7 @@
 #include <new>
 
 #include "frame/context.h"
+#include "platform/system_error.h"
 #include "quillmar.h"
 #include "store/reachable.h"
 #include "store/records.h"
@@ -52,6 +53,7 @@ QUILLMAR_API uint32_t QUILLMAR_CALL XMLSAVE(const char* file_name, uint32_t tree
   // A host routine that saves in the middle of a load or a save would take
   // over the file it is working on.
   if (ctx().save.active || ctx().load.active) return QUILLMAR_ERR_FILE_CREATE;
+  begin_file_failures();  // what quillmar_status_text says of this save's file
   if (!select_tree(tree)) return QUILLMAR_ERR_NO_TREE;
   if (!has_root()) return QUILLMAR_ERR_EMPTY_TREE;
   if (const uint32_t unwritable = check_names_writable(); unwritable != 0) return unwritable;

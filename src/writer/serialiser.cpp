@@ -107,7 +107,9 @@ uint32_t put_attributes(Writer& w, uint32_t first) {
 // The attributes of a DATA or CDATA element, kept beside its record: the
 // ATTRIBUTE records from its first one on, up to any other node.
 void put_text_attributes(Writer& w, uint32_t element) {
-  for (uint32_t at = text_attributes(*w.c.tree, element, &w.text_attribute_hint); !ends_chain(w.tree, at);) {
+  WalkBound bound(w.tree.next_node);
+  for (uint32_t at = text_attributes(*w.c.tree, element, &w.text_attribute_hint);
+       !ends_chain(w.tree, at) && within(w, bound);) {
     const NodeRecord r = record_at(w.tree, at);
     if (r.type != kAttribute) return;
     put_attribute(w, r);

@@ -1,0 +1,137 @@
+#include "frame/status_words.h"
+
+#include <cstring>
+
+#include "platform/file_provider.h"
+#include "platform/native_files.h"
+#include "quillmar.h"
+
+namespace qm {
+
+TextOut& TextOut::add(std::string_view text) {
+  if (length_ < capacity_) {
+    const size_t n = text.size() < capacity_ - length_ ? text.size() : capacity_ - length_;
+    std::memcpy(buffer_ + length_, text.data(), n);
+  }
+  length_ += text.size();
+  return *this;
+}
+
+TextOut& TextOut::add_number(uint64_t value) {
+  char digits[20];
+  size_t n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  char out[20];
+  for (size_t i = 0; i < n; ++i) out[i] = digits[n - 1 - i];
+  return add(std::string_view(out, n));
+}
+
+TextOut& TextOut::add_hex(uint32_t value) {
+  static const char kHex[] = "0123456789abcdef";
+  char out[10] = {'0', 'x'};
+  size_t n = 2;
+  bool started = false;
+  for (int shift = 28; shift >= 0; shift -= 4) {
+    const uint32_t digit = (value >> shift) & 0xF;
+    started = started || digit != 0 || shift == 0;
+    if (started) out[n++] = kHex[digit];
+  }
+  return add(std::string_view(out, n));
+}
+
+uint32_t copy_message(const TextOut& text, char* buffer, uint32_t capacity) {
+  if (buffer != nullptr && capacity != 0) {
+    const std::string_view kept = text.text();
+    size_t n = kept.size() < capacity - 1 ? kept.size() : capacity - 1;
+    // A cut falls between characters, never inside a UTF-8 sequence.
+    if (n < kept.size())
+      while (n > 0 && (static_cast<uint8_t>(kept[n]) & 0xC0) == 0x80) --n;
+    std::memcpy(buffer, kept.data(), n);
+    buffer[n] = '\0';
+  }
+  return static_cast<uint32_t>(text.length());
+}
+
+std::string_view file_name_words(const char* file_name) {
+  if (file_name == nullptr) return {};
+  const void* nul = std::memchr(file_name, 0, kFileNameField);
+  if (nul == nullptr) return {};
+  size_t length = static_cast<size_t>(static_cast<const char*>(nul) - file_name);
+  while (length > 0 && file_name[length - 1] == ' ') --length;
+  return {file_name, length};
+}
+
+std::string_view status_phrase(uint32_t status) {
+  switch (status) {
+    case QUILLMAR_ERR_NO_TREE: return "the tree is not open (its handle is 0, closed or unknown)";
+    case QUILLMAR_ERR_HEAP: return "a heap is not open, or the range passes what it holds or 2^32 - 1 bytes";
+    case QUILLMAR_ERR_NO_MEMORY: return "out of memory";
+    case QUILLMAR_ERR_EMPTY_TREE: return "the tree has no root element";
+    case QUILLMAR_ERR_NAME_TABLE: return "the tree holds 65535 names, as many as it can";
+    case QUILLMAR_ERR_NO_NODE: return "no node of the tree stands at that offset";
+    case QUILLMAR_ERR_NODE_TYPE: return "the node is not of a type the call works on";
+    case QUILLMAR_ERR_BUSY: return "another call of the library is running";
+    case QUILLMAR_ERR_NAME: return "a name is empty or longer than 128 bytes";
+    case QUILLMAR_ERR_CYCLE: return "a chain of the tree runs round";
+    case QUILLMAR_ERR_LENGTH: return "a length of 2^31 or more, or no bytes for a length";
+    case QUILLMAR_ERR_FLAGS: return "a flag the call does not know";
+    case QUILLMAR_ERR_FILE_OPEN: return "a file could not be opened";
+    case QUILLMAR_ERR_FILE_CREATE: return "a file could not be created";
+    case QUILLMAR_ERR_FILE_READ: return "a read of a file failed";
+    case QUILLMAR_ERR_FILE_WRITE: return "a write to a file failed";
+    case QUILLMAR_ERR_FILE_CLOSE: return "a file could not be finished";
+    case QUILLMAR_ERR_FILE_HANDLE: return "the file routines have no file open under the handle";
+    case QUILLMAR_ERR_FILE_NAME: return "the file name has no NUL within its 265 bytes";
+    default: return {};
+  }
+}
+
+bool is_file_routine_status(uint32_t status) {
+  if (status == 0 || status == QUILLMAR_ERR_FILE_NAME) return false;
+  return status_phrase(status).empty() || (status >= QUILLMAR_ERR_FILE_OPEN && status <= QUILLMAR_ERR_FILE_HANDLE);
+}
+
+namespace {
+
+// The verb of a failed routine: by the routine when known, else by what
+// the platform's status says failed.
+std::string_view failed_to(uint32_t status, uint8_t routine) {
+  switch (routine) {
+    case static_cast<uint8_t>(Routine::kOpen): return "cannot open ";
+    case static_cast<uint8_t>(Routine::kRead): return "cannot read ";
+    case static_cast<uint8_t>(Routine::kCreate): return "cannot create ";
+    case static_cast<uint8_t>(Routine::kWrite): return "cannot write ";
+    case static_cast<uint8_t>(Routine::kClose): return "cannot finish writing ";
+    default: break;
+  }
+  switch (status) {
+    case QUILLMAR_ERR_FILE_OPEN: return "cannot open ";
+    case QUILLMAR_ERR_FILE_READ: return "cannot read ";
+    case QUILLMAR_ERR_FILE_CREATE: return "cannot create ";
+    case QUILLMAR_ERR_FILE_WRITE: return "cannot write ";
+    case QUILLMAR_ERR_FILE_CLOSE: return "cannot finish writing ";
+    default: return "cannot read or write ";
+  }
+}
+
+}  // namespace
+
+void add_file_failure(TextOut& out, uint32_t status, uint8_t routine, std::string_view file, const FileWhy& why) {
+  out.add(failed_to(status, routine)).add(file.empty() ? std::string_view("the file") : file);
+  if (why.reason != FileReason::kNone) {
+    char reason[256];
+    file_reason_text(why, reason, sizeof reason);
+    out.add(": ").add(reason);
+  } else if (status >= QUILLMAR_ERR_FILE_OPEN && status <= QUILLMAR_ERR_FILE_CLOSE) {
+    // The platform's status says no more than the verb.
+  } else if (!status_phrase(status).empty()) {
+    out.add(": ").add(status_phrase(status));
+  } else if (routine < static_cast<uint8_t>(Routine::kCount)) {
+    out.add(": the host's ").add(routine_name(static_cast<Routine>(routine))).add(" gave status ").add_number(status);
+  }
+}
+
+}  // namespace qm

@@ -1,0 +1,105 @@
+// The load report's entries: quillmar_load_report, quillmar_load_note and
+// quillmar_load_message.
+#include <atomic>
+
+#include "frame/context.h"
+#include "loader/report_words.h"
+#include "platform/thread_id.h"
+#include "quillmar.h"
+
+// The records' layout is the same on every compiler: 4-byte fields only.
+static_assert(sizeof(quillmar_report) == 44, "quillmar_report has no padding");
+static_assert(sizeof(quillmar_note) == 104, "quillmar_note has no padding");
+
+namespace qm {
+namespace {
+
+std::atomic<uint32_t> load_sequence{0};
+std::atomic<uint32_t> refused_sequence{0};
+std::atomic<uintptr_t> refused_thread{0};
+
+uint32_t low(uint64_t v) { return static_cast<uint32_t>(v); }
+uint32_t clamped(uint64_t v) { return v > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(v); }
+
+// The report as this thread sees it: the last load's, unless a load of its
+// own was refused since while another thread's call ran.
+const LoadReport& report_seen() {
+  static LoadReport refused;
+  const LoadReport& last = ctx().report;
+  const uint32_t at = refused_sequence.load();
+  if (at == 0 || static_cast<int32_t>(at - last.sequence) <= 0 || refused_thread.load() != this_thread_id())
+    return last;
+  refused.result = QUILLMAR_LOAD_REFUSED;
+  refused.status = QUILLMAR_ERR_BUSY;
+  return refused;
+}
+
+}  // namespace
+
+uint32_t next_load_sequence() { return ++load_sequence; }
+
+void remember_refused_load() {
+  // A call from inside the running one (a host's routine) interrupts a load
+  // that thread will ask about: it is not remembered.
+  if (entry_lock.owner.load() == this_thread_id()) return;
+  refused_thread.store(this_thread_id());
+  refused_sequence.store(++load_sequence);
+}
+
+}  // namespace qm
+
+using namespace qm;
+
+extern "C" {
+
+QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_load_report(quillmar_report* out) {
+  QM_ENTER_OR_REFUSE(QUILLMAR_ERR_BUSY);
+  if (out == nullptr) return QUILLMAR_ERR_LENGTH;
+  const LoadReport& r = report_seen();
+  *out = quillmar_report{};
+  out->result = r.result;
+  out->status = r.status;
+  out->system_error = r.file.why.reason == FileReason::kSystem ? r.file.why.code : 0;
+  out->found = r.found;
+  if (r.result == QUILLMAR_LOAD_NO_ROOT) {
+    out->line = clamped(r.where.spot.line);
+    out->column = clamped(r.where.spot.column);
+    out->offset = low(r.where.spot.offset);
+    out->offset_high = static_cast<uint32_t>(r.where.spot.offset >> 32);
+  }
+  out->notes = clamped(r.notes);
+  out->notes_kept = r.kept;
+  out->tree = r.tree;
+  return 0;
+}
+
+QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_load_note(uint32_t index, quillmar_note* out) {
+  QM_ENTER_OR_REFUSE(0);
+  const LoadReport& r = report_seen();
+  if (out == nullptr || index == 0 || index > r.kept) return 0;
+  const KeptNote& n = r.kept_notes[index - 1];
+  *out = quillmar_note{};
+  out->kind = n.kind;
+  out->line = clamped(n.spot.line);
+  out->column = clamped(n.spot.column);
+  out->offset = low(n.spot.offset);
+  out->offset_high = static_cast<uint32_t>(n.spot.offset >> 32);
+  out->detail_length = n.detail_length;
+  for (uint32_t i = 0; i < n.detail_length; ++i) out->detail[i] = n.detail[i];
+  return n.kind;
+}
+
+QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_load_message(uint32_t index, char* buffer, uint32_t capacity) {
+  QM_ENTER_OR_REFUSE(0);
+  const LoadReport& r = report_seen();
+  char text[1024];
+  TextOut out(text, sizeof text);
+  if (index == 0) {
+    add_load_failure(out, r);
+  } else if (index <= r.kept) {
+    add_note(out, r.kept_notes[index - 1]);
+  }
+  return copy_message(out, buffer, capacity);
+}
+
+}  // extern "C"
