@@ -178,12 +178,19 @@ Spot spot_in(LoadState& ls, const InputBlock& b, int64_t at) {
     ls.counted_to = ls.counted_lines = 0;
     ls.counted_chars = 0;
   }
-  for (uint32_t i = ls.counted_to; i < upto; ++i) {
-    if (b.bytes[i] == '\n') {
-      ++ls.counted_lines;
-      ls.counted_chars = 0;
-    } else if (is_character_start(b.bytes[i], utf8)) {
-      ++ls.counted_chars;
+  if (upto > ls.counted_to) {
+    // From where the last place in this block was counted, as wide as the
+    // counting of a whole block: a note far into a block costs no more.
+    const uint8_t* p = b.bytes + ls.counted_to;
+    const uint32_t n = upto - ls.counted_to;
+    const uint64_t lf = line_feeds(p, n);
+    if (lf == 0) {
+      ls.counted_chars += characters(p, n, utf8);
+    } else {
+      ls.counted_lines += static_cast<uint32_t>(lf);
+      uint32_t last = n - 1;
+      while (p[last] != '\n') --last;
+      ls.counted_chars = characters(p + last + 1, n - last - 1, utf8);
     }
   }
   ls.counted_to = upto;
