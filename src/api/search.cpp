@@ -40,11 +40,18 @@ uint32_t read_step(uint32_t n, NodeRecord& r, WalkBound& bound) {
 // an ELEMENT or at the last node of the chain.
 uint32_t pass_non_elements(uint32_t& n, NodeRecord& r, uint32_t status, WalkBound& bound) {
   Context& c = ctx();
-  while (status != QUILLMAR_ERR_CYCLE && r.type != kElement && !is_end_of_chain(r.next)) {
-    c.prev_node = n;
+  // The tree's end and the node left behind in locals: prev_node is stored
+  // once, so the loop keeps them in registers.
+  const uint32_t next_node = c.tree->next_node;
+  bool moved = false;
+  uint32_t left_behind = 0;
+  while (status != QUILLMAR_ERR_CYCLE && r.type != kElement && !ends_chain_at(r.next, next_node)) {
+    left_behind = n;
+    moved = true;
     n = r.next;
     status = read_step(n, r, bound);
   }
+  if (moved) c.prev_node = left_behind;
   if (r.type != kElement && end_status(r.next) != 0) return end_status(r.next);
   return status;
 }

@@ -1,5 +1,6 @@
 #include "frame/context.h"
 
+#include "platform/heap.h"
 #include "store/tree.h"
 
 namespace qm {
@@ -22,6 +23,8 @@ bool select_tree(uint32_t handle) {
   c.tree = tree;
   c.node_heap = tree->node_heap;
   c.text_heap = tree->text_heap;
+  c.nodes = heap_get(tree->node_heap);
+  c.texts = heap_get(tree->text_heap);
   c.names = tree->name_slots;
   return true;
 }

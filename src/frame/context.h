@@ -17,6 +17,7 @@
 
 namespace qm {
 
+struct Heap;
 struct NameTable;
 struct Tree;
 
@@ -28,6 +29,8 @@ struct Context {
   Tree* tree = nullptr;
   uint16_t node_heap = 0;
   uint16_t text_heap = 0;
+  Heap* nodes = nullptr;  // the heaps behind those ids, looked up once a selection
+  Heap* texts = nullptr;
   NameTable* names = nullptr;
 
   bool initialised = false;  // QUILLMAR has run

@@ -38,4 +38,15 @@ inline NodeRecord unpack_record(const uint8_t* in) {
   return NodeRecord{load_le32(in), load_le32(in + 4), load_le16(in + 8), in[10]};
 }
 
+// A record of a heap into `out`, field by field.  Copied as a whole, an
+// 11-byte record goes through a temporary in stores of 8 bytes and 4 that
+// overlap, and a walk's next read of `next` waits for both to land instead
+// of taking its bytes from one: a dozen cycles a record.
+inline void unpack_record_into(const uint8_t* in, NodeRecord& out) {
+  out.value = load_le32(in);
+  out.next = load_le32(in + 4);
+  out.name_slot = load_le16(in + 8);
+  out.type = in[10];
+}
+
 }  // namespace qm

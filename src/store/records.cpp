@@ -9,7 +9,7 @@ namespace qm {
 
 uint32_t write_node(uint32_t offset, const NodeRecord& record) {
   // Packed straight into the heap: one record per element of a load.
-  Heap* heap = heap_get(ctx().node_heap);
+  Heap* heap = ctx().nodes;
   if (heap == nullptr) return QUILLMAR_ERR_HEAP;
   uint8_t* dst = heap_reserve(*heap, offset, kRecordSize);
   if (dst == nullptr) return QUILLMAR_ERR_HEAP;
@@ -43,7 +43,7 @@ uint32_t append_text(uint32_t length, const void* data) {
   Context& c = ctx();
   Tree& tree = *c.tree;
   if (!text_fits(length)) return QUILLMAR_ERR_HEAP;
-  Heap* heap = heap_get(c.text_heap);
+  Heap* heap = c.texts;
   if (heap == nullptr) return QUILLMAR_ERR_HEAP;
   uint8_t* dst = heap_reserve(*heap, tree.next_text, 4 + length);
   if (dst == nullptr) return QUILLMAR_ERR_NO_MEMORY;
@@ -63,7 +63,7 @@ uint32_t read_text_length(uint32_t offset, uint32_t* length) {
 
 const uint8_t* text_bytes(uint32_t offset, uint32_t* length) {
   *length = 0;
-  const Heap* heap = heap_get(ctx().text_heap);
+  const Heap* heap = ctx().texts;
   if (heap == nullptr || uint64_t{offset} + 4 > heap->extent) return nullptr;
   const uint32_t n = load_le32(heap->data + offset);
   if (uint64_t{offset} + 4 + n > heap->extent) return nullptr;

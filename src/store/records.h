@@ -15,20 +15,21 @@ namespace qm {
 // A link ends a chain when it is 0, the tree's next_node or 0xFFFFFFFF, or
 // is no record's offset (inside a record or past the last); no record is
 // read there.
-inline bool is_end_of_chain(uint32_t link) {
-  return link == 0 || link == kEndLink || link == ctx().tree->next_node || !is_record_offset(link, ctx().tree->next_node);
+inline bool ends_chain_at(uint32_t link, uint32_t next_node) {
+  return link == 0 || link == kEndLink || link == next_node || !is_record_offset(link, next_node);
 }
+inline bool is_end_of_chain(uint32_t link) { return ends_chain_at(link, ctx().tree->next_node); }
 
 // Reads the record at `offset`; outside what was written it gives an
 // all-zero record (type 0, no ELEMENT) and a non-zero status.  Inline and
 // straight from the heap's bytes, as every walk reads a record a step.
 inline uint32_t read_node(uint32_t offset, NodeRecord& out) {
-  const Heap* heap = heap_get(ctx().node_heap);
+  const Heap* heap = ctx().nodes;
   if (heap == nullptr || uint64_t{offset} + kRecordSize > heap->extent) {
     out = NodeRecord{};
     return QUILLMAR_ERR_HEAP;
   }
-  out = unpack_record(heap->data + offset);
+  unpack_record_into(heap->data + offset, out);
   return 0;
 }
 uint32_t write_node(uint32_t offset, const NodeRecord& record);

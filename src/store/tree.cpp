@@ -145,6 +145,7 @@ uint32_t tree_release(uint32_t handle) {
   c.current_tree = 0;
   c.tree = nullptr;
   c.node_heap = c.text_heap = 0;
+  c.nodes = c.texts = nullptr;
   c.names = nullptr;
   return status;
 }
