@@ -37,15 +37,31 @@ if [ ! -f "$prefix/.quillmar-ready" ]; then
   exec 9>&-
 fi
 
+# One wine server for the prefix, kept a while after its last program, so
+# that tests starting one after the other do not each meet a server on its
+# way out (a program that does meets "wine client error: ... Connection reset
+# by peer" and ends with status 1 whatever it did).
+wineserver -p30 >/dev/null 2>&1 || true
+
 # Wine itself (its Unix side, not the program) now and then dies of SIGSEGV
 # in a thread's signal handling while a process exits, about once in a few
-# hundred short runs on a loaded machine.  A program's own faults end it with
-# the exception's code instead, so only a run that Wine lost is run again.
+# hundred short runs on a loaded machine, or loses the wine server under it.
+# A program's own faults end it with the exception's code and its own
+# messages instead, so only a run that Wine lost is run again.
+err=$(mktemp "${TMPDIR:-/tmp}/wine-run.XXXXXX")
+trap 'rm -f "$err"' EXIT
 tries=0
 while :; do
   status=0
-  wine "$@" || status=$?
-  if [ "$status" -ne 139 ] || [ "$tries" -ge 2 ]; then exit "$status"; fi
+  wine "$@" 2>"$err" || status=$?
+  lost=0
+  [ "$status" -eq 139 ] && lost=1
+  [ "$status" -ne 0 ] && grep -q "^wine client error" "$err" && lost=1
+  if [ "$lost" -eq 0 ] || [ "$tries" -ge 2 ]; then
+    cat "$err" >&2
+    exit "$status"
+  fi
   tries=$((tries + 1))
-  echo "wine-run.sh: Wine died of SIGSEGV under $1; running it again" >&2
+  # Said beside the prefix, not on the program's standard error, which tests read.
+  echo "$(date '+%F %T') Wine lost a run of $1 (status $status): $(head -c 200 "$err")" >>"$prefix.reruns.log"
 done
