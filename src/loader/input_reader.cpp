@@ -38,6 +38,8 @@ void input_begin(LoadState& ls) {
   ls.names_form = 0;
   ls.replaying = false;
   ls.in_prologue = true;
+  ls.expanded_bytes = ls.expansions = 0;
+  ls.entity_limit = false;
   ls.element_at = 0;
   ls.declared_single_byte = false;
   ls.byte_order_mark = false;
@@ -110,6 +112,7 @@ bool input_refill(LoadState& ls) {
   if (ls.file_remaining == 0) {
     ls.at_end = true;
     ls.input_fill = ls.input_pos = 0;
+    ls.check.end();
     return false;
   }
   Context& c = *ls.context;
@@ -132,6 +135,12 @@ bool input_refill(LoadState& ls) {
   // The block is taken in here, and only here: [block, block + count).
   ls.input_pos = 0;
   ls.input_fill = count;
+  ls.check.feed(ls.block, count);
+  if (ls.file_remaining == 0) ls.check.end();
+  if (ls.check.out_of_memory()) {
+    load_fail(ls);
+    return false;
+  }
   return true;
 }
 

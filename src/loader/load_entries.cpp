@@ -103,6 +103,18 @@ void note_what_follows_the_root(LoadState& ls) {
   ls.failed = false;
 }
 
+// The checker reads on to the document's end, past what the tree takes.  A
+// read that fails out here costs the tree nothing; the document is then
+// not checked whole.
+void check_to_the_end(LoadState& ls) {
+  if (ls.failed) return;
+  while (!ls.check.settled()) {
+    ls.input_pos = ls.input_fill;
+    if (!input_refill(ls)) break;
+  }
+  ls.failed = false;
+}
+
 enum class Outcome : uint8_t { kLoaded, kNoRoot, kFailed };
 
 // Reads the document into the current tree.
@@ -127,6 +139,7 @@ Outcome load_document(LoadState& ls, uint32_t handle) {
   XMLELEMENT(&handle, root);
   ls.element_at = 0;
   note_what_follows_the_root(ls);
+  check_to_the_end(ls);
   if (write_node(root_at, unpack_record(root)) != 0) return Outcome::kFailed;
   c.tree->next_node = c.node_cursor;
   NodeRecord first;
@@ -162,6 +175,7 @@ void begin_report(LoadReport& r, const char* file_name) {
   r.status = r.found = r.flags = r.tree = 0;
   r.file = FileFailure{};
   r.where = KeptNote{};
+  r.xml_error = XmlError{};
   r.sequence = next_load_sequence();
   r.file_name_length = 0;
   while (file_name != nullptr && r.file_name_length < kFileNameField && file_name[r.file_name_length] != '\0') {
@@ -197,7 +211,7 @@ uint32_t load_file(const char* file_name, uint16_t* text_heap_out, uint32_t flag
   begin_notes(ls);
   // Unknown flag bits are refused: a host that asks for what this library
   // does not do gets no tree rather than another one.
-  if ((flags & ~QUILLMAR_UTF8_TREE) != 0) {
+  if ((flags & ~(QUILLMAR_UTF8_TREE | QUILLMAR_STRICT)) != 0) {
     r.flags = flags;
     return finish_report(r, QUILLMAR_LOAD_REFUSED, QUILLMAR_ERR_FLAGS);
   }
@@ -211,14 +225,18 @@ uint32_t load_file(const char* file_name, uint16_t* text_heap_out, uint32_t flag
     return finish_report(r, status == QUILLMAR_ERR_FILE_NAME ? QUILLMAR_LOAD_REFUSED : QUILLMAR_LOAD_OPEN, status);
   }
   input_begin(ls);
+  ls.check.begin(ls.entities, r.xml_error, true);
   const Outcome outcome = load_document(ls, handle);
   take_open_quote(ls);
   if (!ls.file_closed) file_close(c.files, &c.file_handle);
   ls.active = false;
   ls.awaiting.clear();
-  if (outcome != Outcome::kLoaded) {
-    const uint32_t result = outcome == Outcome::kNoRoot ? QUILLMAR_LOAD_NO_ROOT : failure_of(c, &status);
+  const bool refused = outcome == Outcome::kLoaded && (flags & QUILLMAR_STRICT) != 0 && r.xml_error.kind != 0;
+  if (outcome != Outcome::kLoaded || refused) {
+    uint32_t result = outcome == Outcome::kNoRoot ? QUILLMAR_LOAD_NO_ROOT : failure_of(c, &status);
     if (outcome == Outcome::kNoRoot) status = 0;
+    if (ls.entity_limit) result = QUILLMAR_LOAD_ENTITY_LIMIT, status = 0;
+    if (refused) result = QUILLMAR_LOAD_MALFORMED, status = 0;
     if (tree_of(handle) != nullptr) tree_release(handle);
     return finish_report(r, result, status);
   }

@@ -128,6 +128,9 @@ bool is_character_start(uint8_t byte, bool utf8) { return !utf8 || (byte & 0xC0)
 
 }  // namespace
 
+uint64_t count_line_feeds(const uint8_t* p, size_t n) { return n == 0 ? 0 : line_feeds(p, n); }
+uint64_t count_characters(const uint8_t* p, size_t n, bool utf8) { return n == 0 ? 0 : characters(p, n, utf8); }
+
 void account_block(LoadState& ls) {
   take_open_quote(ls);
   // Once every note the report keeps is taken, and the root has begun (a

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "loader/xml_error.h"
 #include "platform/native_files.h"
 #include "platform/system_error.h"
 #include "quillmar.h"
@@ -75,6 +76,7 @@ struct LoadReport {
   bool cut_short_noted = false;
   OpenQuote open_quote;
   KeptNote kept_notes[kNotesKept];
+  XmlError xml_error;  // the document's first well-formedness error
 };
 
 // The order of loads, refused ones included (report_entries.cpp): each load

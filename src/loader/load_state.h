@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "loader/entity_table.h"
 #include "loader/name_cache.h"
+#include "loader/xml_check.h"
 
 namespace qm {
 
@@ -83,6 +85,15 @@ struct LoadState {
   uint8_t names_form = 0;       // how the texts and names of the document read when it met them
 
   bool in_prologue = false;  // the root's start tag has not been read yet
+
+  // The well-formedness checker, fed every block as it is taken in, and the
+  // entities of the internal subset it reads.
+  XmlCheck check;
+  EntityTable entities;
+  // What the expansion of entities has cost this load, against its limits.
+  uint64_t expanded_bytes = 0;
+  uint64_t expansions = 0;
+  bool entity_limit = false;  // a limit was passed: the load fails for it
   uint32_t element_at = 0;   // offset of the record XMLELEMENT reads for (0: not known)
 
   // How the document's bytes become the tree's.  A single-byte tree converts

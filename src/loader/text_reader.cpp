@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "frame/context.h"
+#include "loader/entity_expansion.h"
 #include "loader/input_reader.h"
 #include "loader/lexer.h"
 #include "loader/load_notes.h"
@@ -83,13 +84,14 @@ uint32_t reference_character(const uint8_t* name, int length) {
 
 namespace {
 
-// After '&': stores the character the reference stands for, or the
-// reference as written when it names none.  An '&' that a character which
+// After '&': stores the character the reference stands for, the expansion
+// of the entity it names, or the reference as written when it names none
+// that the loader expands.  An '&' that a character which
 // cannot be in a name ends before any ';' is a literal '&', and that
 // character is returned to be read as it stands; so is the end of input.
 // Otherwise kGoOn.  Up to 24 characters are read for a ';'; without one in
 // that reach the '&' and they are stored as read.
-int read_reference(LoadState& ls) {
+int read_reference(LoadState& ls, bool in_value) {
   uint8_t name[kReferenceNameMax];
   int length = 0;
   int ch;
@@ -104,6 +106,8 @@ int read_reference(LoadState& ls) {
       append_character(ls, cp);
       return kGoOn;
     }
+    Entity* e = ls.entities.find(std::string_view(reinterpret_cast<const char*>(name), static_cast<size_t>(length)));
+    if (e != nullptr && expand_entity(ls, *e, in_value) != Expansion::kKept) return kGoOn;
     note(ls, sites::kReference);
   }
   append_byte(ls, '&');
@@ -252,7 +256,7 @@ uint8_t read_content(LoadState& ls, ContentStart start, int first, uint32_t entr
       text = true;
     }
     if (ch == '&') {
-      ch = read_reference(ls);
+      ch = read_reference(ls, false);
       if (ch != kGoOn) continue;
     } else if (ch == '\t') {
       append_tab(ls);
@@ -294,7 +298,7 @@ void read_value_body(LoadState& ls, int quote) {
   int ch = copy_run(ls, stops);
   while (ch != quote && ch != kEndOfInput) {
     if (ch == '&') {
-      ch = read_reference(ls);
+      ch = read_reference(ls, true);
       if (ch != kGoOn) continue;
     } else {
       const uint8_t byte = static_cast<uint8_t>(ch);  // left over from a literal '&'

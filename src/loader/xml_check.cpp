@@ -1,0 +1,894 @@
+#include "loader/xml_check.h"
+
+#include <cstring>
+#include <new>
+
+#include "loader/doctype_reader.h"
+#include "loader/load_places.h"
+#include "platform/charset.h"
+
+namespace qm {
+namespace {
+
+// What a byte is to the fast runs: a bit set stops the run of that kind.
+constexpr uint8_t kStopsText = 1;      // character data
+constexpr uint8_t kStopsValue = 2;     // an attribute value
+constexpr uint8_t kStopsComment = 4;
+constexpr uint8_t kStopsSection = 8;   // a CDATA section
+constexpr uint8_t kStopsInstruction = 16;
+constexpr uint8_t kStopsName = 32;     // an ASCII name character goes on a name
+constexpr uint8_t kBlank = 64;
+
+struct ByteKinds {
+  uint8_t of[256] = {};
+  constexpr ByteKinds() {
+    for (int b = 0; b < 256; ++b) {
+      const bool control = b < 0x20 && b != '\t' && b != '\n' && b != '\r';
+      uint8_t k = 0;
+      if (control || b >= 0x80) k |= kStopsText | kStopsValue | kStopsComment | kStopsSection | kStopsInstruction;
+      if (b == '<' || b == '&' || b == ']') k |= kStopsText;
+      if (b == '<' || b == '&' || b == '"' || b == '\'') k |= kStopsValue;
+      if (b == '-') k |= kStopsComment;
+      if (b == ']') k |= kStopsSection;
+      if (b == '?') k |= kStopsInstruction;
+      const bool name = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '_' ||
+                        b == ':' || b == '-' || b == '.';
+      if (!name) k |= kStopsName;
+      if (b == ' ' || b == '\t' || b == '\n' || b == '\r') k |= kBlank;
+      of[b] = k;
+    }
+  }
+};
+constexpr ByteKinds kKinds;
+
+bool is_blank(uint32_t cp) { return cp == ' ' || cp == '\t' || cp == '\n' || cp == '\r'; }
+
+bool is_xml_character(uint32_t cp) {
+  if (cp < 0x20) return cp == '\t' || cp == '\n' || cp == '\r';
+  return cp <= 0xD7FF || (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
+}
+
+bool is_unicode_name_start(uint32_t cp) {
+  return (cp >= 0xC0 && cp <= 0xD6) || (cp >= 0xD8 && cp <= 0xF6) || (cp >= 0xF8 && cp <= 0x2FF) ||
+         (cp >= 0x370 && cp <= 0x37D) || (cp >= 0x37F && cp <= 0x1FFF) || (cp >= 0x200C && cp <= 0x200D) ||
+         (cp >= 0x2070 && cp <= 0x218F) || (cp >= 0x2C00 && cp <= 0x2FEF) || (cp >= 0x3001 && cp <= 0xD7FF) ||
+         (cp >= 0xF900 && cp <= 0xFDCF) || (cp >= 0xFDF0 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0xEFFFF);
+}
+
+size_t sequence_length(uint8_t lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+std::string hex(uint32_t value, int digits) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string s(static_cast<size_t>(digits), '0');
+  for (int i = digits - 1; i >= 0; --i, value >>= 4) s[static_cast<size_t>(i)] = kHex[value & 0xF];
+  return s;
+}
+
+std::string character_name(uint32_t cp) { return "U+" + hex(cp, cp > 0xFFFF ? 6 : 4); }
+
+}  // namespace
+
+void XmlCheck::begin(EntityTable& entities, XmlError& error, bool full) {
+  *this = XmlCheck{};
+  entities_ = &entities;
+  error_ = &error;
+  error = XmlError{};
+  entities.clear();
+  full_ = full;
+  state_ = kStart;
+}
+
+bool XmlCheck::is_name_start(uint32_t cp) const {
+  if (cp < 0x80) return (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z') || cp == '_' || cp == ':';
+  return chars_ != Chars::kUtf8 || is_unicode_name_start(cp);
+}
+
+bool XmlCheck::is_name_char(uint32_t cp) const {
+  if (cp < 0x80) return (kKinds.of[cp] & kStopsName) == 0;
+  if (chars_ != Chars::kUtf8) return true;
+  return is_unicode_name_start(cp) || cp == 0xB7 || (cp >= 0x300 && cp <= 0x36F) || (cp >= 0x203F && cp <= 0x2040);
+}
+
+void XmlCheck::add_name_char(uint32_t cp) {
+  if (cp < 0x80 || chars_ != Chars::kUtf8) {
+    name_.push_back(static_cast<char>(cp));
+    return;
+  }
+  uint8_t bytes[4];
+  name_.append(reinterpret_cast<const char*>(bytes), utf8_encode(cp, bytes));
+}
+
+XmlSpot XmlCheck::spot_of(uint64_t offset) const {
+  // A place before the block in hand is taken at the block's start.
+  if (offset < block_at_) offset = block_at_;
+  if (offset > block_at_ + length_) offset = block_at_ + length_;
+  const size_t n = static_cast<size_t>(offset - block_at_);
+  const bool utf8 = chars_ == Chars::kUtf8;
+  XmlSpot s;
+  s.offset = offset;
+  const uint64_t lf = count_line_feeds(block_, n);
+  s.line = lines_ + lf + 1;
+  if (lf == 0) {
+    s.column = column_ + count_characters(block_, n, utf8) + 1;
+  } else {
+    size_t last = n - 1;
+    while (block_[last] != '\n') --last;
+    s.column = count_characters(block_ + last + 1, n - last - 1, utf8) + 1;
+  }
+  if (s.line == 1 && byte_order_mark_ && s.column > 1) --s.column;  // the mark is no character of the line
+  return s;
+}
+
+void XmlCheck::take_quote(uint64_t offset) {
+  XmlError& e = *error_;
+  e.quote_length = 0;
+  if (offset < block_at_ || offset >= block_at_ + length_) return;
+  const uint8_t* p = block_ + (offset - block_at_);
+  const uint8_t* end = block_ + length_;
+  size_t n = 0;
+  while (p + n < end && n < sizeof e.quote - 1 && p[n] != '\n' && p[n] != '\r' && (p[n] >= 0x20 || p[n] == '\t')) ++n;
+  // Cut on a character's boundary.
+  if (n == sizeof e.quote - 1)
+    while (n > 0 && (p[n] & 0xC0) == 0x80) --n;
+  std::memcpy(e.quote, p, n);
+  e.quote[n] = '\0';
+  e.quote_length = static_cast<uint8_t>(n);
+}
+
+void XmlCheck::fail_at(uint8_t kind, uint64_t offset, std::string message) {
+  XmlError& e = *error_;
+  if (e.kind == 0) {
+    e.kind = kind;
+    if (message.size() >= sizeof e.message) message.resize(sizeof e.message - 1);
+    std::memcpy(e.message, message.data(), message.size());
+    e.message[message.size()] = '\0';
+    e.message_length = static_cast<uint8_t>(message.size());
+    e.spot = spot_of(offset);
+    take_quote(offset);
+  }
+  state_ = kSettled;
+}
+
+void XmlCheck::feed(const uint8_t* block, size_t length) {
+  if (state_ == kSettled) return;
+  try {
+    feed_block(block, length);
+  } catch (const std::bad_alloc&) {
+    out_of_memory_ = true;
+    state_ = kSettled;
+  }
+}
+
+void XmlCheck::end() {
+  try {
+    end_document();
+  } catch (const std::bad_alloc&) {
+    out_of_memory_ = true;
+    state_ = kSettled;
+  }
+}
+
+void XmlCheck::feed_block(const uint8_t* block, size_t length) {
+  block_ = block;
+  length_ = length;
+  const uint8_t* p = block;
+  const uint8_t* end = block + length;
+  // A character that the block before cut: its other bytes come first.
+  while (partial_length_ != 0 && p != end) {
+    partial_[partial_length_++] = *p++;
+    if (partial_length_ < partial_needed_) continue;
+    uint32_t cp;
+    partial_length_ = 0;
+    at_ = partial_at_;
+    if (utf8_decode(partial_, partial_needed_, &cp) == 0) {
+      fail(QUILLMAR_XML_NOT_UTF8, "bytes that are not UTF-8 (0x" + hex(partial_[0], 2) + " ...)");
+    } else {
+      step(cp);
+    }
+  }
+  if (state_ != kSettled && p != end) run(p, end);
+  // The block's lines, for the places of the blocks after it.
+  const uint64_t lf = count_line_feeds(block, length);
+  const bool utf8 = chars_ == Chars::kUtf8;
+  if (lf == 0) {
+    column_ += count_characters(block, length, utf8);
+  } else {
+    lines_ += lf;
+    size_t last = length - 1;
+    while (block[last] != '\n') --last;
+    column_ = count_characters(block + last + 1, length - last - 1, utf8);
+  }
+  block_at_ += length;
+}
+
+const uint8_t* XmlCheck::run(const uint8_t* p, const uint8_t* end) {
+  const uint64_t base = block_at_;
+  for (;;) {
+    // The long runs, a byte at a time without the steps' dispatch.
+    uint8_t stops = 0;
+    switch (state_) {
+      case kText: stops = where_ == Where::kContent ? kStopsText : 0; break;
+      case kValue: stops = kStopsValue; break;
+      case kComment: stops = kStopsComment; break;
+      case kCdata: stops = kStopsSection; break;
+      case kInstruction: case kDeclaration: stops = kStopsInstruction; break;
+      case kStartName: case kAttrName: case kEndName: case kTarget: case kEntityName: {
+        if (name_.empty()) break;  // the first character is the steps' to judge
+        const uint8_t* q = p;
+        while (q != end && (kKinds.of[*q] & kStopsName) == 0) ++q;
+        name_.append(reinterpret_cast<const char*>(p), static_cast<size_t>(q - p));
+        p = q;
+        break;
+      }
+      case kInTag: case kAfterAttrName: case kBeforeValue: case kAfterEndName:
+        while (p != end && (kKinds.of[*p] & kBlank) != 0) {
+          ++p;
+          space_ = true;
+        }
+        break;
+      case kDoctype:
+        at_ = base + static_cast<uint64_t>(p - block_);
+        p = collect_doctype(p, end);
+        if (state_ == kSettled) return end;
+        break;
+      default: break;
+    }
+    if (stops != 0) {
+      if (state_ == kDeclaration) {
+        const uint8_t* q = p;
+        while (q != end && (kKinds.of[*q] & stops) == 0) ++q;
+        collected_.append(reinterpret_cast<const char*>(p), static_cast<size_t>(q - p));
+        p = q;
+      } else {
+        while (p != end && (kKinds.of[*p] & stops) == 0) ++p;
+      }
+    }
+    if (p == end) return end;
+    uint32_t cp = *p;
+    size_t k = 1;
+    if (cp >= 0x80 && chars_ == Chars::kUtf8) {
+      k = sequence_length(*p);
+      at_ = base + static_cast<uint64_t>(p - block_);
+      if (k == 0) {
+        fail(QUILLMAR_XML_NOT_UTF8, "bytes that are not UTF-8 (0x" + hex(*p, 2) + ")");
+        return end;
+      }
+      if (static_cast<size_t>(end - p) < k) {
+        partial_length_ = static_cast<uint8_t>(end - p);
+        partial_needed_ = static_cast<uint8_t>(k);
+        std::memcpy(partial_, p, partial_length_);
+        partial_at_ = at_;
+        return end;
+      }
+      if (utf8_decode(p, k, &cp) == 0) {
+        fail(QUILLMAR_XML_NOT_UTF8, "bytes that are not UTF-8 (0x" + hex(*p, 2) + " ...)");
+        return end;
+      }
+    }
+    at_ = base + static_cast<uint64_t>(p - block_);
+    step(cp);
+    if (state_ == kSettled) return end;
+    p += k;
+  }
+}
+
+void XmlCheck::step(uint32_t cp) {
+  if (!is_xml_character(cp) && state_ != kStart) {
+    fail(QUILLMAR_XML_FORBIDDEN_CHARACTER, "character " + character_name(cp) + " is not allowed in XML");
+    return;
+  }
+  switch (state_) {
+    case kStart:
+      // UTF-8's byte order mark, then the document.
+      if (cp == 0xFEFF && at_ == 0) {
+        byte_order_mark_ = true;
+        state_ = kText;
+        return;
+      }
+      state_ = kText;
+      step(cp);
+      return;
+    case kText:
+      text_char(cp);
+      return;
+    case kBrackets:
+      if (cp == ']') {
+        ++count_;
+        return;
+      }
+      if (cp == '>') {
+        fail_at(QUILLMAR_XML_CDATA_END_IN_TEXT, at_ - 2, "\"]]>\" in character data");
+        return;
+      }
+      state_ = kText;
+      text_char(cp);
+      return;
+    case kLt:
+      after_lt(cp);
+      return;
+    case kBang:
+      bang(cp);
+      return;
+    case kComment:
+      if (cp == '-') state_ = kCommentDash;
+      return;
+    case kCommentDash:
+      state_ = cp == '-' ? kCommentDashes : kComment;
+      return;
+    case kCommentDashes:
+      if (cp == '>') {
+        state_ = kText;
+        return;
+      }
+      fail_at(QUILLMAR_XML_DOUBLE_DASH, at_ - 2, "\"--\" inside a comment");
+      return;
+    case kCdata:
+      if (cp == ']') {
+        state_ = kCdataBrackets;
+        count_ = 1;
+      }
+      return;
+    case kCdataBrackets:
+      if (cp == ']') {
+        ++count_;
+      } else if (cp == '>' && count_ >= 2) {
+        state_ = kText;
+      } else {
+        state_ = kCdata;
+      }
+      return;
+    case kTarget:
+      if (is_name_char(cp)) {
+        add_name_char(cp);
+        return;
+      }
+      end_of_target();
+      if (state_ == kAfterTarget) step(cp);
+      else if (state_ == kDeclaration && !is_blank(cp)) fail(QUILLMAR_XML_BAD_DECLARATION, "malformed XML declaration");
+      return;
+    case kAfterTarget:
+      if (is_blank(cp)) {
+        state_ = kInstruction;
+      } else if (cp == '?') {
+        state_ = kInstructionQuestion;
+      } else {
+        fail(QUILLMAR_XML_BAD_INSTRUCTION, "white space expected after the processing instruction's target");
+      }
+      return;
+    case kInstruction:
+      if (cp == '?') state_ = kInstructionQuestion;
+      return;
+    case kInstructionQuestion:
+      if (cp == '>') state_ = kText;
+      else if (cp != '?') state_ = kInstruction;
+      return;
+    case kDeclaration:
+      if (cp == '?') {
+        state_ = kDeclarationQuestion;
+      } else {
+        uint8_t bytes[4];
+        collected_.append(reinterpret_cast<const char*>(bytes), cp < 0x80 ? (bytes[0] = static_cast<uint8_t>(cp), 1)
+                                                                          : utf8_encode(cp, bytes));
+      }
+      return;
+    case kDeclarationQuestion:
+      if (cp == '>') {
+        declaration_done();
+        return;
+      }
+      collected_ += '?';
+      state_ = kDeclaration;
+      step(cp);
+      return;
+    case kStartName:
+      if (is_name_char(cp)) {
+        add_name_char(cp);
+        return;
+      }
+      end_of_start_name();
+      if (state_ == kInTag) step(cp);
+      return;
+    case kInTag:
+      if (is_blank(cp)) {
+        space_ = true;
+      } else if (cp == '>') {
+        close_start_tag(false);
+      } else if (cp == '/') {
+        state_ = kSlash;
+      } else if (is_name_start(cp)) {
+        if (!space_) {
+          fail(QUILLMAR_XML_SPACE_EXPECTED, "white space expected between attributes");
+          return;
+        }
+        name_.clear();
+        add_name_char(cp);
+        mark_ = at_;
+        state_ = kAttrName;
+      } else {
+        fail(QUILLMAR_XML_BAD_TAG, cp == '<' ? "'>' expected: the start tag is not closed"
+                                              : "an attribute name, '>' or \"/>\" expected in a start tag");
+      }
+      return;
+    case kAttrName:
+      if (is_name_char(cp)) {
+        add_name_char(cp);
+        return;
+      }
+      if (!end_of_attr_name()) return;
+      state_ = kAfterAttrName;
+      step(cp);
+      return;
+    case kAfterAttrName:
+      if (is_blank(cp)) return;
+      if (cp == '=') {
+        state_ = kBeforeValue;
+        return;
+      }
+      fail(QUILLMAR_XML_EQUALS_EXPECTED, "'=' expected after attribute " + attributes_.back());
+      return;
+    case kBeforeValue:
+      if (is_blank(cp)) return;
+      if (cp == '"' || cp == '\'') {
+        quote_ = static_cast<uint8_t>(cp);
+        state_ = kValue;
+        return;
+      }
+      fail(QUILLMAR_XML_UNQUOTED_VALUE, "attribute value without quotes");
+      return;
+    case kValue:
+      if (cp == quote_) {
+        state_ = kInTag;
+        space_ = false;
+      } else if (cp == '<') {
+        fail(QUILLMAR_XML_LT_IN_VALUE, "'<' in an attribute value");
+      } else if (cp == '&') {
+        after_ref_ = kValue;
+        mark_ = at_;
+        state_ = kReference;
+      }
+      return;
+    case kSlash:
+      if (cp == '>') {
+        close_start_tag(true);
+        return;
+      }
+      fail(QUILLMAR_XML_BAD_TAG, "'>' expected after '/' in a start tag");
+      return;
+    case kEndName:
+      if (is_name_char(cp) && !(name_.empty() && !is_name_start(cp))) {
+        add_name_char(cp);
+        return;
+      }
+      end_of_end_name();
+      if (state_ == kAfterEndName) step(cp);
+      return;
+    case kAfterEndName:
+      if (is_blank(cp)) return;
+      if (cp == '>') {
+        state_ = kText;
+        return;
+      }
+      fail(QUILLMAR_XML_BAD_TAG, "'>' expected to end the end tag");
+      return;
+    case kReference:
+      if (cp == '#') {
+        state_ = kCharRef;
+        return;
+      }
+      if (!is_name_start(cp)) {
+        fail_at(QUILLMAR_XML_BAD_REFERENCE, mark_, "'&' that starts no reference (write &amp;)");
+        return;
+      }
+      name_.clear();
+      add_name_char(cp);
+      state_ = kEntityName;
+      return;
+    case kEntityName:
+      if (is_name_char(cp)) {
+        add_name_char(cp);
+        return;
+      }
+      if (cp != ';') {
+        fail_at(QUILLMAR_XML_BAD_REFERENCE, mark_, "reference &" + name_ + " without ';'");
+        return;
+      }
+      reference_done();
+      return;
+    case kCharRef:
+      hex_ = cp == 'x';
+      value_ = 0;
+      count_ = 0;
+      state_ = kCharRefDigits;
+      if (!hex_) step(cp);
+      return;
+    case kCharRefDigits: {
+      uint32_t digit = 16;
+      if (cp >= '0' && cp <= '9') digit = cp - '0';
+      else if (hex_ && (cp | 0x20) >= 'a' && (cp | 0x20) <= 'f') digit = (cp | 0x20) - 'a' + 10;
+      if (digit < 16 && digit < (hex_ ? 16u : 10u)) {
+        value_ = value_ > 0x10FFFF ? value_ : value_ * (hex_ ? 16 : 10) + digit;
+        ++count_;
+        return;
+      }
+      if (cp != ';' || count_ == 0) {
+        fail_at(QUILLMAR_XML_BAD_REFERENCE, mark_, "malformed character reference");
+        return;
+      }
+      character_reference_done();
+      return;
+    }
+    case kDoctype:
+    case kSettled:
+      return;
+  }
+}
+
+void XmlCheck::text_char(uint32_t cp) {
+  if (cp == '<') {
+    mark_ = at_;
+    state_ = kLt;
+    return;
+  }
+  if (where_ != Where::kContent) {
+    if (is_blank(cp)) return;
+    if (where_ == Where::kProlog) {
+      fail(QUILLMAR_XML_BEFORE_ROOT, "text before the root element");
+    } else {
+      fail(QUILLMAR_XML_AFTER_ROOT, "text after the root element");
+    }
+    return;
+  }
+  if (cp == '&') {
+    after_ref_ = kText;
+    mark_ = at_;
+    state_ = kReference;
+  } else if (cp == ']') {
+    state_ = kBrackets;
+    count_ = 1;
+  }
+}
+
+void XmlCheck::after_lt(uint32_t cp) {
+  if (cp == '/') {
+    if (where_ != Where::kContent) {
+      fail_at(where_ == Where::kProlog ? QUILLMAR_XML_BEFORE_ROOT : QUILLMAR_XML_AFTER_ROOT, mark_,
+              where_ == Where::kProlog ? "end tag before the root element" : "end tag after the root element");
+      return;
+    }
+    name_.clear();
+    state_ = kEndName;
+    return;
+  }
+  if (cp == '!') {
+    word_.clear();
+    state_ = kBang;
+    return;
+  }
+  if (cp == '?') {
+    name_.clear();
+    state_ = kTarget;
+    return;
+  }
+  if (!is_name_start(cp)) {
+    fail(QUILLMAR_XML_NAME_EXPECTED, "a name expected after '<' (write &lt; for the character)");
+    return;
+  }
+  if (where_ == Where::kEpilog) {
+    fail_at(QUILLMAR_XML_SECOND_ROOT, mark_, "a second root element");
+    return;
+  }
+  if (where_ == Where::kProlog && !full_) {
+    state_ = kSettled;  // only the prologue is checked: the root's start ends the work
+    return;
+  }
+  name_.clear();
+  add_name_char(cp);
+  attributes_.clear();
+  many_attributes_.clear();
+  state_ = kStartName;
+}
+
+void XmlCheck::bang(uint32_t cp) {
+  word_.push_back(static_cast<char>(cp < 0x80 ? cp : '?'));
+  const auto is_start_of = [&](const char* w) { return std::strncmp(w, word_.c_str(), word_.size()) == 0; };
+  if (word_ == "--") {
+    state_ = kComment;
+  } else if (word_ == "[CDATA[") {
+    if (where_ != Where::kContent) {
+      fail_at(where_ == Where::kProlog ? QUILLMAR_XML_BEFORE_ROOT : QUILLMAR_XML_AFTER_ROOT, mark_,
+              "a CDATA section outside the root element");
+      return;
+    }
+    state_ = kCdata;
+  } else if (word_ == "DOCTYPE") {
+    if (where_ != Where::kProlog || doctype_seen_) {
+      fail_at(QUILLMAR_XML_MISPLACED_DOCTYPE, mark_,
+              doctype_seen_ ? "a second document type declaration" : "a document type declaration after the root");
+      return;
+    }
+    doctype_seen_ = true;
+    collected_ = "<!DOCTYPE";
+    dtd_at_ = mark_;
+    dtd_spot_ = spot_of(mark_);
+    dtd_mode_ = 0;
+    dtd_quote_ = 0;
+    dtd_run_ = 0;
+    state_ = kDoctype;
+  } else if (!is_start_of("--") && !is_start_of("[CDATA[") && !is_start_of("DOCTYPE")) {
+    fail_at(QUILLMAR_XML_BAD_MARKUP, mark_, "\"<!\" that starts no comment or CDATA section");
+  }
+}
+
+void XmlCheck::end_of_target() {
+  if (name_.empty()) {
+    fail(QUILLMAR_XML_NAME_EXPECTED, "a processing instruction without a target");
+    return;
+  }
+  if (name_ == "xml") {
+    if (mark_ != (byte_order_mark_ ? 3u : 0u)) {
+      fail_at(QUILLMAR_XML_MISPLACED_DECLARATION, mark_, "an XML declaration not at the start of the document");
+      return;
+    }
+    collected_.clear();
+    name_.clear();
+    state_ = kDeclaration;
+    return;
+  }
+  if (name_.size() == 3 && (name_[0] | 0x20) == 'x' && (name_[1] | 0x20) == 'm' && (name_[2] | 0x20) == 'l') {
+    fail_at(QUILLMAR_XML_RESERVED_TARGET, mark_, "the processing instruction target " + name_ + " is reserved");
+    return;
+  }
+  state_ = kAfterTarget;
+}
+
+void XmlCheck::end_of_start_name() {
+  if (where_ == Where::kProlog) where_ = Where::kContent;
+  starts_.push_back(static_cast<uint32_t>(stack_.size()));
+  stack_ += name_;
+  space_ = false;
+  state_ = kInTag;
+}
+
+bool XmlCheck::end_of_attr_name() {
+  bool twice = false;
+  if (attributes_.size() < 16) {
+    for (const std::string& a : attributes_) twice |= a == name_;
+  } else {
+    if (many_attributes_.empty()) many_attributes_.insert(attributes_.begin(), attributes_.end());
+    twice = !many_attributes_.insert(name_).second;
+  }
+  attributes_.push_back(name_);
+  if (twice) {
+    fail_at(QUILLMAR_XML_DUPLICATE_ATTRIBUTE, mark_, "attribute " + name_ + " given twice");
+    return false;
+  }
+  return true;
+}
+
+void XmlCheck::close_start_tag(bool empty) {
+  state_ = kText;
+  if (!empty) return;
+  stack_.resize(starts_.back());
+  starts_.pop_back();
+  if (starts_.empty()) where_ = Where::kEpilog;
+}
+
+void XmlCheck::end_of_end_name() {
+  if (name_.empty()) {
+    fail(QUILLMAR_XML_NAME_EXPECTED, "a name expected after \"</\"");
+    return;
+  }
+  const std::string_view open = std::string_view(stack_).substr(starts_.back());
+  if (open != name_) {
+    fail_at(QUILLMAR_XML_END_TAG_MISMATCH, mark_, "end tag </" + name_ + "> does not match <" + std::string(open) + ">");
+    return;
+  }
+  stack_.resize(starts_.back());
+  starts_.pop_back();
+  if (starts_.empty()) where_ = Where::kEpilog;
+  state_ = kAfterEndName;
+}
+
+void XmlCheck::reference_done() {
+  state_ = after_ref_;
+  const bool in_value = after_ref_ == kValue;
+  if (predefined_entity(name_) != 0) return;
+  Entity* e = entities_->find(name_);
+  const std::string ref = "&" + name_ + ";";
+  if (e == nullptr) {
+    if (entities_->undeclared_is_error()) fail_at(QUILLMAR_XML_UNDECLARED_ENTITY, mark_, "undeclared entity " + ref);
+    return;
+  }
+  if (e->unparsed) {
+    fail_at(QUILLMAR_XML_UNPARSED_ENTITY, mark_, "a reference to the unparsed entity " + ref);
+    return;
+  }
+  if (e->external) {
+    if (in_value) fail_at(QUILLMAR_XML_ENTITY_IN_VALUE, mark_, "the external entity " + ref + " in an attribute value");
+    return;
+  }
+  classify(*entities_, *e);
+  if (e->recursive) {
+    fail_at(QUILLMAR_XML_RECURSIVE_ENTITY, mark_, "the entity " + ref + " refers to itself");
+  } else if (in_value && (e->markup || e->reaches_external)) {
+    fail_at(QUILLMAR_XML_ENTITY_IN_VALUE, mark_,
+            e->markup ? "the entity " + ref + " puts '<' in an attribute value"
+                      : "the entity " + ref + " brings an external entity into an attribute value");
+  } else if (e->reaches_undeclared && entities_->undeclared_is_error()) {
+    fail_at(QUILLMAR_XML_UNDECLARED_ENTITY, mark_, "the entity " + ref + " refers to an undeclared entity");
+  }
+}
+
+void XmlCheck::character_reference_done() {
+  state_ = after_ref_;
+  if (!is_xml_character(value_))
+    fail_at(QUILLMAR_XML_BAD_CHARACTER_REFERENCE, mark_, "a character reference to a character XML does not allow");
+}
+
+void XmlCheck::declaration_done() {
+  state_ = kText;
+  DeclarationFacts facts;
+  const size_t bad = read_xml_declaration(collected_, &facts);
+  if (bad != std::string::npos) {
+    fail_at(QUILLMAR_XML_BAD_DECLARATION, mark_ + 6 + bad, "malformed XML declaration");
+    return;
+  }
+  entities_->standalone = facts.standalone;
+  if (byte_order_mark_) return;  // UTF-8, whatever it declares
+  if (facts.encoding == DeclaredEncoding::kSingleByte) chars_ = Chars::kSingleByte;
+  if (facts.encoding == DeclaredEncoding::kOther) chars_ = Chars::kUnknown;
+}
+
+const uint8_t* XmlCheck::collect_doctype(const uint8_t* p, const uint8_t* end) {
+  // Its end is found a byte at a time, over quoted strings, the internal
+  // subset and the comments and instructions in it; it is read whole then.
+  enum : uint8_t { kHead, kSubset, kSubsetLt, kSubsetBang, kSubsetBangDash, kSubsetComment, kSubsetInstruction,
+                   kInDeclaration, kTail };
+  const uint8_t* from = p;
+  bool done = false;
+  for (; p != end && !done; ++p) {
+    const uint8_t b = *p;
+    switch (dtd_mode_) {
+      case kHead:
+        if (dtd_quote_ != 0) {
+          if (b == dtd_quote_) dtd_quote_ = 0;
+        } else if (b == '"' || b == '\'') {
+          dtd_quote_ = b;
+        } else if (b == '[') {
+          dtd_mode_ = kSubset;
+        } else if (b == '>') {
+          done = true;
+        }
+        break;
+      case kSubset:
+        if (b == ']') dtd_mode_ = kTail;
+        else if (b == '<') dtd_mode_ = kSubsetLt;
+        break;
+      case kSubsetLt:
+        dtd_mode_ = b == '!' ? kSubsetBang : b == '?' ? kSubsetInstruction : b == ']' ? kTail : kSubset;
+        dtd_run_ = 0;
+        break;
+      case kSubsetBang:
+        dtd_mode_ = b == '-' ? kSubsetBangDash : kInDeclaration;
+        if (b == '"' || b == '\'') dtd_quote_ = b;
+        if (b == '>') dtd_mode_ = kSubset;
+        break;
+      case kSubsetBangDash:
+        dtd_mode_ = b == '-' ? kSubsetComment : kInDeclaration;
+        dtd_run_ = 0;
+        break;
+      case kSubsetComment:
+        if (b == '>' && dtd_run_ >= 2) dtd_mode_ = kSubset;
+        dtd_run_ = b == '-' ? dtd_run_ + 1 : 0;
+        break;
+      case kSubsetInstruction:
+        if (b == '>' && dtd_run_ != 0) dtd_mode_ = kSubset;
+        dtd_run_ = b == '?' ? 1 : 0;
+        break;
+      case kInDeclaration:
+        if (dtd_quote_ != 0) {
+          if (b == dtd_quote_) dtd_quote_ = 0;
+        } else if (b == '"' || b == '\'') {
+          dtd_quote_ = b;
+        } else if (b == '>') {
+          dtd_mode_ = kSubset;
+        }
+        break;
+      case kTail:
+        if (b == '>') done = true;
+        break;
+    }
+  }
+  collected_.append(reinterpret_cast<const char*>(from), static_cast<size_t>(p - from));
+  if (done) {
+    at_ += static_cast<uint64_t>(p - from);
+    doctype_done();
+    if (state_ != kSettled) state_ = kText;
+  }
+  return p;
+}
+
+void XmlCheck::doctype_done() {
+  DoctypeProblem problem;
+  const bool utf8 = chars_ == Chars::kUtf8;
+  if (read_doctype(collected_, utf8, *entities_, &problem)) return;
+  // The place of the problem, counted from the declaration's start.
+  XmlError& e = *error_;
+  if (e.kind != 0) return;
+  const size_t n = problem.index < collected_.size() ? problem.index : collected_.size();
+  const auto* bytes = reinterpret_cast<const uint8_t*>(collected_.data());
+  XmlSpot s;
+  s.offset = dtd_at_ + n;
+  const uint64_t lf = count_line_feeds(bytes, n);
+  s.line = dtd_spot_.line + lf;
+  if (lf == 0) {
+    s.column = dtd_spot_.column + count_characters(bytes, n, utf8);
+  } else {
+    size_t last = n - 1;
+    while (bytes[last] != '\n') --last;
+    s.column = count_characters(bytes + last + 1, n - last - 1, utf8) + 1;
+  }
+  std::string message = problem.message;
+  if (message.size() >= sizeof e.message) message.resize(sizeof e.message - 1);
+  e.kind = problem.kind;
+  std::memcpy(e.message, message.data(), message.size());
+  e.message[message.size()] = '\0';
+  e.message_length = static_cast<uint8_t>(message.size());
+  e.spot = s;
+  size_t q = 0;
+  while (n + q < collected_.size() && q < sizeof e.quote - 1 && bytes[n + q] >= 0x20) ++q;
+  if (q == sizeof e.quote - 1)
+    while (q > 0 && (bytes[n + q] & 0xC0) == 0x80) --q;
+  std::memcpy(e.quote, bytes + n, q);
+  e.quote[q] = '\0';
+  e.quote_length = static_cast<uint8_t>(q);
+  state_ = kSettled;
+}
+
+void XmlCheck::end_document() {
+  if (state_ == kSettled) {
+    error_->checked = full_ || error_->kind != 0;
+    return;
+  }
+  block_ = nullptr;
+  length_ = 0;
+  at_ = block_at_;
+  const auto unfinished = [&](const char* what) {
+    fail(QUILLMAR_XML_UNFINISHED, std::string("the document ends inside ") + what);
+  };
+  if (partial_length_ != 0) {
+    fail(QUILLMAR_XML_NOT_UTF8, "the document ends inside a UTF-8 sequence");
+  } else {
+    switch (state_) {
+      case kStart:
+      case kText:
+      case kBrackets:
+        if (where_ == Where::kContent) {
+          const std::string open = stack_.substr(starts_.back());
+          fail(QUILLMAR_XML_MISSING_END_TAG, "the document ends inside <" + open + ">: its end tag is missing");
+        } else if (where_ == Where::kProlog) {
+          fail(QUILLMAR_XML_NO_ROOT, "no root element");
+        }
+        break;
+      case kComment: case kCommentDash: case kCommentDashes: unfinished("a comment"); break;
+      case kCdata: case kCdataBrackets: unfinished("a CDATA section"); break;
+      case kTarget: case kAfterTarget: case kInstruction: case kInstructionQuestion:
+        unfinished("a processing instruction");
+        break;
+      case kDeclaration: case kDeclarationQuestion: unfinished("the XML declaration"); break;
+      case kDoctype: unfinished("the document type declaration"); break;
+      case kReference: case kEntityName: case kCharRef: case kCharRefDigits: unfinished("a reference"); break;
+      case kEndName: case kAfterEndName: unfinished("an end tag"); break;
+      default: unfinished("a tag"); break;
+    }
+  }
+  error_->checked = full_;
+  state_ = kSettled;
+}
+
+}  // namespace qm
