@@ -345,9 +345,10 @@ typedef struct quillmar_xml_error {
 } quillmar_xml_error;
 
 /* Reads the first well-formedness error of the last load's document into
-   *out (the load need not have been strict: every load checks its
-   document).  Returns its kind, QUILLMAR_XML_NONE when there is none;
-   out may be null to ask for the kind alone. */
+   *out.  A load with QUILLMAR_STRICT checks the whole document; any other
+   checks only what stands before the root element (checked is then 0
+   unless it found an error there).  Returns the kind, QUILLMAR_XML_NONE
+   when there is none; out may be null to ask for the kind alone. */
 QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_load_error(quillmar_xml_error *out);
 
 /* A status in words, as every part of quillmar words it: the failure of a

@@ -102,8 +102,10 @@ size_t read_xml_declaration(const std::string& body, DeclarationFacts* facts) {
   Reader r{body};
   std::string_view v;
   if (!pseudo_attribute(r, "version", &v) || v.size() < 3 || v.compare(0, 2, "1.") != 0 ||
-      v.find_first_not_of("0123456789", 2) != std::string_view::npos)
+      v.find_first_not_of("0123456789", 2) != std::string_view::npos) {
+    r.blanks();
     return r.i;
+  }
   size_t at = r.i;
   if (pseudo_attribute(r, "encoding", &v)) {
     if (!is_encoding_name(v)) return at;
@@ -220,13 +222,13 @@ struct DoctypeReader {
       if (!allowed)
         return fail(at + i, "a character reference to a character XML does not allow",
                     QUILLMAR_XML_BAD_CHARACTER_REFERENCE);
-      uint8_t bytes[4];
-      if (utf8 || cp < 0x80) {
-        out->append(reinterpret_cast<const char*>(bytes), utf8_encode(cp, bytes));
-      } else if (cp < 0x100) {
-        out->push_back(static_cast<char>(cp));  // a single-byte document's own byte for it
+      // An ASCII character is the same byte however the document reads;
+      // another is given when the entity is used, in the form of the text
+      // it goes into.
+      if (cp < 0x80) {
+        out->push_back(static_cast<char>(cp));
       } else {
-        out->append(v.substr(i, semi - i + 1));  // no byte in the document's set: kept as written
+        out->append(v.substr(i, semi - i + 1));
       }
       i = semi;
     }

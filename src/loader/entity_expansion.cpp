@@ -60,6 +60,12 @@ Expansion expand_entity(LoadState& ls, Entity& e, bool in_value) {
     // A reference: the declaration kept each as "&name;" (or a character
     // reference it could not give in the document's set).
     const size_t semi = o.text.find(';', stop + 1);
+    if (semi == std::string_view::npos) {  // a '&' of a character reference, as it stands
+      append_byte(ls, '&');
+      ++ls.expanded_bytes;
+      o.at = stop + 1;
+      continue;
+    }
     const std::string_view name = o.text.substr(stop + 1, semi - stop - 1);
     const size_t after = semi + 1;
     const uint32_t cp = reference_character(reinterpret_cast<const uint8_t*>(name.data()), static_cast<int>(name.size()));

@@ -33,7 +33,7 @@ void classify(EntityTable& table, Entity& root) {
   const auto enter = [&](Entity* e) {
     Step s{e, {}, 0};
     for_each_reference(e->text, [&](std::string_view name) {
-      if (predefined_entity(name) != 0) return;
+      if (name.empty() || name[0] == '#' || predefined_entity(name) != 0) return;
       Entity* r = table.find(name);
       if (r == nullptr) {
         e->reaches_undeclared = true;

@@ -10,7 +10,7 @@
 namespace qm {
 
 struct Entity {
-  std::string text;        // the replacement text: character references expanded, entity references as written
+  std::string text;        // the replacement text: references to ASCII characters expanded, the rest as written
   bool external = false;   // SYSTEM or PUBLIC: never read
   bool unparsed = false;   // external with NDATA
   // Worked out once, over every entity the text refers to (classify).

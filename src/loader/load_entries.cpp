@@ -225,7 +225,10 @@ uint32_t load_file(const char* file_name, uint16_t* text_heap_out, uint32_t flag
     return finish_report(r, status == QUILLMAR_ERR_FILE_NAME ? QUILLMAR_LOAD_REFUSED : QUILLMAR_LOAD_OPEN, status);
   }
   input_begin(ls);
-  ls.check.begin(ls.entities, r.xml_error, true);
+  // The whole document is checked when the host asks for it: the check
+  // costs about as much again as the load.  Else only what precedes the
+  // root is read, for its entities.
+  ls.check.begin(ls.entities, r.xml_error, (flags & QUILLMAR_STRICT) != 0);
   const Outcome outcome = load_document(ls, handle);
   take_open_quote(ls);
   if (!ls.file_closed) file_close(c.files, &c.file_handle);

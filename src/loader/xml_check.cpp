@@ -301,7 +301,7 @@ void XmlCheck::step(uint32_t cp) {
         ++count_;
         return;
       }
-      if (cp == '>') {
+      if (cp == '>' && count_ >= 2) {
         fail_at(QUILLMAR_XML_CDATA_END_IN_TEXT, at_ - 2, "\"]]>\" in character data");
         return;
       }
@@ -575,7 +575,7 @@ void XmlCheck::after_lt(uint32_t cp) {
     return;
   }
   if (!is_name_start(cp)) {
-    fail(QUILLMAR_XML_NAME_EXPECTED, "a name expected after '<' (write &lt; for the character)");
+    fail_at(QUILLMAR_XML_NAME_EXPECTED, mark_, "a name expected after '<' (write &lt; for the character)");
     return;
   }
   if (where_ == Where::kEpilog) {
@@ -634,7 +634,7 @@ void XmlCheck::end_of_target() {
       fail_at(QUILLMAR_XML_MISPLACED_DECLARATION, mark_, "an XML declaration not at the start of the document");
       return;
     }
-    collected_.clear();
+    collected_ = " ";  // the white space after the target, which the body starts with
     name_.clear();
     state_ = kDeclaration;
     return;
@@ -735,7 +735,7 @@ void XmlCheck::declaration_done() {
   DeclarationFacts facts;
   const size_t bad = read_xml_declaration(collected_, &facts);
   if (bad != std::string::npos) {
-    fail_at(QUILLMAR_XML_BAD_DECLARATION, mark_ + 6 + bad, "malformed XML declaration");
+    fail_at(QUILLMAR_XML_BAD_DECLARATION, mark_ + 5 + bad, "malformed XML declaration");
     return;
   }
   entities_->standalone = facts.standalone;
