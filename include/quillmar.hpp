@@ -398,7 +398,13 @@ enum class LoadResult : uint32_t {
   name_limit = QUILLMAR_LOAD_NAME_LIMIT,
   refused = QUILLMAR_LOAD_REFUSED,
   not_run = QUILLMAR_LOAD_NOT_RUN,
+  malformed = QUILLMAR_LOAD_MALFORMED,        // not well-formed XML: LoadReport::xml_error says where
+  entity_limit = QUILLMAR_LOAD_ENTITY_LIMIT,  // its entities expand past a limit
 };
+
+// How Tree::load reads a document: strict refuses one that is not
+// well-formed XML; lenient builds the dialect's tree from whatever it holds.
+enum class Reading { strict, lenient };
 
 // What stands where a document that has no root should begin it.
 enum class Found : uint32_t {
@@ -434,6 +440,15 @@ struct Place {
   uint32_t line = 0;
   uint32_t column = 0;
   uint64_t offset = 0;
+};
+
+// The first well-formedness error of a document (quillmar_load_error).
+struct XmlError {
+  uint32_t kind = QUILLMAR_XML_NONE;  // a QUILLMAR_XML_... code
+  bool checked = false;               // the whole document was checked
+  Place place;
+  std::string message;  // "attribute value without quotes"
+  std::string quote;    // the document from there, to its line's end
 };
 
 // One construct of the document that the tree does not keep as it was read.
@@ -494,6 +509,13 @@ class LoadReport {
       note.message = detail::words_of([i](char* b, uint32_t size) { return quillmar_load_message(i, b, size); });
       r.notes_.push_back(std::move(note));
     }
+    quillmar_xml_error e{};
+    quillmar_load_error(&e);
+    r.xml_error_.kind = e.kind;
+    r.xml_error_.checked = e.checked != 0;
+    r.xml_error_.place = Place{e.line, e.column, detail::offset_of(e.offset, e.offset_high)};
+    r.xml_error_.message.assign(e.message, e.message_length);
+    r.xml_error_.quote.assign(e.quote, e.quote_length);
     return r;
   }
   // A load the C++ layer refused itself, or that could not begin.
@@ -523,6 +545,9 @@ class LoadReport {
   // as it was read.
   uint32_t note_count() const { return note_count_; }
   bool lost_anything() const { return note_count_ != 0; }
+  // The document's first well-formedness error (a strict load checks all
+  // of it, a lenient one what precedes the root); kind 0 when none.
+  const XmlError& xml_error() const { return xml_error_; }
 
  private:
   LoadResult result_ = LoadResult::not_run;
@@ -533,6 +558,7 @@ class LoadReport {
   uint32_t note_count_ = 0;
   std::string message_;
   std::vector<LoadNote> notes_;
+  XmlError xml_error_;
 };
 
 // An open tree, closed when the object goes.  Move-only.
@@ -557,15 +583,17 @@ class Tree {
   static void initialise(uint8_t flag = QUILLMAR_NO) { QUILLMAR(flag); }
 
   // quillmar_load: the tree of a file, in UTF-8 unless asked for the
-  // single-byte view.  A false Tree when it cannot be loaded: its report()
+  // single-byte view, refused unless it is well-formed XML unless asked to
+  // read leniently.  A false Tree when it cannot be loaded: its report()
   // and error() say why.  A loaded tree's report() has the notes of what
   // it does not keep.
-  static Tree load(const std::string& path, Encoding encoding = Encoding::utf8) {
+  static Tree load(const std::string& path, Encoding encoding = Encoding::utf8, Reading reading = Reading::strict) {
     if (!detail::usable_file_name(path))
       return failed(LoadReport::refused(QUILLMAR_ERR_FILE_NAME,
                                         "cannot load " + path + ": a file name has 1 to 264 bytes and no NUL"));
     uint16_t heap = 0;
-    const uint32_t handle = quillmar_load(path.c_str(), &heap, detail::flags_of(encoding));
+    const uint32_t flags = detail::flags_of(encoding) | (reading == Reading::strict ? QUILLMAR_STRICT : 0u);
+    const uint32_t handle = quillmar_load(path.c_str(), &heap, flags);
     LoadReport report = LoadReport::last();
     if (handle == 0) return failed(std::move(report));
     Tree tree(handle, heap);
