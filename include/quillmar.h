@@ -232,7 +232,8 @@ QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_remove(uint32_t tree, uint32_t node
 #define QUILLMAR_NOTE_MIXED_TEXT 1      /* text beside child elements, or a child after text: out of the tree's reach */
 #define QUILLMAR_NOTE_COMMENT 2         /* a comment, dropped */
 #define QUILLMAR_NOTE_INSTRUCTION 3     /* a processing instruction, dropped */
-#define QUILLMAR_NOTE_DOCTYPE 4         /* a document type declaration, skipped: its declarations are not read */
+#define QUILLMAR_NOTE_DOCTYPE 4         /* a document type declaration, not kept (of its declarations only the
+                                           general entities are read, and expanded) */
 #define QUILLMAR_NOTE_REFERENCE 5       /* a reference to an unknown entity, kept as written */
 #define QUILLMAR_NOTE_NAME_CUT 6        /* a name cut at 128 bytes; the rest is read as what follows it */
 #define QUILLMAR_NOTE_REPLACED 7        /* a character with no single-byte form, stored as '?' ('_' in a name) */
