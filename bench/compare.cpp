@@ -12,6 +12,7 @@
 //   load-memory   the file's bytes, already in memory, into a finished tree
 //   load-again    the file into a finished tree, after a first load of it was closed
 //                 (the usual load, close, load of a host)
+//   load-strict   load-again with QUILLMAR_STRICT: the whole document checked as well (quillmar only)
 //   save-file     a loaded tree to FILE.out (quillmar syncs it before it replaces the target)
 //   save-memory   a loaded tree into a growing buffer in memory
 //   save-discard  a loaded tree through a write routine (a writer) that keeps nothing: the
@@ -116,9 +117,9 @@ void use_memory_routines() {
   QUILLMAR('y');
 }
 
-uint32_t quillmar_load_or_fail(const std::string& path) {
+uint32_t quillmar_load_or_fail(const std::string& path, uint32_t flags = 0) {
   uint16_t heap;
-  const uint32_t tree = XMLLOAD(path.c_str(), &heap);
+  const uint32_t tree = quillmar_load(path.c_str(), &heap, flags);
   if (tree == 0) fail("quillmar could not load the document");
   return tree;
 }
@@ -159,10 +160,10 @@ double quillmar_operation(const std::string& op, const std::string& path) {
     XMLCLOSETREE(tree);
     return ms;
   }
-  if (op == "load-again") {
+  if (op == "load-again" || op == "load-strict") {
     XMLCLOSETREE(quillmar_load_or_fail(path));
     const auto start = Clock::now();
-    const uint32_t tree = quillmar_load_or_fail(path);
+    const uint32_t tree = quillmar_load_or_fail(path, op == "load-strict" ? QUILLMAR_STRICT : 0);
     const double ms = ms_since(start);
     XMLCLOSETREE(tree);
     return ms;

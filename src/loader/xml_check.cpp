@@ -71,6 +71,37 @@ std::string hex(uint32_t value, int digits) {
 
 std::string character_name(uint32_t cp) { return "U+" + hex(cp, cp > 0xFFFF ? 6 : 4); }
 
+// A character reference or one of the five entities, whole in the block:
+// the byte after its ';', or nullptr.
+const uint8_t* plain_reference(const uint8_t* p, const uint8_t* end) {
+  const uint8_t* semi = p + 1;
+  while (semi != end && semi - p < 12 && *semi != ';') ++semi;
+  if (semi == end || *semi != ';') return nullptr;
+  const std::string_view name(reinterpret_cast<const char*>(p + 1), static_cast<size_t>(semi - p - 1));
+  if (predefined_entity(name) != 0) return semi + 1;
+  if (name.size() < 2 || name[0] != '#') return nullptr;
+  const bool hex = name[1] == 'x';
+  uint32_t cp = 0;
+  size_t i = hex ? 2 : 1;
+  if (i == name.size()) return nullptr;
+  for (; i < name.size(); ++i) {
+    const char d = name[i];
+    uint32_t digit;
+    if (d >= '0' && d <= '9') digit = static_cast<uint32_t>(d - '0');
+    else if (hex && (d | 0x20) >= 'a' && (d | 0x20) <= 'f') digit = static_cast<uint32_t>((d | 0x20) - 'a' + 10);
+    else return nullptr;
+    cp = cp * (hex ? 16 : 10) + digit;
+  }
+  return is_xml_character(cp) ? semi + 1 : nullptr;
+}
+
+// The byte after a UTF-8 character XML allows, or nullptr.
+const uint8_t* plain_character(const uint8_t* p, const uint8_t* end) {
+  uint32_t cp;
+  const size_t k = utf8_decode(p, static_cast<size_t>(end - p), &cp);
+  return k != 0 && is_xml_character(cp) ? p + k : nullptr;
+}
+
 }  // namespace
 
 void XmlCheck::begin(EntityTable& entities, XmlError& error, bool full) {
@@ -212,7 +243,26 @@ const uint8_t* XmlCheck::run(const uint8_t* p, const uint8_t* end) {
     // The long runs, a byte at a time without the steps' dispatch.
     uint8_t stops = 0;
     switch (state_) {
-      case kText: stops = where_ == Where::kContent ? kStopsText : 0; break;
+      case kText:
+        if (where_ != Where::kContent) break;
+        // Text, then the tags that follow it, each read whole where it is
+        // plain and in the block; anything else is the steps'.
+        for (;;) {
+          while (p != end && (kKinds.of[*p] & kStopsText) == 0) ++p;
+          if (p == end) break;
+          if (*p == '&' || (*p >= 0x80 && chars_ == Chars::kUtf8)) {
+            const uint8_t* q = *p == '&' ? plain_reference(p, end) : plain_character(p, end);
+            if (q == nullptr) break;
+            p = q;
+            continue;
+          }
+          if (end - p < 2 || *p != '<') break;
+          const uint8_t* q = p[1] == '/' ? whole_end_tag(p, end) : whole_tag(p, end);
+          if (q == nullptr) break;
+          p = q;
+          if (where_ != Where::kContent) break;
+        }
+        break;
       case kValue: stops = kStopsValue; break;
       case kComment: stops = kStopsComment; break;
       case kCdata: stops = kStopsSection; break;
@@ -275,6 +325,80 @@ const uint8_t* XmlCheck::run(const uint8_t* p, const uint8_t* end) {
     if (state_ == kSettled) return end;
     p += k;
   }
+}
+
+// The byte after a value's closing quote, when all of it is plain (ASCII
+// or well-formed UTF-8, references that need no table) and in the block.
+const uint8_t* XmlCheck::plain_value(const uint8_t* p, const uint8_t* end, uint8_t quote) const {
+  for (;;) {
+    while (p != end && (kKinds.of[*p] & kStopsValue) == 0) ++p;
+    if (p == end) return nullptr;
+    const uint8_t b = *p;
+    if (b == quote) return p + 1;
+    if (b == '"' || b == '\'') {
+      ++p;
+    } else if (b == '&') {
+      p = plain_reference(p, end);
+      if (p == nullptr) return nullptr;
+    } else if (b >= 0x80 && chars_ == Chars::kUtf8) {
+      p = plain_character(p, end);
+      if (p == nullptr) return nullptr;
+    } else {
+      return nullptr;
+    }
+  }
+}
+
+// A start tag whose names are ASCII and whose values are plain, whole in
+// the block: read at once, and the byte after its '>' returned; nullptr
+// leaves it to the steps (nothing of it is taken then).
+const uint8_t* XmlCheck::whole_tag(const uint8_t* p, const uint8_t* end) {
+  constexpr size_t kMostAttributes = 32;
+  struct Span {
+    const uint8_t* at;
+    size_t length;
+  } seen[kMostAttributes];
+  size_t count = 0;
+  const uint8_t* q = p + 1;
+  if (!is_name_start(*q) || *q >= 0x80) return nullptr;
+  while (q != end && (kKinds.of[*q] & kStopsName) == 0) ++q;
+  const uint8_t* name_end = q;
+  for (;;) {
+    bool space = false;
+    while (q != end && (kKinds.of[*q] & kBlank) != 0) ++q, space = true;
+    if (end - q < 2) return nullptr;
+    if (*q == '>' || (*q == '/' && q[1] == '>')) break;
+    if (!space || *q >= 0x80 || !is_name_start(*q) || count == kMostAttributes) return nullptr;
+    const uint8_t* a = q;
+    while (q != end && (kKinds.of[*q] & kStopsName) == 0) ++q;
+    if (end - q < 2 || *q != '=' || (q[1] != '"' && q[1] != '\'')) return nullptr;
+    const size_t length = static_cast<size_t>(q - a);
+    for (size_t i = 0; i < count; ++i)
+      if (seen[i].length == length && std::memcmp(seen[i].at, a, length) == 0) return nullptr;
+    seen[count++] = Span{a, length};
+    q = plain_value(q + 2, end, q[1]);
+    if (q == nullptr) return nullptr;
+  }
+  if (where_ == Where::kEpilog) return nullptr;
+  if (*q == '/') return q + 2;  // an empty element inside the root
+  starts_.push_back(static_cast<uint32_t>(stack_.size()));
+  stack_.append(reinterpret_cast<const char*>(p + 1), static_cast<size_t>(name_end - p - 1));
+  return q + 1;
+}
+
+// An end tag of the open element, whole in the block.
+const uint8_t* XmlCheck::whole_end_tag(const uint8_t* p, const uint8_t* end) {
+  const std::string_view open = std::string_view(stack_).substr(starts_.back());
+  const uint8_t* name = p + 2;
+  if (static_cast<size_t>(end - name) <= open.size() || std::memcmp(name, open.data(), open.size()) != 0)
+    return nullptr;
+  const uint8_t* q = name + open.size();
+  while (q != end && (kKinds.of[*q] & kBlank) != 0) ++q;
+  if (q == end || *q != '>') return nullptr;
+  stack_.resize(starts_.back());
+  starts_.pop_back();
+  if (starts_.empty()) where_ = Where::kEpilog;
+  return q + 1;
 }
 
 void XmlCheck::step(uint32_t cp) {

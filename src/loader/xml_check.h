@@ -41,6 +41,9 @@ class XmlCheck {
   void feed_block(const uint8_t* block, size_t length);
   void end_document();
   const uint8_t* run(const uint8_t* p, const uint8_t* end);
+  const uint8_t* whole_tag(const uint8_t* p, const uint8_t* end);
+  const uint8_t* whole_end_tag(const uint8_t* p, const uint8_t* end);
+  const uint8_t* plain_value(const uint8_t* p, const uint8_t* end, uint8_t quote) const;
   void step(uint32_t cp);
   void text_char(uint32_t cp);
   void after_lt(uint32_t cp);
