@@ -1,5 +1,6 @@
 #include "loader/entity_expansion.h"
 
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -25,67 +26,62 @@ Expansion fail_for_limit(LoadState& ls) {
   return Expansion::kFailed;
 }
 
+// Bytes of an entity's text as the document's own: a TAB in data is four
+// spaces.
+void append_run(LoadState& ls, const uint8_t* p, size_t n, bool tabs) {
+  while (tabs && n != 0) {
+    const void* tab = std::memchr(p, '\t', n);
+    if (tab == nullptr) break;
+    const size_t k = static_cast<size_t>(static_cast<const uint8_t*>(tab) - p);
+    append_input(ls, p, k);
+    append_tab(ls);
+    p += k + 1, n -= k + 1;
+  }
+  append_input(ls, p, n);
+}
+
 }  // namespace
 
 Expansion expand_entity(LoadState& ls, Entity& e, bool in_value) {
   classify(ls.entities, e);
   if (!expandable(e)) return Expansion::kKept;
-  // The texts being expanded, innermost last, each with how far it is read.
+  // The entities being expanded, innermost last, each with how far its text
+  // and its references are read.
   struct Open {
-    std::string_view text;
+    const Entity* entity;
     size_t at;
+    size_t reference;
   };
   std::vector<Open> open;
-  open.push_back(Open{e.text, 0});
+  open.push_back(Open{&e, 0, 0});
   ++ls.expansions;
   while (!open.empty()) {
     Open& o = open.back();
-    if (o.at == o.text.size()) {
+    const Entity& x = *o.entity;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(x.text.data());
+    const bool last = o.reference == x.references.size();
+    const size_t run_end = last ? x.text.size() : x.references[o.reference].at;
+    ls.expanded_bytes += run_end - o.at;
+    if (over_limit(ls)) return fail_for_limit(ls);
+    append_run(ls, bytes + o.at, run_end - o.at, x.tab && !in_value);
+    if (last) {
       open.pop_back();
       continue;
     }
-    const size_t stop = o.text.find_first_of(in_value ? "&" : "&\t", o.at);
-    const size_t run_end = stop == std::string_view::npos ? o.text.size() : stop;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(o.text.data());
-    ls.expanded_bytes += run_end - o.at;
-    if (over_limit(ls)) return fail_for_limit(ls);
-    if (!append_input(ls, bytes + o.at, run_end - o.at)) return Expansion::kFailed;
-    o.at = run_end;
-    if (stop == std::string_view::npos) continue;
-    if (o.text[stop] == '\t') {
-      append_tab(ls);
-      o.at = stop + 1;
-      continue;
-    }
-    // A reference: the declaration kept each as "&name;" (or a character
-    // reference it could not give in the document's set).
-    const size_t semi = o.text.find(';', stop + 1);
-    if (semi == std::string_view::npos) {  // a '&' of a character reference, as it stands
-      append_byte(ls, '&');
+    const EntityReference& r = x.references[o.reference++];
+    o.at = r.end;
+    if (r.character != 0) {
+      append_character(ls, r.character);
       ++ls.expanded_bytes;
-      o.at = stop + 1;
-      continue;
-    }
-    const std::string_view name = o.text.substr(stop + 1, semi - stop - 1);
-    const size_t after = semi + 1;
-    const uint32_t cp = reference_character(reinterpret_cast<const uint8_t*>(name.data()), static_cast<int>(name.size()));
-    Entity* inner = cp == kNoCharacter ? ls.entities.find(name) : nullptr;
-    if (inner != nullptr) classify(ls.entities, *inner);
-    if (cp != kNoCharacter) {
-      append_character(ls, cp);
-      ++ls.expanded_bytes;
-    } else if (inner == nullptr || !expandable(*inner)) {
-      append_input(ls, bytes + stop, after - stop);  // kept as written
-      ls.expanded_bytes += after - stop;
+    } else if (r.entity == nullptr || !expandable(*r.entity)) {
+      append_input(ls, bytes + r.at, r.end - r.at);  // kept as written
+      ls.expanded_bytes += r.end - r.at;
     } else {
-      o.at = after;
       if (open.size() == kEntityDepthMax) return fail_for_limit(ls);
       ++ls.expansions;
       if (over_limit(ls)) return fail_for_limit(ls);
-      open.push_back(Open{inner->text, 0});  // o is not used past this point
-      continue;
+      open.push_back(Open{r.entity, 0, 0});  // o and x are not used past this point
     }
-    o.at = after;
   }
   return ls.failed ? Expansion::kFailed : Expansion::kExpanded;
 }

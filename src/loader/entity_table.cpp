@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "loader/text_reader.h"
+
 namespace qm {
 
 Entity* EntityTable::find(std::string_view name) {
@@ -32,17 +34,27 @@ void classify(EntityTable& table, Entity& root) {
   std::vector<Entity*> open;
   const auto enter = [&](Entity* e) {
     Step s{e, {}, 0};
-    for_each_reference(e->text, [&](std::string_view name) {
-      if (name.empty() || name[0] == '#' || predefined_entity(name) != 0) return;
-      Entity* r = table.find(name);
-      if (r == nullptr) {
+    const std::string_view text = e->text;
+    for (size_t i = text.find('&'); i != std::string_view::npos; i = text.find('&', i + 1)) {
+      const size_t semi = text.find(';', i + 1);
+      if (semi == std::string_view::npos) break;
+      const std::string_view name = text.substr(i + 1, semi - i - 1);
+      EntityReference ref{static_cast<uint32_t>(i), static_cast<uint32_t>(semi + 1), 0, nullptr};
+      const uint32_t cp = reference_character(reinterpret_cast<const uint8_t*>(name.data()), static_cast<int>(name.size()));
+      if (cp != kNoCharacter) {
+        ref.character = cp;
+      } else if (Entity* r = table.find(name); r == nullptr) {
         e->reaches_undeclared = true;
       } else if (r->external) {
         e->reaches_external = true;
       } else {
+        ref.entity = r;
         s.refs.push_back(r);
       }
-    });
+      e->references.push_back(ref);
+      i = semi;
+    }
+    e->tab = text.find('\t') != std::string_view::npos;
     e->markup = e->text.find('<') != std::string::npos;
     e->classified = true;  // on the path: met again, it is recursive
     path.push_back(std::move(s));

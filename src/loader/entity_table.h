@@ -6,8 +6,20 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace qm {
+
+struct Entity;
+
+// A reference in an entity's text, [at, end) with its '&' and ';', and what
+// it stands for: a character, another entity, or (neither) itself as written.
+struct EntityReference {
+  uint32_t at = 0;
+  uint32_t end = 0;
+  uint32_t character = 0;  // 0: none
+  Entity* entity = nullptr;
+};
 
 struct Entity {
   std::string text;        // the replacement text: references to ASCII characters expanded, the rest as written
@@ -19,6 +31,8 @@ struct Entity {
   bool markup = false;     // its expansion holds a '<'
   bool reaches_external = false;  // or a reference to an external or unparsed entity
   bool reaches_undeclared = false;
+  bool tab = false;  // its text holds a TAB
+  std::vector<EntityReference> references;  // of its text, in order
 };
 
 struct EntityTable {
@@ -46,19 +60,9 @@ struct EntityTable {
 // The five entities every document has: the character, or 0 for another name.
 int predefined_entity(std::string_view name);
 
-// Fills in what an entity's expansion meets, following the references of
-// its text (and theirs) with a stack of its own.
+// Fills in the references of an entity's text and what its expansion
+// meets, following them (and theirs) with a stack of its own.
 void classify(EntityTable& table, Entity& e);
 
-// Calls `each(name)` for the entity references in a replacement text, in
-// order; the text's character references were expanded when it was declared.
-template <typename Each>
-void for_each_reference(std::string_view text, Each each) {
-  for (size_t i = text.find('&'); i != std::string_view::npos; i = text.find('&', i + 1)) {
-    const size_t semi = text.find(';', i + 1);
-    if (semi == std::string_view::npos) return;
-    each(text.substr(i + 1, semi - i - 1));
-  }
-}
 
 }  // namespace qm
