@@ -265,7 +265,7 @@ const uint8_t* XmlCheck::run(const uint8_t* p, const uint8_t* end) {
         break;
       case kValue: stops = kStopsValue; break;
       case kComment: stops = kStopsComment; break;
-      case kCdata: stops = kStopsSection; break;
+      case kSection: stops = kStopsSection; break;
       case kInstruction: case kDeclaration: stops = kStopsInstruction; break;
       case kStartName: case kAttrName: case kEndName: case kTarget: case kEntityName: {
         if (name_.empty()) break;  // the first character is the steps' to judge
@@ -451,19 +451,19 @@ void XmlCheck::step(uint32_t cp) {
       }
       fail_at(QUILLMAR_XML_DOUBLE_DASH, at_ - 2, "\"--\" inside a comment");
       return;
-    case kCdata:
+    case kSection:
       if (cp == ']') {
-        state_ = kCdataBrackets;
+        state_ = kSectionBrackets;
         count_ = 1;
       }
       return;
-    case kCdataBrackets:
+    case kSectionBrackets:
       if (cp == ']') {
         ++count_;
       } else if (cp == '>' && count_ >= 2) {
         state_ = kText;
       } else {
-        state_ = kCdata;
+        state_ = kSection;
       }
       return;
     case kTarget:
@@ -728,7 +728,7 @@ void XmlCheck::bang(uint32_t cp) {
               "a CDATA section outside the root element");
       return;
     }
-    state_ = kCdata;
+    state_ = kSection;
   } else if (word_ == "DOCTYPE") {
     if (where_ != Where::kProlog || doctype_seen_) {
       fail_at(QUILLMAR_XML_MISPLACED_DOCTYPE, mark_,
@@ -1000,7 +1000,7 @@ void XmlCheck::end_document() {
         }
         break;
       case kComment: case kCommentDash: case kCommentDashes: unfinished("a comment"); break;
-      case kCdata: case kCdataBrackets: unfinished("a CDATA section"); break;
+      case kSection: case kSectionBrackets: unfinished("a CDATA section"); break;
       case kTarget: case kAfterTarget: case kInstruction: case kInstructionQuestion:
         unfinished("a processing instruction");
         break;

@@ -28,7 +28,7 @@ class XmlCheck {
   bool out_of_memory() const { return out_of_memory_; }
 
   enum State : uint8_t {
-    kStart, kText, kBrackets, kLt, kBang, kComment, kCommentDash, kCommentDashes, kCdata, kCdataBrackets,
+    kStart, kText, kBrackets, kLt, kBang, kComment, kCommentDash, kCommentDashes, kSection, kSectionBrackets,
     kTarget, kAfterTarget, kInstruction, kInstructionQuestion, kDeclaration, kDeclarationQuestion,
     kStartName, kInTag, kAttrName, kAfterAttrName, kBeforeValue, kValue, kSlash, kEndName, kAfterEndName,
     kReference, kEntityName, kCharRef, kCharRefDigits, kDoctype, kSettled,
