@@ -13,12 +13,7 @@
 namespace {
 
 using qmtest::LoadHost;
-
-uint32_t load(LoadHost& host, const std::string& doc, uint32_t flags = 0) {
-  host.document = doc;
-  uint16_t heap;
-  return quillmar_load("doc.xml", &heap, flags);
-}
+using qmtest::load_with;
 
 struct EntityCase {
   const char* what;
@@ -66,7 +61,7 @@ class Entities : public testing::TestWithParam<EntityCase> {};
 TEST_P(Entities, AreExpandedWhereTheyMayBe) {
   const EntityCase& c = GetParam();
   LoadHost host;
-  const uint32_t tree = load(host, c.doc, c.flags);
+  const uint32_t tree = load_with(host, c.doc, c.flags);
   ASSERT_NE(tree, 0u);
   EXPECT_EQ(LoadHost::records(tree), c.records);
   XMLCLOSETREE(tree);
@@ -90,17 +85,17 @@ INSTANTIATE_TEST_SUITE_P(Documents, Entities, testing::ValuesIn(kCases),
 // A strict load refuses what XML forbids of entities, and takes the rest.
 TEST(EntitiesStrictly, ExternalOnesInDataAreWellFormedAndUndeclaredOnesWithoutASubsetAreNot) {
   LoadHost host;
-  uint32_t tree = load(host, kSubset + "<r>&ext; &line;</r>", QUILLMAR_STRICT);
+  uint32_t tree = load_with(host, kSubset + "<r>&ext; &line;</r>", QUILLMAR_STRICT);
   EXPECT_NE(tree, 0u);
   if (tree != 0) XMLCLOSETREE(tree);
-  EXPECT_EQ(load(host, kSubset + "<r>&loop;</r>", QUILLMAR_STRICT), 0u);
+  EXPECT_EQ(load_with(host, kSubset + "<r>&loop;</r>", QUILLMAR_STRICT), 0u);
   EXPECT_EQ(quillmar_load_error(nullptr), static_cast<uint32_t>(QUILLMAR_XML_RECURSIVE_ENTITY));
   // With an external subset, an entity may be declared there.
-  tree = load(host, "<!DOCTYPE r SYSTEM \"r.dtd\"><r>&nbsp;</r>", QUILLMAR_STRICT);
+  tree = load_with(host, "<!DOCTYPE r SYSTEM \"r.dtd\"><r>&nbsp;</r>", QUILLMAR_STRICT);
   EXPECT_NE(tree, 0u);
   if (tree != 0) XMLCLOSETREE(tree);
   // ... unless the document says it stands alone.
-  EXPECT_EQ(load(host, "<?xml version=\"1.0\" standalone=\"yes\"?><!DOCTYPE r SYSTEM \"r.dtd\"><r>&nbsp;</r>",
+  EXPECT_EQ(load_with(host, "<?xml version=\"1.0\" standalone=\"yes\"?><!DOCTYPE r SYSTEM \"r.dtd\"><r>&nbsp;</r>",
                  QUILLMAR_STRICT),
             0u);
   EXPECT_EQ(quillmar_load_error(nullptr), static_cast<uint32_t>(QUILLMAR_XML_UNDECLARED_ENTITY));
@@ -131,7 +126,7 @@ TEST(EntityLimits, TheBombsAreRefused) {
 
   LoadHost host;
   for (const std::string* doc : {&laughs, &quadratic, &empty_laughs, &deep}) {
-    EXPECT_EQ(load(host, *doc, QUILLMAR_UTF8_TREE), 0u);
+    EXPECT_EQ(load_with(host, *doc, QUILLMAR_UTF8_TREE), 0u);
     quillmar_report r;
     ASSERT_EQ(quillmar_load_report(&r), 0u);
     EXPECT_EQ(r.result, static_cast<uint32_t>(QUILLMAR_LOAD_ENTITY_LIMIT));
@@ -145,7 +140,7 @@ TEST(EntityLimits, TheBombsAreRefused) {
   // Within the limits the same shapes load: ten laughs of a thousand.
   std::string small = "<!DOCTYPE r [<!ENTITY l0 \"lol\"><!ENTITY l1 \"&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;\">";
   small += "<!ENTITY l2 \"&l1;&l1;&l1;&l1;&l1;&l1;&l1;&l1;&l1;&l1;\">]><r>&l2;</r>";
-  const uint32_t tree = load(host, small, QUILLMAR_STRICT);
+  const uint32_t tree = load_with(host, small, QUILLMAR_STRICT);
   ASSERT_NE(tree, 0u);
   quillmar_node n;
   ASSERT_EQ(quillmar_node_info(tree, 1, &n), 0u);

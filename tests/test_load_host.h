@@ -44,6 +44,13 @@ class LoadHost {
   uint32_t node_cursor_at_close = 0;  // how far the parse was then
 };
 
+// Serves `doc` under the name "doc.xml" and loads it with quillmar_load's flags.
+inline uint32_t load_with(LoadHost& host, const std::string& doc, uint32_t flags = 0) {
+  host.document = doc;
+  uint16_t heap;
+  return quillmar_load("doc.xml", &heap, flags);
+}
+
 
 namespace load_host_detail {
 

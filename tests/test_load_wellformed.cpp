@@ -12,12 +12,7 @@
 namespace {
 
 using qmtest::LoadHost;
-
-uint32_t load(LoadHost& host, const std::string& doc, uint32_t flags = 0) {
-  host.document = doc;
-  uint16_t heap;
-  return quillmar_load("doc.xml", &heap, flags);
-}
+using qmtest::load_with;
 
 quillmar_xml_error last_error() {
   quillmar_xml_error e;
@@ -102,10 +97,10 @@ class MalformedDocuments : public testing::TestWithParam<Malformed> {};
 TEST_P(MalformedDocuments, AreReportedWhereTheyBreakAndRefusedWhenStrict) {
   const Malformed& c = GetParam();
   LoadHost host;
-  const uint32_t lenient = load(host, c.doc);
+  const uint32_t lenient = load_with(host, c.doc);
   if (lenient != 0) XMLCLOSETREE(lenient);
 
-  EXPECT_EQ(load(host, c.doc, QUILLMAR_STRICT), 0u);
+  EXPECT_EQ(load_with(host, c.doc, QUILLMAR_STRICT), 0u);
   const quillmar_xml_error e = last_error();
   EXPECT_EQ(e.kind, c.kind) << e.message;
   EXPECT_EQ(e.checked, 1u);
@@ -150,7 +145,7 @@ const char* const kWellFormed[] = {
 TEST(WellFormedDocuments, HaveNoError) {
   LoadHost host;
   for (const char* doc : kWellFormed) {
-    const uint32_t tree = load(host, doc, QUILLMAR_STRICT);
+    const uint32_t tree = load_with(host, doc, QUILLMAR_STRICT);
     const quillmar_xml_error e = last_error();
     EXPECT_EQ(e.kind, 0u) << doc << "\n" << e.message << " at " << e.line << ":" << e.column;
     EXPECT_EQ(e.checked, 1u) << doc;
@@ -163,7 +158,7 @@ TEST(WellFormedDocuments, HaveNoError) {
 TEST(WellFormedness, TheLenientTreeIsTheDialectsAndTheStrictReportSaysWhereItBroke) {
   LoadHost host;
   const std::string doc = "<a x=1 y=\"2\"/><b>keep</b>";
-  const uint32_t tree = load(host, doc);
+  const uint32_t tree = load_with(host, doc);
   ASSERT_NE(tree, 0u);
   // The dialect reads on to the next double quote: <b> ends up in a value.
   EXPECT_EQ(LoadHost::records(tree), "1 a E 12 -1|12 x A ' y=' 23|23 2 A '<b>keep</b>' 0|next 34");
@@ -172,7 +167,7 @@ TEST(WellFormedness, TheLenientTreeIsTheDialectsAndTheStrictReportSaysWhereItBro
   EXPECT_EQ(e.kind, 0u);
   EXPECT_EQ(e.checked, 0u);  // past the root's start only when asked
 
-  EXPECT_EQ(load(host, doc, QUILLMAR_STRICT), 0u);
+  EXPECT_EQ(load_with(host, doc, QUILLMAR_STRICT), 0u);
   e = last_error();
   EXPECT_STREQ(e.message, "attribute value without quotes");
   EXPECT_STREQ(e.quote, "1 y=\"2\"/><b>keep</b>");
@@ -183,7 +178,7 @@ TEST(WellFormedness, TheLenientTreeIsTheDialectsAndTheStrictReportSaysWhereItBro
   EXPECT_STREQ(text, "cannot load doc.xml: it is not well-formed XML: line 1, column 6: attribute value without quotes");
 
   // An error before the root is found by every load.
-  const uint32_t t2 = load(host, "<?xml version=\"1.0\" standalone=\"maybe\"?><a/>");
+  const uint32_t t2 = load_with(host, "<?xml version=\"1.0\" standalone=\"maybe\"?><a/>");
   EXPECT_NE(t2, 0u);
   EXPECT_EQ(last_error().kind, static_cast<uint32_t>(QUILLMAR_XML_BAD_DECLARATION));
   if (t2 != 0) XMLCLOSETREE(t2);
@@ -196,7 +191,7 @@ TEST(WellFormedness, PlacesCountAcrossBlocks) {
   std::string body;
   for (int i = 0; i < 2000; ++i) body += "<e i=\"" + std::to_string(i) + "\">caf\xC3\xA9</e>\n";
   const std::string doc = "<r>\n" + body + "<e x=\"1\" x=\"2\"/></r>";
-  EXPECT_EQ(load(host, doc, QUILLMAR_STRICT), 0u);
+  EXPECT_EQ(load_with(host, doc, QUILLMAR_STRICT), 0u);
   const quillmar_xml_error e = last_error();
   EXPECT_EQ(e.kind, static_cast<uint32_t>(QUILLMAR_XML_DUPLICATE_ATTRIBUTE));
   EXPECT_EQ(e.line, 2002u);
@@ -205,7 +200,7 @@ TEST(WellFormedness, PlacesCountAcrossBlocks) {
 
   // A character split between two blocks is read whole.
   std::string split = "<r>" + std::string(4096 - 3 - 1, 'a') + "\xC3\xA9</r>";
-  const uint32_t t2 = load(host, split, QUILLMAR_STRICT);
+  const uint32_t t2 = load_with(host, split, QUILLMAR_STRICT);
   EXPECT_NE(t2, 0u);
   EXPECT_EQ(last_error().kind, 0u);
   if (t2 != 0) XMLCLOSETREE(t2);
@@ -214,7 +209,7 @@ TEST(WellFormedness, PlacesCountAcrossBlocks) {
 TEST(WellFormedness, ContentAfterTheRootIsReadToTheEndOfTheFile) {
   LoadHost host;
   const std::string doc = "<r/>\n<!--" + std::string(10000, 'c') + "-->\n<second/>";
-  EXPECT_EQ(load(host, doc, QUILLMAR_STRICT), 0u);
+  EXPECT_EQ(load_with(host, doc, QUILLMAR_STRICT), 0u);
   const quillmar_xml_error e = last_error();
   EXPECT_EQ(e.kind, static_cast<uint32_t>(QUILLMAR_XML_SECOND_ROOT));
   EXPECT_EQ(e.line, 3u);
@@ -222,10 +217,10 @@ TEST(WellFormedness, ContentAfterTheRootIsReadToTheEndOfTheFile) {
 
 TEST(WellFormedness, AFailedOrRefusedLoadLeavesNoErrorOfAnEarlierOne) {
   LoadHost host;
-  EXPECT_EQ(load(host, "<a><b></a>", QUILLMAR_STRICT), 0u);
+  EXPECT_EQ(load_with(host, "<a><b></a>", QUILLMAR_STRICT), 0u);
   EXPECT_EQ(quillmar_load_error(nullptr), static_cast<uint32_t>(QUILLMAR_XML_END_TAG_MISMATCH));
   host.fail_open = true;
-  EXPECT_EQ(load(host, "<a/>", QUILLMAR_STRICT), 0u);
+  EXPECT_EQ(load_with(host, "<a/>", QUILLMAR_STRICT), 0u);
   const quillmar_xml_error e = last_error();
   EXPECT_EQ(e.kind, 0u);
   EXPECT_EQ(e.checked, 0u);

@@ -128,8 +128,20 @@ bool is_character_start(uint8_t byte, bool utf8) { return !utf8 || (byte & 0xC0)
 
 }  // namespace
 
-uint64_t count_line_feeds(const uint8_t* p, size_t n) { return n == 0 ? 0 : line_feeds(p, n); }
-uint64_t count_characters(const uint8_t* p, size_t n, bool utf8) { return n == 0 ? 0 : characters(p, n, utf8); }
+Spot spot_after(Spot from, const uint8_t* p, size_t n, bool utf8) {
+  from.offset += n;
+  if (n == 0) return from;
+  const uint64_t lf = line_feeds(p, n);
+  if (lf == 0) {
+    from.column += characters(p, n, utf8);
+    return from;
+  }
+  size_t last = n - 1;
+  while (p[last] != '\n') --last;
+  from.line += lf;
+  from.column = characters(p + last + 1, n - last - 1, utf8) + 1;
+  return from;
+}
 
 void account_block(LoadState& ls) {
   take_open_quote(ls);

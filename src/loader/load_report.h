@@ -4,7 +4,6 @@
 #pragma once
 #include <cstdint>
 
-#include "loader/xml_error.h"
 #include "platform/native_files.h"
 #include "platform/system_error.h"
 #include "quillmar.h"
@@ -18,6 +17,18 @@ struct Spot {
   uint64_t offset = 0;
   uint64_t line = 0;
   uint64_t column = 0;
+};
+
+// The first well-formedness error of a document: its kind, where it
+// stands, the message and the document's bytes from there.
+struct XmlError {
+  uint8_t kind = 0;      // a QUILLMAR_XML_... code; 0 while none was found
+  bool checked = false;  // the whole document was checked
+  Spot spot;
+  uint8_t message_length = 0;
+  uint8_t quote_length = 0;
+  char message[QUILLMAR_XML_MESSAGE_MAX] = {};
+  char quote[QUILLMAR_XML_QUOTE_MAX] = {};
 };
 
 constexpr uint32_t kNotesKept = QUILLMAR_NOTES_MAX;

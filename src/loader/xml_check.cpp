@@ -134,55 +134,41 @@ void XmlCheck::add_name_char(uint32_t cp) {
   name_.append(reinterpret_cast<const char*>(bytes), utf8_encode(cp, bytes));
 }
 
-XmlSpot XmlCheck::spot_of(uint64_t offset) const {
+Spot XmlCheck::spot_of(uint64_t offset) const {
   // A place before the block in hand is taken at the block's start.
   if (offset < block_at_) offset = block_at_;
   if (offset > block_at_ + length_) offset = block_at_ + length_;
-  const size_t n = static_cast<size_t>(offset - block_at_);
-  const bool utf8 = chars_ == Chars::kUtf8;
-  XmlSpot s;
-  s.offset = offset;
-  const uint64_t lf = count_line_feeds(block_, n);
-  s.line = lines_ + lf + 1;
-  if (lf == 0) {
-    s.column = column_ + count_characters(block_, n, utf8) + 1;
-  } else {
-    size_t last = n - 1;
-    while (block_[last] != '\n') --last;
-    s.column = count_characters(block_ + last + 1, n - last - 1, utf8) + 1;
-  }
+  Spot s = spot_after(block_spot_, block_, static_cast<size_t>(offset - block_at_), chars_ == Chars::kUtf8);
   if (s.line == 1 && byte_order_mark_ && s.column > 1) --s.column;  // the mark is no character of the line
   return s;
 }
 
-void XmlCheck::take_quote(uint64_t offset) {
+void XmlCheck::record(uint8_t kind, const Spot& spot, std::string message, const uint8_t* quote, const uint8_t* end) {
   XmlError& e = *error_;
-  e.quote_length = 0;
-  if (offset < block_at_ || offset >= block_at_ + length_) return;
-  const uint8_t* p = block_ + (offset - block_at_);
-  const uint8_t* end = block_ + length_;
+  state_ = kSettled;
+  if (e.kind != 0) return;
+  e.kind = kind;
+  e.spot = spot;
+  if (message.size() >= sizeof e.message) message.resize(sizeof e.message - 1);
+  std::memcpy(e.message, message.data(), message.size());
+  e.message[message.size()] = '\0';
+  e.message_length = static_cast<uint8_t>(message.size());
+  // The quote runs to its line's end, cut on a character's boundary.
   size_t n = 0;
-  while (p + n < end && n < sizeof e.quote - 1 && p[n] != '\n' && p[n] != '\r' && (p[n] >= 0x20 || p[n] == '\t')) ++n;
-  // Cut on a character's boundary.
+  while (quote + n < end && n < sizeof e.quote - 1 && quote[n] != '\n' && quote[n] != '\r' &&
+         (quote[n] >= 0x20 || quote[n] == '\t'))
+    ++n;
   if (n == sizeof e.quote - 1)
-    while (n > 0 && (p[n] & 0xC0) == 0x80) --n;
-  std::memcpy(e.quote, p, n);
+    while (n > 0 && (quote[n] & 0xC0) == 0x80) --n;
+  std::memcpy(e.quote, quote, n);
   e.quote[n] = '\0';
   e.quote_length = static_cast<uint8_t>(n);
 }
 
 void XmlCheck::fail_at(uint8_t kind, uint64_t offset, std::string message) {
-  XmlError& e = *error_;
-  if (e.kind == 0) {
-    e.kind = kind;
-    if (message.size() >= sizeof e.message) message.resize(sizeof e.message - 1);
-    std::memcpy(e.message, message.data(), message.size());
-    e.message[message.size()] = '\0';
-    e.message_length = static_cast<uint8_t>(message.size());
-    e.spot = spot_of(offset);
-    take_quote(offset);
-  }
-  state_ = kSettled;
+  const bool in_block = offset >= block_at_ && offset < block_at_ + length_;
+  const uint8_t* quote = in_block ? block_ + (offset - block_at_) : block_ + length_;
+  record(kind, spot_of(offset), std::move(message), quote, block_ + length_);
 }
 
 void XmlCheck::feed(const uint8_t* block, size_t length) {
@@ -223,17 +209,7 @@ void XmlCheck::feed_block(const uint8_t* block, size_t length) {
     }
   }
   if (state_ != kSettled && p != end) run(p, end);
-  // The block's lines, for the places of the blocks after it.
-  const uint64_t lf = count_line_feeds(block, length);
-  const bool utf8 = chars_ == Chars::kUtf8;
-  if (lf == 0) {
-    column_ += count_characters(block, length, utf8);
-  } else {
-    lines_ += lf;
-    size_t last = length - 1;
-    while (block[last] != '\n') --last;
-    column_ = count_characters(block + last + 1, length - last - 1, utf8);
-  }
+  block_spot_ = spot_after(block_spot_, block, length, chars_ == Chars::kUtf8);  // for the blocks after it
   block_at_ += length;
 }
 
@@ -942,36 +918,9 @@ void XmlCheck::doctype_done() {
   const bool utf8 = chars_ == Chars::kUtf8;
   if (read_doctype(collected_, utf8, *entities_, &problem)) return;
   // The place of the problem, counted from the declaration's start.
-  XmlError& e = *error_;
-  if (e.kind != 0) return;
   const size_t n = problem.index < collected_.size() ? problem.index : collected_.size();
   const auto* bytes = reinterpret_cast<const uint8_t*>(collected_.data());
-  XmlSpot s;
-  s.offset = dtd_at_ + n;
-  const uint64_t lf = count_line_feeds(bytes, n);
-  s.line = dtd_spot_.line + lf;
-  if (lf == 0) {
-    s.column = dtd_spot_.column + count_characters(bytes, n, utf8);
-  } else {
-    size_t last = n - 1;
-    while (bytes[last] != '\n') --last;
-    s.column = count_characters(bytes + last + 1, n - last - 1, utf8) + 1;
-  }
-  std::string message = problem.message;
-  if (message.size() >= sizeof e.message) message.resize(sizeof e.message - 1);
-  e.kind = problem.kind;
-  std::memcpy(e.message, message.data(), message.size());
-  e.message[message.size()] = '\0';
-  e.message_length = static_cast<uint8_t>(message.size());
-  e.spot = s;
-  size_t q = 0;
-  while (n + q < collected_.size() && q < sizeof e.quote - 1 && bytes[n + q] >= 0x20) ++q;
-  if (q == sizeof e.quote - 1)
-    while (q > 0 && (bytes[n + q] & 0xC0) == 0x80) --q;
-  std::memcpy(e.quote, bytes + n, q);
-  e.quote[q] = '\0';
-  e.quote_length = static_cast<uint8_t>(q);
-  state_ = kSettled;
+  record(problem.kind, spot_after(dtd_spot_, bytes, n, utf8), problem.message, bytes + n, bytes + collected_.size());
 }
 
 void XmlCheck::end_document() {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "loader/entity_table.h"
-#include "loader/xml_error.h"
+#include "loader/load_report.h"
 
 namespace qm {
 
@@ -62,8 +62,9 @@ class XmlCheck {
 
   void fail(uint8_t kind, std::string message) { fail_at(kind, at_, std::move(message)); }
   void fail_at(uint8_t kind, uint64_t offset, std::string message);
-  XmlSpot spot_of(uint64_t offset) const;
-  void take_quote(uint64_t offset);
+  // Keeps the first error: at `spot`, quoting the bytes from `quote` on.
+  void record(uint8_t kind, const Spot& spot, std::string message, const uint8_t* quote, const uint8_t* end);
+  Spot spot_of(uint64_t offset) const;
   bool is_name_start(uint32_t cp) const;
   bool is_name_char(uint32_t cp) const;
 
@@ -87,8 +88,7 @@ class XmlCheck {
   const uint8_t* block_ = nullptr;
   size_t length_ = 0;
   uint64_t block_at_ = 0;
-  uint64_t lines_ = 0;  // line feeds before the block
-  uint64_t column_ = 0; // characters of its first line before it
+  Spot block_spot_{0, 1, 1};  // the place of the block's first byte
   uint64_t at_ = 0;
   uint64_t mark_ = 0;   // where the construct in hand began
   uint8_t partial_[4] = {};
@@ -106,7 +106,7 @@ class XmlCheck {
   uint8_t dtd_mode_ = 0;
   uint8_t dtd_quote_ = 0;
   uint32_t dtd_run_ = 0;
-  XmlSpot dtd_spot_;
+  Spot dtd_spot_;
   uint64_t dtd_at_ = 0;
 };
 
