@@ -350,7 +350,7 @@ const uint8_t* XmlCheck::whole_tag(const uint8_t* p, const uint8_t* end) {
     if (end - q < 2 || *q != '=' || (q[1] != '"' && q[1] != '\'')) return nullptr;
     const size_t length = static_cast<size_t>(q - a);
     for (size_t i = 0; i < count; ++i)
-      if (seen[i].length == length && std::memcmp(seen[i].at, a, length) == 0) return nullptr;
+      if (seen[i].length == length && seen[i].at[0] == a[0] && std::memcmp(seen[i].at, a, length) == 0) return nullptr;
     seen[count++] = Span{a, length};
     q = plain_value(q + 2, end, q[1]);
     if (q == nullptr) return nullptr;
