@@ -215,6 +215,22 @@ TEST(WellFormedness, ContentAfterTheRootIsReadToTheEndOfTheFile) {
   EXPECT_EQ(e.line, 3u);
 }
 
+// Past the root a lenient load need not read on; a strict one must, and a
+// read that fails there fails the strict load, which could not check all.
+TEST(WellFormedness, AReadThatFailsPastTheRootFailsOnlyTheStrictLoad) {
+  LoadHost host;
+  host.fail_read = 3;  // the size query, the first block, then the second
+  const std::string doc = "<r/>\n<!--" + std::string(10000, 'c') + "-->\n";
+  const uint32_t tree = load_with(host, doc);
+  EXPECT_NE(tree, 0u);
+  if (tree != 0) XMLCLOSETREE(tree);
+  EXPECT_EQ(load_with(host, doc, QUILLMAR_STRICT), 0u);
+  quillmar_report r;
+  ASSERT_EQ(quillmar_load_report(&r), 0u);
+  EXPECT_EQ(r.result, static_cast<uint32_t>(QUILLMAR_LOAD_READ));
+  EXPECT_EQ(last_error().checked, 0u);
+}
+
 TEST(WellFormedness, AFailedOrRefusedLoadLeavesNoErrorOfAnEarlierOne) {
   LoadHost host;
   EXPECT_EQ(load_with(host, "<a><b></a>", QUILLMAR_STRICT), 0u);

@@ -234,8 +234,11 @@ uint32_t load_file(const char* file_name, uint16_t* text_heap_out, uint32_t flag
   if (!ls.file_closed) file_close(c.files, &c.file_handle);
   ls.active = false;
   ls.awaiting.clear();
-  const bool refused = outcome == Outcome::kLoaded && (flags & QUILLMAR_STRICT) != 0 && r.xml_error.kind != 0;
-  if (outcome != Outcome::kLoaded || refused) {
+  // A strict load gives a tree only for a document checked whole: one
+  // whose end could not be read (past the root) fails as a read does.
+  const bool strict = outcome == Outcome::kLoaded && (flags & QUILLMAR_STRICT) != 0;
+  const bool refused = strict && r.xml_error.kind != 0;
+  if (outcome != Outcome::kLoaded || refused || (strict && !r.xml_error.checked)) {
     uint32_t result = outcome == Outcome::kNoRoot ? QUILLMAR_LOAD_NO_ROOT : failure_of(c, &status);
     if (outcome == Outcome::kNoRoot) status = 0;
     if (ls.entity_limit) result = QUILLMAR_LOAD_ENTITY_LIMIT, status = 0;
