@@ -85,6 +85,8 @@ const Malformed kMalformed[] = {
     {"a CDATA section outside the root", "<![CDATA[x]]><a/>", QUILLMAR_XML_BEFORE_ROOT, 1, 1},
     {"an instruction named XML", "<a><?XML x?></a>", QUILLMAR_XML_RESERVED_TARGET, 1, 4},
     {"an instruction without space after its target", "<a><?pi\"x\"?></a>", QUILLMAR_XML_BAD_INSTRUCTION, 1, 8},
+    {"'<' in an attribute's default value", "<!DOCTYPE a [\n<!ATTLIST a x CDATA \"<>\">]><a/>",
+     QUILLMAR_XML_LT_IN_VALUE, 2, 22},
     {"a parameter entity in an entity's value", "<!DOCTYPE a [<!ENTITY % p \"x\"><!ENTITY e \"%p;\">]><a/>",
      QUILLMAR_XML_BAD_DOCTYPE, 1, 43},
     {"a name that starts with a digit", "<1a/>", QUILLMAR_XML_NAME_EXPECTED, 1, 1},
@@ -137,7 +139,7 @@ const char* const kWellFormed[] = {
     "<r:a xmlns:r=\"u\" r:x=\"1\"><_b.-1/><\xC3\xA9t\xC3\xA9 \xC3\xA0=\"\xE2\x82\xAC\"/></r:a>",
     "<!DOCTYPE a SYSTEM \"a.dtd\"><a>&nbsp;</a>",
     "<!DOCTYPE a [<!ENTITY % p SYSTEM \"p.ent\"> %p; ]><a>&undeclared;</a>",
-    "<!DOCTYPE a [\n<!ELEMENT a (#PCDATA)>\n<!ATTLIST a x CDATA \"<>\">\n<!ENTITY e \"&#60;b/&#62;\">\n]><a>&e;</a>",
+    "<!DOCTYPE a [\n<!ELEMENT a (#PCDATA)>\n<!ATTLIST a x CDATA \">\">\n<!ENTITY e \"&#60;b/&#62;\">\n]><a>&e;</a>",
     "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>caf\xE9</a>",
     "<a>\t\r\n\xF0\x9F\x98\x80</a   >",
 };

@@ -273,8 +273,9 @@ struct DoctypeReader {
   }
 
   // An element, attribute list or notation declaration: not read, but its
-  // quoted strings are passed over whole.
-  bool other_declaration() {
+  // quoted strings are passed over whole; an attribute list's are default
+  // values, which may not hold a '<'.
+  bool other_declaration(bool values) {
     for (;;) {
       if (r.at_end()) return fail(r.i, "a markup declaration without its '>'");
       const char c = r.peek();
@@ -284,7 +285,10 @@ struct DoctypeReader {
       }
       std::string_view v;
       if (c == '"' || c == '\'') {
+        const size_t at = r.i + 1;
         if (!r.literal(&v)) return fail(r.i, "a quoted string that does not close");
+        if (values && v.find('<') != std::string_view::npos)
+          return fail(at + v.find('<'), "'<' in an attribute's default value", QUILLMAR_XML_LT_IN_VALUE);
         continue;
       }
       if (c == '<') return fail(r.i, "'>' expected to end the markup declaration");
@@ -339,9 +343,10 @@ struct DoctypeReader {
         if (!instruction()) return false;
       } else if (r.word("<!ENTITY")) {
         if (!entity_declaration()) return false;
-      } else if (r.word("<!ELEMENT") || r.word("<!ATTLIST") || r.word("<!NOTATION")) {
+      } else if (r.word("<!ELEMENT") || r.word("<!NOTATION") || r.word("<!ATTLIST")) {
+        const bool values = r.s.compare(at, 9, "<!ATTLIST") == 0;
         if (!r.blanks()) return fail(r.i, "white space expected after the declaration's keyword");
-        if (!other_declaration()) return false;
+        if (!other_declaration(values)) return false;
       } else {
         return fail(at, "a markup declaration expected in the internal subset");
       }

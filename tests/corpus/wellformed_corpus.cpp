@@ -78,7 +78,11 @@ Verdict libxml2_verdict(const std::string& doc) {
   xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
   xmlSetStructuredErrorFunc(&v, [](void* data, xmlError* e) {
     auto* out = static_cast<Verdict*>(data);
-    if (out->error || e->level < XML_ERR_ERROR || e->domain == XML_FROM_NAMESPACE) return;
+    // An undeclared entity in a document whose DTD refers to what is not
+    // read is no error of well-formedness (libxml2 tells it as an error too).
+    if (out->error || e->level < XML_ERR_ERROR || e->domain == XML_FROM_NAMESPACE ||
+        e->code == XML_WAR_UNDECLARED_ENTITY)
+      return;
     out->error = true;
     out->line = e->line;
     out->column = e->int2;
