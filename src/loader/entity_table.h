@@ -32,6 +32,9 @@ struct Entity {
   bool reaches_external = false;  // or a reference to an external or unparsed entity
   bool reaches_undeclared = false;
   bool tab = false;  // its text holds a TAB
+  // Its text was checked as data, or as a value (the checker's, once each).
+  bool checked_in_content = false;
+  bool checked_in_value = false;
   std::vector<EntityReference> references;  // of its text, in order
 };
 

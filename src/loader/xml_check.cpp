@@ -106,6 +106,7 @@ const uint8_t* plain_character(const uint8_t* p, const uint8_t* end) {
 
 void XmlCheck::begin(EntityTable& entities, XmlError& error, bool full) {
   *this = XmlCheck{};
+  pending_ = &own_pending_;
   entities_ = &entities;
   error_ = &error;
   error = XmlError{};
@@ -364,6 +365,7 @@ const uint8_t* XmlCheck::whole_tag(const uint8_t* p, const uint8_t* end) {
 
 // An end tag of the open element, whole in the block.
 const uint8_t* XmlCheck::whole_end_tag(const uint8_t* p, const uint8_t* end) {
+  if (starts_.empty()) return nullptr;  // in an entity's text: the steps say why
   const std::string_view open = std::string_view(stack_).substr(starts_.back());
   const uint8_t* name = p + 2;
   if (static_cast<size_t>(end - name) <= open.size() || std::memcmp(name, open.data(), open.size()) != 0)
@@ -371,10 +373,19 @@ const uint8_t* XmlCheck::whole_end_tag(const uint8_t* p, const uint8_t* end) {
   const uint8_t* q = name + open.size();
   while (q != end && (kKinds.of[*q] & kBlank) != 0) ++q;
   if (q == end || *q != '>') return nullptr;
+  close_element();
+  return q + 1;
+}
+
+bool XmlCheck::close_element() {
+  if (starts_.empty()) {
+    fail_at(QUILLMAR_XML_BAD_TAG, mark_, "an end tag of an element the entity's text did not open");
+    return false;
+  }
   stack_.resize(starts_.back());
   starts_.pop_back();
-  if (starts_.empty()) where_ = Where::kEpilog;
-  return q + 1;
+  if (starts_.empty() && !in_entity_) where_ = Where::kEpilog;
+  return true;
 }
 
 void XmlCheck::step(uint32_t cp) {
@@ -443,7 +454,7 @@ void XmlCheck::step(uint32_t cp) {
       }
       return;
     case kTarget:
-      if (is_name_char(cp)) {
+      if (is_name_char(cp) && !(name_.empty() && !is_name_start(cp))) {
         add_name_char(cp);
         return;
       }
@@ -455,10 +466,17 @@ void XmlCheck::step(uint32_t cp) {
       if (is_blank(cp)) {
         state_ = kInstruction;
       } else if (cp == '?') {
-        state_ = kInstructionQuestion;
+        state_ = kTargetQuestion;
       } else {
         fail(QUILLMAR_XML_BAD_INSTRUCTION, "white space expected after the processing instruction's target");
       }
+      return;
+    case kTargetQuestion:
+      if (cp == '>') {
+        state_ = kText;
+        return;
+      }
+      fail(QUILLMAR_XML_BAD_INSTRUCTION, "white space expected after the processing instruction's target");
       return;
     case kInstruction:
       if (cp == '?') state_ = kInstructionQuestion;
@@ -730,7 +748,7 @@ void XmlCheck::end_of_target() {
     return;
   }
   if (name_ == "xml") {
-    if (mark_ != (byte_order_mark_ ? 3u : 0u)) {
+    if (in_entity_ || mark_ != (byte_order_mark_ ? 3u : 0u)) {
       fail_at(QUILLMAR_XML_MISPLACED_DECLARATION, mark_, "an XML declaration not at the start of the document");
       return;
     }
@@ -772,10 +790,7 @@ bool XmlCheck::end_of_attr_name() {
 
 void XmlCheck::close_start_tag(bool empty) {
   state_ = kText;
-  if (!empty) return;
-  stack_.resize(starts_.back());
-  starts_.pop_back();
-  if (starts_.empty()) where_ = Where::kEpilog;
+  if (empty) close_element();
 }
 
 void XmlCheck::end_of_end_name() {
@@ -783,14 +798,16 @@ void XmlCheck::end_of_end_name() {
     fail(QUILLMAR_XML_NAME_EXPECTED, "a name expected after \"</\"");
     return;
   }
+  if (starts_.empty()) {
+    close_element();
+    return;
+  }
   const std::string_view open = std::string_view(stack_).substr(starts_.back());
   if (open != name_) {
     fail_at(QUILLMAR_XML_END_TAG_MISMATCH, mark_, "end tag </" + name_ + "> does not match <" + std::string(open) + ">");
     return;
   }
-  stack_.resize(starts_.back());
-  starts_.pop_back();
-  if (starts_.empty()) where_ = Where::kEpilog;
+  close_element();
   state_ = kAfterEndName;
 }
 
@@ -821,7 +838,55 @@ void XmlCheck::reference_done() {
                       : "the entity " + ref + " brings an external entity into an attribute value");
   } else if (e->reaches_undeclared && entities_->undeclared_is_error()) {
     fail_at(QUILLMAR_XML_UNDECLARED_ENTITY, mark_, "the entity " + ref + " refers to an undeclared entity");
+  } else if (!(in_value ? e->checked_in_value : e->checked_in_content)) {
+    (in_value ? e->checked_in_value : e->checked_in_content) = true;
+    pending_->push_back(EntityText{e, in_value, name_});
+    if (!in_entity_) check_entity_texts();
   }
+}
+
+void XmlCheck::check_entity_texts() {
+  // Each entity's text once, the entities it refers to after it: a list,
+  // not a recursion, however deep they nest.
+  while (!pending_->empty() && state_ != kSettled) {
+    const EntityText t = pending_->back();
+    pending_->pop_back();
+    check_entity_text(t, *pending_);
+  }
+}
+
+void XmlCheck::check_entity_text(const EntityText& t, std::vector<EntityText>& pending) {
+  XmlError inner;
+  XmlCheck text;
+  text.entities_ = entities_;
+  text.error_ = &inner;
+  text.chars_ = chars_;
+  text.in_entity_ = true;
+  text.pending_ = &pending;
+  text.where_ = Where::kContent;
+  text.state_ = t.in_value ? kValue : kText;
+  text.after_ref_ = text.state_;
+  text.quote_ = 0;  // a value's text ends with the text, at no quote
+  text.feed(reinterpret_cast<const uint8_t*>(t.entity->text.data()), t.entity->text.size());
+  text.end_entity_text();
+  if (text.out_of_memory_) throw std::bad_alloc();
+  if (inner.kind != 0)
+    fail_at(inner.kind, mark_, "in the entity &" + t.name + ";: " + std::string(inner.message, inner.message_length));
+}
+
+void XmlCheck::end_entity_text() {
+  if (state_ == kSettled) return;
+  at_ = block_at_;
+  if (partial_length_ != 0) {
+    fail(QUILLMAR_XML_NOT_UTF8, "its text ends inside a UTF-8 sequence");
+  } else if (state_ >= kReference && state_ <= kCharRefDigits) {
+    fail(QUILLMAR_XML_BAD_REFERENCE, "its text ends inside a reference");
+  } else if (state_ != kText && state_ != kBrackets && state_ != kValue) {
+    fail(QUILLMAR_XML_UNFINISHED, "its text ends inside markup");
+  } else if (!starts_.empty()) {
+    fail(QUILLMAR_XML_MISSING_END_TAG, "its text ends inside <" + stack_.substr(starts_.back()) + ">");
+  }
+  state_ = kSettled;
 }
 
 void XmlCheck::character_reference_done() {
@@ -950,7 +1015,7 @@ void XmlCheck::end_document() {
         break;
       case kComment: case kCommentDash: case kCommentDashes: unfinished("a comment"); break;
       case kSection: case kSectionBrackets: unfinished("a CDATA section"); break;
-      case kTarget: case kAfterTarget: case kInstruction: case kInstructionQuestion:
+      case kTarget: case kAfterTarget: case kTargetQuestion: case kInstruction: case kInstructionQuestion:
         unfinished("a processing instruction");
         break;
       case kDeclaration: case kDeclarationQuestion: unfinished("the XML declaration"); break;

@@ -29,7 +29,7 @@ class XmlCheck {
 
   enum State : uint8_t {
     kStart, kText, kBrackets, kLt, kBang, kComment, kCommentDash, kCommentDashes, kSection, kSectionBrackets,
-    kTarget, kAfterTarget, kInstruction, kInstructionQuestion, kDeclaration, kDeclarationQuestion,
+    kTarget, kAfterTarget, kTargetQuestion, kInstruction, kInstructionQuestion, kDeclaration, kDeclarationQuestion,
     kStartName, kInTag, kAttrName, kAfterAttrName, kBeforeValue, kValue, kSlash, kEndName, kAfterEndName,
     kReference, kEntityName, kCharRef, kCharRefDigits, kDoctype, kSettled,
   };
@@ -38,6 +38,20 @@ class XmlCheck {
   enum class Where : uint8_t { kProlog, kContent, kEpilog };
   enum class Chars : uint8_t { kUtf8, kSingleByte, kUnknown };
 
+  // An entity whose text is still to be checked as what its reference
+  // brings in: data, or (in_value) part of an attribute value.
+  struct EntityText {
+    Entity* entity;
+    bool in_value;
+    std::string name;
+  };
+  void check_entity_texts();
+  void check_entity_text(const EntityText& t, std::vector<EntityText>& pending);
+  // The end of an entity's text, in the state the text must end in.
+  void end_entity_text();
+  // Unwinds an element's end tag: false (with the error) when the element
+  // is none the text in hand opened.
+  bool close_element();
   void feed_block(const uint8_t* block, size_t length);
   void end_document();
   const uint8_t* run(const uint8_t* p, const uint8_t* end);
@@ -73,6 +87,9 @@ class XmlCheck {
   Where where_ = Where::kProlog;
   Chars chars_ = Chars::kUtf8;
   bool full_ = true;
+  bool in_entity_ = false;  // the text is an entity's, checked for a reference
+  std::vector<EntityText>* pending_ = nullptr;  // the entities still to check; the outer check's own
+  std::vector<EntityText> own_pending_;
   bool out_of_memory_ = false;
   bool byte_order_mark_ = false;
   bool doctype_seen_ = false;
