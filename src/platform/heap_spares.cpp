@@ -1,6 +1,7 @@
 #include "platform/heap_spares.h"
 
 #include <cstdlib>
+#include <mutex>
 
 namespace qm {
 namespace {
@@ -10,15 +11,22 @@ struct Spare {
   size_t capacity = 0;
 };
 Spare spares[2];  // a tree's two heaps
+std::mutex spares_lock;  // the kept blocks are the process's: every thread's trees share them
+
+size_t bytes_kept() { return spares[0].capacity + spares[1].capacity; }
 
 }  // namespace
 
-size_t spare_block_bytes() { return spares[0].capacity + spares[1].capacity; }
+size_t spare_block_bytes() {
+  const std::lock_guard<std::mutex> hold(spares_lock);
+  return bytes_kept();
+}
 
 void keep_or_free_block(uint8_t* data, size_t capacity) {
   if (data == nullptr) return;
+  const std::lock_guard<std::mutex> hold(spares_lock);
   Spare* slot = spares[0].data == nullptr ? &spares[0] : spares[1].data == nullptr ? &spares[1] : nullptr;
-  if (capacity < kSpareMin || capacity > kSpareMax - spare_block_bytes() || slot == nullptr) {
+  if (capacity < kSpareMin || capacity > kSpareMax - bytes_kept() || slot == nullptr) {
     std::free(data);
     return;
   }
@@ -27,6 +35,7 @@ void keep_or_free_block(uint8_t* data, size_t capacity) {
 
 bool take_spare_block(Heap& heap, uint64_t needed) {
   if (heap.data != nullptr) return false;
+  const std::lock_guard<std::mutex> hold(spares_lock);
   Spare* best = nullptr;
   for (Spare& s : spares) {
     const bool fits = s.data != nullptr && s.capacity >= needed && s.capacity / 4 <= needed;
@@ -41,6 +50,7 @@ bool take_spare_block(Heap& heap, uint64_t needed) {
 }
 
 void free_spare_blocks() {
+  const std::lock_guard<std::mutex> hold(spares_lock);
   for (Spare& s : spares) {
     std::free(s.data);
     s = Spare{};

@@ -1,9 +1,9 @@
 #include "store/tree.h"
 
+#include <mutex>
 #include <new>
 #include <vector>
 
-#include "frame/context.h"
 #include "platform/heap.h"
 #include "platform/memory.h"
 #include "quillmar.h"
@@ -33,6 +33,7 @@ struct Slot {
 // Closed slots wait in a queue threaded through the slots themselves, so
 // closing a tree allocates nothing.
 struct TreeTable {
+  std::mutex lock;  // every read and change of the slots holds it
   std::vector<Slot> slots;
   uint32_t free_head = kNoSlot, free_tail = kNoSlot;
   uint32_t open = 0;
@@ -85,10 +86,7 @@ void queue_free_slot(TreeTable& t, uint32_t index) {
   t.free_tail = index;
 }
 
-}  // namespace
-
-Tree* tree_of(uint32_t handle) {
-  const TreeTable& t = table();
+Tree* find(const TreeTable& t, uint32_t handle) {
   const uint32_t index = (handle & kIndexMask) - 1;  // wraps for index bits 0
   if ((handle & kIndexMask) == 0 || index >= t.slots.size()) return nullptr;
   const Slot& slot = t.slots[index];
@@ -96,7 +94,30 @@ Tree* tree_of(uint32_t handle) {
   return slot.tree;
 }
 
-uint32_t tree_create(uint32_t* status) {
+}  // namespace
+
+Tree* tree_of(uint32_t handle) {
+  TreeTable& t = table();
+  const std::lock_guard<std::mutex> hold(t.lock);
+  return find(t, handle);
+}
+
+Tree* tree_hold(uint32_t handle, uintptr_t thread, bool* busy) {
+  TreeTable& t = table();
+  const std::lock_guard<std::mutex> hold(t.lock);
+  Tree* tree = find(t, handle);
+  *busy = false;
+  if (tree == nullptr || thread == 0) return tree;
+  const uintptr_t holder = tree->holder.load(std::memory_order_acquire);
+  if (holder != 0 && holder != thread) {
+    *busy = true;
+    return nullptr;
+  }
+  tree->holder.store(thread, std::memory_order_relaxed);
+  return tree;
+}
+
+uint32_t tree_create(uint32_t* status, uintptr_t thread, Tree** made) {
   TreeTable& t = table();
   void* block = nullptr;
   *status = mem_alloc(&block, sizeof(Tree), kMemFlags);
@@ -114,6 +135,10 @@ uint32_t tree_create(uint32_t* status) {
     discard(tree);
     return 0;
   }
+  tree->nodes = heap_get(tree->node_heap);
+  tree->texts = heap_get(tree->text_heap);
+  tree->holder.store(thread, std::memory_order_relaxed);
+  const std::lock_guard<std::mutex> hold(t.lock);
   const uint32_t index = take_slot(t);
   if (index == kNoSlot) {
     discard(tree);
@@ -122,35 +147,32 @@ uint32_t tree_create(uint32_t* status) {
   }
   t.slots[index].tree = tree;
   ++t.open;
-  const uint32_t handle = handle_of(index, t.slots[index].generation);
-  select_tree(handle);
-  Context& c = ctx();
-  c.node_cursor = 1;
-  c.load.look_ahead = ' ';
-  return handle;
+  *made = tree;
+  return handle_of(index, t.slots[index].generation);
 }
 
 uint32_t tree_release(uint32_t handle) {
   TreeTable& t = table();
-  Tree* tree = tree_of(handle);
-  if (tree == nullptr) return QUILLMAR_ERR_NO_TREE;
+  Tree* tree;
+  {
+    const std::lock_guard<std::mutex> hold(t.lock);
+    tree = find(t, handle);
+    if (tree == nullptr) return QUILLMAR_ERR_NO_TREE;
+    queue_free_slot(t, (handle & kIndexMask) - 1);
+    --t.open;
+  }
   heap_close(tree->node_heap);
   heap_close(tree->text_heap);
   names_destroy(tree->name_slots);
   tree->~Tree();
-  const uint32_t status = mem_free(tree);
-  queue_free_slot(t, (handle & kIndexMask) - 1);
-  --t.open;
-  Context& c = ctx();
-  c.current_tree = 0;
-  c.tree = nullptr;
-  c.node_heap = c.text_heap = 0;
-  c.nodes = c.texts = nullptr;
-  c.names = nullptr;
-  return status;
+  return mem_free(tree);
 }
 
-uint32_t trees_open() { return table().open; }
+uint32_t trees_open() {
+  TreeTable& t = table();
+  const std::lock_guard<std::mutex> hold(t.lock);
+  return t.open;
+}
 
 void forget_edit_hints(Tree& tree) {
   for (EditHint& hint : tree.hints) hint = EditHint{};

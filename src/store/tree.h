@@ -1,6 +1,7 @@
 // Tree control blocks, the table of open trees behind the handles given to
 // hosts, and tree creation and release.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <unordered_map>
 #include <utility>
@@ -16,6 +17,7 @@ struct TextAttributeIndex {
   std::unordered_map<uint32_t, uint32_t> later;
 };
 
+struct Heap;
 struct NameTable;
 
 // Where an add of a name under a parent went, so that the next add of the
@@ -36,6 +38,8 @@ constexpr int kEditHints = 4;  // enough for a parent, its children and theirs b
 struct Tree {
   uint16_t node_heap = 0;
   uint16_t text_heap = 0;
+  Heap* nodes = nullptr;  // the heaps behind those ids
+  Heap* texts = nullptr;
   uint32_t next_node = 1;  // offset at which the next record is appended
   uint32_t next_text = 1;  // offset at which the next text entry is appended
   NameTable* name_slots = nullptr;
@@ -53,6 +57,9 @@ struct Tree {
   // it, and it stays set.  While it is clear, a save takes an element's
   // attributes from the start of its chain only.
   bool attribute_after_child = false;
+  // The thread whose call is working on the tree (this_thread_id), 0 when
+  // none: set under the table's lock by tree_hold, cleared by the holder.
+  std::atomic<uintptr_t> holder{0};
 };
 
 // Makes a new tree one that holds UTF-8.
@@ -71,16 +78,24 @@ void forget_edit_hints(Tree& tree);
 
 // The open tree behind a handle, or nullptr for 0, a closed or a made-up
 // handle.  Handles are non-zero, below 2^31, and carry a generation count;
-// a closed tree's handle does not come back for billions of trees.
+// a closed tree's handle does not come back for billions of trees.  The
+// table is shared by every thread; a tree found this way may be closed by
+// another thread at any time unless it is held.
 Tree* tree_of(uint32_t handle);
 
-// Creates an empty tree, makes it current and returns its handle; 0 (and
-// nothing left allocated) when memory or a heap cannot be had.  *status
-// gets the last service status.
-uint32_t tree_create(uint32_t* status);
+// The tree behind a handle, held for `thread` (a this_thread_id; 0 holds
+// nothing): nullptr when there is no such tree, or when another thread
+// holds it (*busy is then true).  A tree is closed only by its holder.
+Tree* tree_hold(uint32_t handle, uintptr_t thread, bool* busy);
+inline void tree_let_go(Tree& tree) { tree.holder.store(0, std::memory_order_release); }
 
-// Closes both heaps, frees the name table and the control block, retires
-// the handle and leaves no tree current.  Returns the last mem_free status.
+// Creates an empty tree held for `thread` and returns its handle (and the
+// tree in *made); 0 (and nothing left allocated) when memory or a heap
+// cannot be had.  *status gets the last service status.
+uint32_t tree_create(uint32_t* status, uintptr_t thread, Tree** made);
+
+// Closes both heaps, frees the name table and the control block and
+// retires the handle.  Returns the last mem_free status.
 uint32_t tree_release(uint32_t handle);
 
 // Number of trees open, for tests of leaks.
