@@ -22,20 +22,20 @@ constexpr int kHeldMax = 8;
 struct Calls {
   uint32_t depth = 0;
   int held = 0;
-  Tree* trees[kHeldMax] = {};
+  uint32_t trees[kHeldMax] = {};  // their handles
   bool refused = false;  // a tree this call selected was another thread's
 };
 constinit thread_local Calls calls;
 constinit thread_local bool file_session = false;
 
-bool holds(const Tree* tree) {
+bool holds(uint32_t handle) {
   for (int i = 0; i < calls.held; ++i)
-    if (calls.trees[i] == tree) return true;
+    if (calls.trees[i] == handle) return true;
   return false;
 }
 
 void let_go_all() {
-  for (int i = 0; i < calls.held; ++i) tree_let_go(*calls.trees[i]);
+  for (int i = 0; i < calls.held; ++i) tree_let_go(calls.trees[i]);
   calls.held = 0;
 }
 
@@ -89,12 +89,12 @@ bool select_tree(uint32_t handle) {
     }
     return false;
   }
-  if (calls.depth != 0 && !holds(tree)) {
+  if (calls.depth != 0 && !holds(handle)) {
     if (calls.held == kHeldMax) {
-      tree_let_go(*tree);
+      tree_let_go(handle);
       return false;
     }
-    calls.trees[calls.held++] = tree;
+    calls.trees[calls.held++] = handle;
   }
   make_current(handle, tree);
   return true;
@@ -116,21 +116,21 @@ uint32_t create_current_tree(uint32_t* status) {
   Tree* tree = nullptr;
   const uint32_t handle = tree_create(status, calls.depth != 0 ? this_thread_id() : 0, &tree);
   if (handle == 0) return 0;
-  if (calls.depth != 0) calls.trees[calls.held++] = tree;
+  if (calls.depth != 0) calls.trees[calls.held++] = handle;
   make_current(handle, tree);
   ctx().node_cursor = 1;
   return handle;
 }
 
 uint32_t release_current_tree() {
-  Tree* tree = ctx().tree;
+  const uint32_t handle = ctx().current_tree;
   for (int i = 0; i < calls.held; ++i) {
-    if (calls.trees[i] == tree) {
+    if (calls.trees[i] == handle) {
       calls.trees[i] = calls.trees[--calls.held];
       break;
     }
   }
-  const uint32_t status = tree_release(ctx().current_tree);
+  const uint32_t status = tree_release(handle);
   forget_current();
   return status;
 }

@@ -1,7 +1,6 @@
 // Tree control blocks, the table of open trees behind the handles given to
 // hosts, and tree creation and release.
 #pragma once
-#include <atomic>
 #include <cstdint>
 #include <unordered_map>
 #include <utility>
@@ -57,9 +56,6 @@ struct Tree {
   // it, and it stays set.  While it is clear, a save takes an element's
   // attributes from the start of its chain only.
   bool attribute_after_child = false;
-  // The thread whose call is working on the tree (this_thread_id), 0 when
-  // none: set under the table's lock by tree_hold, cleared by the holder.
-  std::atomic<uintptr_t> holder{0};
 };
 
 // Makes a new tree one that holds UTF-8.
@@ -85,17 +81,19 @@ Tree* tree_of(uint32_t handle);
 
 // The tree behind a handle, held for `thread` (a this_thread_id; 0 holds
 // nothing): nullptr when there is no such tree, or when another thread
-// holds it (*busy is then true).  A tree is closed only by its holder.
+// holds it (*busy is then true).  A held tree is closed only by its holder,
+// and its holder lets it go.
 Tree* tree_hold(uint32_t handle, uintptr_t thread, bool* busy);
-inline void tree_let_go(Tree& tree) { tree.holder.store(0, std::memory_order_release); }
+void tree_let_go(uint32_t handle);
 
-// Creates an empty tree held for `thread` and returns its handle (and the
+// Creates an empty tree held for `thread` (0: by none) and returns its handle (and the
 // tree in *made); 0 (and nothing left allocated) when memory or a heap
 // cannot be had.  *status gets the last service status.
 uint32_t tree_create(uint32_t* status, uintptr_t thread, Tree** made);
 
 // Closes both heaps, frees the name table and the control block and
-// retires the handle.  Returns the last mem_free status.
+// retires the handle, which its holder no longer holds.  Returns the last
+// mem_free status.
 uint32_t tree_release(uint32_t handle);
 
 // Number of trees open, for tests of leaks.
