@@ -197,12 +197,22 @@ struct LoaderThread {
   LoadState state;
   LoadReport report;
 };
+#if defined(_WIN32)
+// A DLL's thread_local objects are destroyed while the thread ends, under
+// the system's loader lock, where freeing them can hang: a thread's load
+// state stays for the life of the process.
+thread_local LoaderThread* loader_thread = nullptr;
+LoaderThread* this_loader(bool make) {
+  if (loader_thread == nullptr && make) loader_thread = new (std::nothrow) LoaderThread;
+  return loader_thread;
+}
+#else
 thread_local std::unique_ptr<LoaderThread> loader_thread;
-
 LoaderThread* this_loader(bool make) {
   if (loader_thread == nullptr && make) loader_thread.reset(new (std::nothrow) LoaderThread);
   return loader_thread.get();
 }
+#endif
 
 // XMLLOAD's work, with quillmar_load's flags.
 uint32_t load_file(const char* file_name, uint16_t* text_heap_out, uint32_t flags) {

@@ -28,7 +28,11 @@ struct Kept {
       s = Spare{};
     }
   }
+#if !defined(_WIN32)
+  // A DLL's thread_local objects are destroyed under the system's loader
+  // lock on Windows: the kept blocks of a thread that ends stay there.
   ~Kept() { free_all(); }
+#endif
 };
 thread_local Kept kept;
 

@@ -13,8 +13,15 @@
 namespace qm {
 
 SaveState& save_state() {
+#if defined(_WIN32)
+  // As the loader's (load_entries.cpp): never destroyed as the thread ends.
+  thread_local SaveState* state = nullptr;
+  if (state == nullptr) state = new SaveState;
+  return *state;
+#else
   thread_local SaveState state;
   return state;
+#endif
 }
 
 uint32_t save_begin(const char* file_name) {
