@@ -161,7 +161,7 @@ void XmlCheck::record(uint8_t kind, const Spot& spot, std::string message, const
     ++n;
   if (n == sizeof e.quote - 1)
     while (n > 0 && (quote[n] & 0xC0) == 0x80) --n;
-  std::memcpy(e.quote, quote, n);
+  if (n != 0) std::memcpy(e.quote, quote, n);
   e.quote[n] = '\0';
   e.quote_length = static_cast<uint8_t>(n);
 }
@@ -259,7 +259,6 @@ const uint8_t* XmlCheck::run(const uint8_t* p, const uint8_t* end) {
         }
         break;
       case kDoctype:
-        at_ = base + static_cast<uint64_t>(p - block_);
         p = collect_doctype(p, end);
         if (state_ == kSettled) return end;
         break;
@@ -971,7 +970,6 @@ const uint8_t* XmlCheck::collect_doctype(const uint8_t* p, const uint8_t* end) {
   }
   collected_.append(reinterpret_cast<const char*>(from), static_cast<size_t>(p - from));
   if (done) {
-    at_ += static_cast<uint64_t>(p - from);
     doctype_done();
     if (state_ != kSettled) state_ = kText;
   }
