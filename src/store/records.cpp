@@ -25,18 +25,6 @@ uint32_t append_node_at_cursor() {
   return status;
 }
 
-uint32_t rewrite_prev_node() {
-  Context& c = ctx();
-  return c.prev_node != 0 ? write_node(c.prev_node, c.node_buf) : 0;
-}
-
-uint32_t end_chain(uint32_t offset) {
-  NodeRecord scratch;
-  read_node(offset, scratch);
-  scratch.next = 0;
-  return write_node(offset, scratch);
-}
-
 bool text_fits(uint32_t length) { return uint64_t{ctx().tree->next_text} + 4 + length <= 0xFFFFFFFFull; }
 
 uint32_t append_text(uint32_t length, const void* data) {

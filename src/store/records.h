@@ -37,10 +37,6 @@ uint32_t write_node(uint32_t offset, const NodeRecord& record);
 // Writes node_buf at node_cursor, sets prev_node to that offset and moves
 // node_cursor on by 11 (the loader's allocation point).
 uint32_t append_node_at_cursor();
-// Writes node_buf at prev_node when prev_node is not 0.
-uint32_t rewrite_prev_node();
-// Sets the next link of the record at `offset` to 0.
-uint32_t end_chain(uint32_t offset);
 
 // Notes a link from a node of type `before` to one of type `after` in a
 // chain: an attribute behind another kind of node is out of the order a
