@@ -1,8 +1,9 @@
 // The one library-wide context: the current tree and copies of its heap ids
 // and name table, the file routines chosen by QUILLMAR, the file I/O area,
 // the registers through which the library's routines hand results to each
-// other, and the loader's and writer's shared state.  Each entry's working
-// variables are its own locals.
+// other, and the loader's and writer's shared state.  The entries walk and
+// edit through the registers (node_cursor, node_buf, prev_node, lookup_slot
+// and the rest), and a call leaves its last values there.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -20,8 +21,6 @@ namespace qm {
 struct Heap;
 struct NameTable;
 struct Tree;
-
-constexpr uint32_t kIoBlock = 4096;
 
 struct Context {
   // The current tree, and the copies through which a call works on it.
@@ -41,8 +40,6 @@ struct Context {
   uint8_t file_offset[8] = {};  // big-endian
   uint8_t io_count[4] = {};     // big-endian
   uint8_t io_flags = 0;
-  uint8_t io_buf[kIoBlock] = {};
-  uint32_t conv_status = 0;
 
   // Why file calls and services failed, for the load report and the status
   // texts: the reason a platform routine gave for the call just made, the
@@ -61,8 +58,6 @@ struct Context {
   uint16_t name_len = 0;
   uint16_t lookup_slot = 0;
   bool name_found = false;
-  uint32_t lookup_hash = 0;
-  uint16_t lookup_len = 0;
   bool search_found = false;
 
   LoadState load;

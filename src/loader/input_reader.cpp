@@ -81,7 +81,8 @@ void input_start(LoadState& ls) {
   c.io_flags = 128;
   store_be32(c.io_count, 0);
   store_be64(c.file_offset, 0);
-  const uint32_t status = file_read(c.files, &c.file_handle, c.file_offset, c.io_count, &c.io_flags, c.io_buf);
+  // The size query transfers no bytes; the block stands in as its buffer.
+  const uint32_t status = file_read(c.files, &c.file_handle, c.file_offset, c.io_count, &c.io_flags, ls.block);
   if (status != 0) {
     load_fail(ls);
     return;

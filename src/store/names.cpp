@@ -71,8 +71,6 @@ uint32_t names_destroy(NameTable* table) {
 
 void names_lookup_hashed(const uint8_t* bytes, uint16_t length, uint32_t hash) {
   Context& c = ctx();
-  c.lookup_hash = hash;
-  c.lookup_len = length;
   c.name_found = false;
   c.lookup_slot = home_slot(hash);
   if (c.names != nullptr) c.name_found = probe(*c.names, bytes, length, hash, &c.lookup_slot);
