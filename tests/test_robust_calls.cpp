@@ -51,7 +51,8 @@ struct Overlaps : ::testing::Test {
     other_saved = host.files["other-saved.xml"];
   }
   void TearDown() override {
-    host.on_read = host.on_write = nullptr;
+    host.on_read = nullptr;
+    host.on_write = nullptr;
     XMLCLOSETREE(other);
   }
 
@@ -162,7 +163,7 @@ TEST_F(Overlaps, EveryEntryCalledFromTheReadOrWriteRoutineIsRefused) {
   ASSERT_NE(tree, 0u);
   EXPECT_EQ(qmtest::LoadHost::records(tree), want);
   host.on_read = nullptr;
-  host.on_write = refuse_all;
+  host.on_write = [&](size_t, std::string_view) { refuse_all(); };
   EXPECT_EQ(XMLSAVE("saved.xml", tree), 0u);
   host.on_write = nullptr;
   EXPECT_GT(hooked, 100);
@@ -176,7 +177,7 @@ TEST_F(Overlaps, EveryEntryCalledFromTheReadOrWriteRoutineIsRefused) {
 // The write routine closing the very tree being saved was a use after free.
 TEST_F(Overlaps, ClosingTheTreeBeingSavedFromTheWriteRoutineIsRefused) {
   std::vector<uint32_t> closes;
-  host.on_write = [&] { closes.push_back(XMLCLOSETREE(other)); };
+  host.on_write = [&](size_t, std::string_view) { closes.push_back(XMLCLOSETREE(other)); };
   EXPECT_EQ(XMLSAVE("again.xml", other), 0u);
   host.on_write = nullptr;
   ASSERT_FALSE(closes.empty());

@@ -62,7 +62,7 @@ struct Faults : ::testing::Test {
   }
   void reset_files() {
     files.files = {{"doc.xml", doc}, {"out.xml", "old contents"}};
-    files.reset_calls();
+    files.forget_calls();
   }
 };
 
@@ -76,7 +76,7 @@ struct Reference {
 Reference reference_run(Faults& t) {
   Reference ref{};
   t.reset_files();
-  t.files.fail_nth = 0;
+  t.files.fail_none();
   uint16_t heap;
   const uint32_t tree = XMLLOAD("doc.xml", &heap);
   EXPECT_NE(tree, 0u);
@@ -90,7 +90,7 @@ Reference reference_run(Faults& t) {
 
 // The file a fault-free save of `tree` writes.
 std::string save_of_tree(uint32_t tree) {
-  host->fail_nth = 0;
+  host->fail_none();
   EXPECT_EQ(XMLSAVE("check.xml", tree), 0u);
   return host->files["check.xml"];
 }
@@ -104,7 +104,8 @@ TEST_F(Faults, EveryHostCallOfALoadAndASaveFailedInTurn) {
     for (uint32_t nth = 1; nth <= ref.calls[r]; ++nth) {
       SCOPED_TRACE(std::string(kCallNames[r]) + " #" + std::to_string(nth));
       reset_files();
-      files.fail_call = static_cast<Call>(r), files.fail_nth = nth;
+      files.fail_none();
+      files.fail(static_cast<Call>(r), nth);
       uint16_t heap = 0;
       uint32_t tree = XMLLOAD("doc.xml", &heap);
       const bool load_failed = files.calls[r] >= nth;  // the failure fell in the load
@@ -116,7 +117,7 @@ TEST_F(Faults, EveryHostCallOfALoadAndASaveFailedInTurn) {
         EXPECT_EQ(qm::trees_open(), before);
         EXPECT_EQ(qm::ctx().current_tree, 0u);
         // Save the fault-free tree instead, still under the armed fault.
-        files.fail_nth = 0;
+        files.fail_none();
         tree = XMLLOAD("doc.xml", &heap);
         ASSERT_NE(tree, 0u);
       }
