@@ -1,8 +1,9 @@
-// The one way records and text entries are read from and written into the
-// heaps: node records (node_record.h) in a node heap, text entries (u32
-// little-endian length, then the bytes) in a text heap.  Everything that
-// reads or writes them -- the entries, the loader, the writer -- comes
-// through here; none of it touches a context.
+// The one way node records (node_record.h) are read from and written into
+// a node heap, and text entries (u32 little-endian length, then the bytes)
+// read from a text heap: the entries, the loader and the writer all come
+// through here, and none of it touches a context.  Text entries are
+// written by append_text (records.h) and, streamed, by the loader's text
+// output (loader/text_entry.h).
 #pragma once
 #include <cstdint>
 
