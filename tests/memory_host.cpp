@@ -24,6 +24,7 @@ struct HostWork {
 
 uint32_t QUILLMAR_CALL mh_open(const char* name, uint8_t* access, uint8_t* deny, uint8_t* device, uint32_t* handle) {
   const HostWork work;
+  const std::lock_guard<std::mutex> hold(host->lock);
   EXPECT_EQ(*access, 1);  // read, deny writes, a disk file
   EXPECT_EQ(*deny, 1);
   EXPECT_EQ(*device, 0);
@@ -37,6 +38,7 @@ uint32_t QUILLMAR_CALL mh_open(const char* name, uint8_t* access, uint8_t* deny,
 uint32_t QUILLMAR_CALL mh_create(const char* name, uint8_t* access, uint8_t* deny, uint8_t* device,
                                  uint32_t* handle) {
   const HostWork work;
+  const std::lock_guard<std::mutex> hold(host->lock);
   EXPECT_EQ(*access, 2);  // write, deny nothing, a disk file
   EXPECT_EQ(*deny, 0);
   EXPECT_EQ(*device, 0);
@@ -50,11 +52,12 @@ uint32_t QUILLMAR_CALL mh_create(const char* name, uint8_t* access, uint8_t* den
 
 uint32_t QUILLMAR_CALL mh_close(uint32_t* handle) {
   const HostWork work;
+  if (host->on_close) host->on_close();
+  const std::lock_guard<std::mutex> hold(host->lock);
   auto it = host->handles.find(*handle);
   if (it == host->handles.end()) return kBadHandle;
   const MemoryHost::Handle h = it->second;
   host->handles.erase(it);
-  if (host->on_close) host->on_close();
   if (const uint32_t status = host->failure(kClose)) return status;
   if (host->replace_on_close && h.writing && !h.write_failed) host->files[h.name] = h.pending;
   return 0;
@@ -63,12 +66,13 @@ uint32_t QUILLMAR_CALL mh_close(uint32_t* handle) {
 uint32_t QUILLMAR_CALL mh_read(uint32_t* handle, uint8_t* offset_be, uint8_t* count_be, uint8_t* flags,
                                void* buffer) {
   const HostWork work;
+  if (host->on_read) host->on_read();
+  const std::lock_guard<std::mutex> hold(host->lock);
   const uint64_t offset = qm::load_be64(offset_be);
   const uint32_t count = qm::load_be32(count_be);
   host->reads.push_back({offset, count, *flags});
   auto it = host->handles.find(*handle);
   if (it == host->handles.end() || it->second.writing) return kBadHandle;
-  if (host->on_read) host->on_read();
   const std::string& file = host->files[it->second.name];
   if (*flags == 128) {
     if (const uint32_t status = host->failure(kSize)) return status;
@@ -90,10 +94,17 @@ uint32_t QUILLMAR_CALL mh_write(uint32_t* handle, uint8_t* offset_be, uint8_t* c
   const uint64_t offset = qm::load_be64(offset_be);
   const uint32_t count = qm::load_be32(count_be);
   const std::string_view bytes(static_cast<const char*>(buffer), count);
+  if (host->on_write) {
+    size_t index;
+    {
+      const std::lock_guard<std::mutex> hold(host->lock);
+      index = host->writes.size();
+    }
+    host->on_write(index, bytes);
+  }
+  const std::lock_guard<std::mutex> hold(host->lock);
   auto it = host->handles.find(*handle);
   if (it == host->handles.end() || !it->second.writing) return kBadHandle;
-  const size_t index = host->writes.size();
-  if (host->on_write) host->on_write(index, bytes);
   host->writes.push_back({offset, host->keep_writes ? std::string(bytes) : std::string()});
   host->bytes_written += count;
   MemoryHost::Handle& h = it->second;

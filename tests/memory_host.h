@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,9 @@ class MemoryHost {
   MemoryHost& operator=(const MemoryHost&) = delete;
 
   std::map<std::string, std::string> files;
+  // Held by each routine, which may run on several threads at once; the
+  // hooks run outside it.
+  std::mutex lock;
 
   // A created file replaces its target only when it is closed after writes
   // that all succeeded, as the platform's own routines do (false: it is

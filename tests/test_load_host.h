@@ -8,8 +8,7 @@
 #include "frame/context.h"
 #include "memory_host.h"
 #include "quillmar.h"
-#include "store/names.h"
-#include "store/records.h"
+#include "frame/tree_registers.h"
 #include "support.h"
 
 namespace qmtest {

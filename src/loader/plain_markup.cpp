@@ -12,7 +12,7 @@
 #include "platform/bytes.h"
 #include "platform/charset.h"
 #include "platform/heap.h"
-#include "store/names.h"
+#include "frame/tree_registers.h"
 #include "store/tree.h"
 
 namespace qm {
