@@ -231,7 +231,7 @@ TEST(WellFormedness, ContentAfterTheRootIsReadToTheEndOfTheFile) {
 // read that fails there fails the strict load, which could not check all.
 TEST(WellFormedness, AReadThatFailsPastTheRootFailsOnlyTheStrictLoad) {
   LoadHost host;
-  host.fail_read = 3;  // the size query, the first block, then the second
+  host.fail_read(3);  // the size query, the first block, then the second
   const std::string doc = "<r/>\n<!--" + std::string(10000, 'c') + "-->\n";
   const uint32_t tree = load_with(host, doc);
   EXPECT_NE(tree, 0u);
@@ -247,7 +247,8 @@ TEST(WellFormedness, AFailedOrRefusedLoadLeavesNoErrorOfAnEarlierOne) {
   LoadHost host;
   EXPECT_EQ(load_with(host, "<a><b></a>", QUILLMAR_STRICT), 0u);
   EXPECT_EQ(quillmar_load_error(nullptr), static_cast<uint32_t>(QUILLMAR_XML_END_TAG_MISMATCH));
-  host.fail_open = true;
+  host.forget_calls();
+  host.fail_open();
   EXPECT_EQ(load_with(host, "<a/>", QUILLMAR_STRICT), 0u);
   const quillmar_xml_error e = last_error();
   EXPECT_EQ(e.kind, 0u);
