@@ -51,8 +51,8 @@
        78  QM-LOAD-NAME-LIMIT        VALUE 6.
        78  QM-LOAD-REFUSED           VALUE 7.
        78  QM-LOAD-NOT-RUN           VALUE 8.
-       78  QM-LOAD-MALFORMED         VALUE 9.
-       78  QM-LOAD-ENTITY-LIMIT      VALUE 10.
+       78  QM-LOAD-MALFORMED         VALUE 10.
+       78  QM-LOAD-ENTITY-LIMIT      VALUE 11.
       *> QM-REPORT-FOUND: what stands where the root should.
        78  QM-FOUND-EMPTY            VALUE 1.
        78  QM-FOUND-BLANK            VALUE 2.

@@ -213,9 +213,9 @@ QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_remove(uint32_t tree, uint32_t node
 #define QUILLMAR_LOAD_NAME_LIMIT 6  /* more than 65535 distinct names */
 #define QUILLMAR_LOAD_REFUSED 7     /* the call was refused: QUILLMAR_ERR_BUSY, _FILE_NAME or _FLAGS */
 #define QUILLMAR_LOAD_NOT_RUN 8     /* no load has run yet */
-#define QUILLMAR_LOAD_MALFORMED 9   /* QUILLMAR_STRICT: the document is not well-formed XML; its first
+#define QUILLMAR_LOAD_MALFORMED 10  /* QUILLMAR_STRICT: the document is not well-formed XML; its first
                                        error is in quillmar_load_error */
-#define QUILLMAR_LOAD_ENTITY_LIMIT 10 /* the expansion of the document's entities passed a limit: their
+#define QUILLMAR_LOAD_ENTITY_LIMIT 11 /* the expansion of the document's entities passed a limit: their
                                          nesting, their number or the size they expand to */
 
 /* QUILLMAR_LOAD_NO_ROOT: what the file holds where the root element should begin. */
