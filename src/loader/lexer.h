@@ -2,7 +2,7 @@
 // names, and tokens.
 #pragma once
 #include "loader/load_state.h"
-#include "loader/name_delimiters.h"
+#include "loader/dialect.h"
 
 namespace qm {
 
@@ -11,9 +11,6 @@ namespace qm {
 // TAB, < > = " ' [ /) or at the end of input, and
 // that character (or the 129th) is pushed back into look_ahead.
 void scan_name(LoadState& ls);
-// True for the characters that end a name: space, CR, LF, TAB, < > = " ' [ /
-// and the end of input.
-bool ends_name(int ch);
 // Reads over what is left of a name that scan_name cut at 128 bytes, up to
 // its delimiter.  For end tags, whose name is kept nowhere: the mark takes
 // one of the 128, and a legal 128-byte name must not spill into the content.

@@ -7,6 +7,7 @@
 #include "loader/input_reader.h"
 #include "loader/lexer.h"
 #include "loader/node_output.h"
+#include "loader/reference.h"
 #include "loader/text_reader.h"
 #include "platform/byte_search.h"
 #include "platform/bytes.h"
@@ -31,11 +32,6 @@ Form form_of(const LoadState& ls) {
   return ls.declared_single_byte ? Form::kSingleToUtf8 : Form::kUtf8;
 }
 
-inline bool is_blank(uint8_t b) {
-  constexpr uint64_t kBlanks = (1ull << ' ') | (1ull << '\t') | (1ull << '\r') | (1ull << '\n');
-  return b <= ' ' && ((kBlanks >> b) & 1) != 0;
-}
-
 // Where a text copied into the text heap ends.
 struct Copied {
   const uint8_t* stop;  // the byte that ended it
@@ -51,9 +47,9 @@ struct PlainReader {
   Form form;
   // The bytes that stop a run of data, and of a value in either quotes
   // (made once: made per text they cost more than the scan).
-  const StopBytes<3> text_stops{'<', '&', '\t'};
-  const StopBytes<2> double_quoted{'"', '&'};
-  const StopBytes<2> single_quoted{'\'', '&'};
+  const StopBytes<3> text_stops = stop_bytes(kTextStops);
+  const StopBytes<2> double_quoted = stop_bytes(kDoubleQuotedStops);
+  const StopBytes<2> single_quoted = stop_bytes(kSingleQuotedStops);
   // The last name read, for name_buf when the loop ends: the token code
   // leaves each name it scans there (an end tag's behind its mark).
   const uint8_t* last_name = nullptr;
@@ -77,15 +73,11 @@ struct PlainReader {
   // The first byte from `q` on that ends a name, or nullptr when none does
   // before `limit`; *highs gets bits set for bytes above 0x7F before it.
   static const uint8_t* delimiter_from(const uint8_t* q, const uint8_t* limit, uint32_t* highs) {
-    constexpr uint64_t kLowDelimiters = (1ull << ' ') | (1ull << '\t') | (1ull << '\r') | (1ull << '\n') |
-                                        (1ull << '"') | (1ull << '\'') | (1ull << '/') | (1ull << '<') |
-                                        (1ull << '=') | (1ull << '>');
     for (; q < limit; q += kNameScanStep) {
       uint32_t high;
       for (uint32_t m = name_end_candidates(q, limit, &high); m != 0; m &= m - 1) {
         const int i = std::countr_zero(m);
-        const uint8_t b = q[i];
-        if (b == '[' || ((kLowDelimiters >> b) & 1) != 0) {
+        if (ends_name_byte(q[i])) {
           *highs |= high & ((1u << i) - 1);
           return q + i;
         }
@@ -176,29 +168,11 @@ struct PlainReader {
   // After '&': the character of a plain reference and the byte after its
   // ';' (nullptr when it is none, or runs past the buffer).
   const uint8_t* reference(const uint8_t* name, int* ch) const {
-    // The named ones first, as most are.
-    if (end - name >= 5) {
-      if (std::memcmp(name, "lt;", 3) == 0 || std::memcmp(name, "gt;", 3) == 0) {
-        *ch = name[0] == 'l' ? '<' : '>';
-        return name + 3;
-      }
-      if (std::memcmp(name, "amp;", 4) == 0) {
-        *ch = '&';
-        return name + 4;
-      }
-      if (std::memcmp(name, "quot;", 5) == 0) {
-        *ch = '"';
-        return name + 5;
-      }
-    }
-    const uint8_t* semi = name;
-    while (semi < end && semi - name < kReferenceNameMax && *semi != ';' && !ends_reference(*semi)) ++semi;
-    if (semi == end || *semi != ';') return nullptr;
+    const ReferenceRead r = read_reference_at(name, end);
     // An ASCII character reads the same in every form; others are converted.
-    const uint32_t cp = reference_character(name, static_cast<int>(semi - name));
-    if (cp >= 0x80) return nullptr;
-    *ch = static_cast<int>(cp);
-    return semi + 1;
+    if (r.kind != ReferenceRead::kCharacter || r.character >= 0x80) return nullptr;
+    *ch = static_cast<int>(r.character);
+    return name + r.length;
   }
 
   // In the tree's form, in place; false when that form needs the token
@@ -245,11 +219,10 @@ struct PlainReader {
       }
       if (*s == '\t') {
         const size_t done = static_cast<size_t>(dst - start);
-        if (!text_room(base + done + 4 + static_cast<size_t>(end - s) + kScanSlack)) return false;
+        if (!text_room(base + done + sizeof kTabAsSpaces + static_cast<size_t>(end - s) + kScanSlack)) return false;
         start = ls.text->data + base;  // the heap may have moved
         dst = start + done;
-        std::memcpy(dst, "    ", 4);
-        dst += 4;
+        dst = put_tab(dst);
         q = s + 1;
         continue;
       }
@@ -367,7 +340,7 @@ struct PlainReader {
     const uint8_t* name = p + 2;
     // Its bytes are the element's name's, none of which past the first
     // ends a name (they were read as one), and neither does the first here.
-    if (end - name <= n || name[n] != '>' || kNameDelimiter[name[0]] || !same_name(name, e)) return false;
+    if (end - name <= n || name[n] != '>' || ends_name_byte(name[0]) || !same_name(name, e)) return false;
     remember_name(name, n, true);
     p = name + n + 1;
     f.seen = true;

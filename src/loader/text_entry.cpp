@@ -98,8 +98,7 @@ bool append_bytes(LoadState& ls, const uint8_t* bytes, size_t length) {
 bool append_byte(LoadState& ls, uint8_t byte) { return append_bytes(ls, &byte, 1); }
 
 bool append_tab(LoadState& ls) {
-  static constexpr uint8_t kFourSpaces[4] = {' ', ' ', ' ', ' '};
-  return append_bytes(ls, kFourSpaces, 4);
+  return append_bytes(ls, kTabAsSpaces, sizeof kTabAsSpaces);
 }
 
 int copy_run(LoadState& ls, const StopSet& stops) {

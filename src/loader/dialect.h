@@ -1,0 +1,103 @@
+// The characters of the dialect the loader reads, in one table, and the
+// rules built on it: what ends a name, a reference or a run of text, what
+// is blank, and what a TAB stores.  The plain-markup loop and the token
+// code both ask here, so a document reads the same whichever of them reads
+// a construct.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#include "platform/byte_search.h"
+
+namespace qm {
+
+// A character is a byte (0 to 255) or one of these values above the byte
+// range, so raw bytes 3, 5 and 6 in a document stay data.  The low byte of
+// each is the code a name stores when a marker starts it.
+constexpr int kEndOfInput = 0x100;
+constexpr int kEndTagMark = 0x103;    // "</" was read
+constexpr int kStartTagMark = 0x105;  // "<" and a name were read; the name is in name_buf
+constexpr int kCdataMark = 0x106;     // a CDATA section was read and stored
+constexpr int kEmptySlot = ' ';       // look_ahead holding a space is empty
+
+// The bytes that stop a run of ordinary ones, for the scans that copy such
+// runs: character data stops at markup, a reference and a TAB; a value at
+// its quote and a reference; a CDATA section at a ']' and a TAB.
+inline constexpr char kTextStops[] = "<&\t";
+inline constexpr char kDoubleQuotedStops[] = "\"&";
+inline constexpr char kSingleQuotedStops[] = "'&";
+inline constexpr char kSectionStops[] = "]\t";
+
+namespace dialect {
+
+enum Class : uint16_t {
+  kNameEnd = 1 << 0,           // ends a name: space, CR, LF, TAB, < > = " ' [ /
+  kBlank = 1 << 1,             // space, TAB, CR, LF: between tokens, never one
+  kLineBreakOrTab = 1 << 2,    // CR, LF, TAB: the lexer passes over them
+  kReferenceEnd = 1 << 3,      // cannot be in a reference's name: blanks, < & " ' >
+  kTextStop = 1 << 4,          // the bytes of kTextStops
+  kDoubleQuotedStop = 1 << 5,  // of kDoubleQuotedStops
+  kSingleQuotedStop = 1 << 6,  // of kSingleQuotedStops
+  kSectionStop = 1 << 7,       // of kSectionStops
+  kReferenceStop = 1 << 8,     // ends the reach of a reference: its ';', or a kReferenceEnd byte
+};
+
+struct Table {
+  uint16_t of[256] = {};
+  constexpr Table() {
+    mark(" <>=\"'[/\r\n\t", kNameEnd);
+    mark(" \t\r\n", kBlank);
+    mark("\r\n\t", kLineBreakOrTab);
+    mark(" \t\r\n<&\"'>", kReferenceEnd);
+    mark(" \t\r\n<&\"'>;", kReferenceStop);
+    mark(kTextStops, kTextStop);
+    mark(kDoubleQuotedStops, kDoubleQuotedStop);
+    mark(kSingleQuotedStops, kSingleQuotedStop);
+    mark(kSectionStops, kSectionStop);
+  }
+  constexpr void mark(const char* bytes, Class c) {
+    for (; *bytes != 0; ++bytes) of[static_cast<uint8_t>(*bytes)] |= c;
+  }
+};
+inline constexpr Table kTable;
+
+// True when `ch`, a byte or a marker, is in class `c`; markers are in none.
+constexpr bool is(int ch, Class c) { return ch >= 0 && ch < 256 && (kTable.of[ch] & c) != 0; }
+constexpr bool byte_is(uint8_t b, Class c) { return (kTable.of[b] & c) != 0; }
+
+}  // namespace dialect
+
+// A name ends at a delimiter or at the end of the input.
+constexpr bool ends_name(int ch) { return ch == kEndOfInput || dialect::is(ch, dialect::kNameEnd); }
+constexpr bool ends_name_byte(uint8_t b) { return dialect::byte_is(b, dialect::kNameEnd); }
+constexpr bool is_blank(int ch) { return dialect::is(ch, dialect::kBlank); }
+// A TAB in character data and in CDATA sections is stored as four spaces;
+// in a value it stays a TAB.
+inline constexpr uint8_t kTabAsSpaces[4] = {' ', ' ', ' ', ' '};
+inline uint8_t* put_tab(uint8_t* dst) {
+  std::memcpy(dst, kTabAsSpaces, sizeof kTabAsSpaces);
+  return dst + sizeof kTabAsSpaces;
+}
+
+// The wide scans find stops by the bytes of one of the lists above.
+template <size_t N>
+StopBytes<N - 1> stop_bytes(const char (&bytes)[N]) {
+  return [&]<size_t... I>(std::index_sequence<I...>) { return StopBytes<N - 1>(bytes[I]...); }(
+      std::make_index_sequence<N - 1>{});
+}
+
+// The wide scans know the blanks and the bytes that may end a name without
+// the table: skip_blanks skips exactly the four blanks, and
+// name_end_candidates passes every byte below '?' and '['.
+constexpr bool wide_scans_agree() {
+  for (int b = 0; b < 256; ++b) {
+    if (is_blank(b) != (b == ' ' || b == '\t' || b == '\r' || b == '\n')) return false;
+    if (ends_name_byte(static_cast<uint8_t>(b)) && !(b < 0x3F || b == '[')) return false;
+  }
+  return true;
+}
+static_assert(wide_scans_agree());
+
+}  // namespace qm
