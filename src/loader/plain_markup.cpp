@@ -8,6 +8,7 @@
 #include "loader/lexer.h"
 #include "loader/node_output.h"
 #include "loader/reference.h"
+#include "loader/text_entry.h"
 #include "loader/text_reader.h"
 #include "platform/byte_search.h"
 #include "platform/bytes.h"
@@ -201,7 +202,7 @@ struct PlainReader {
   // four spaces.  False when the text is not plain: nothing is then stored.
   template <size_t N>
   bool copy_text(const uint8_t* from, uint8_t last, const StopBytes<N>& stops, Copied* out) {
-    const uint64_t base = uint64_t{ls.tree->next_text} + 4;
+    const uint64_t base = uint64_t{ls.tree->next_text} + kEntryPrefix;
     // Room for all the buffer holds: the text is no longer, but for TABs.
     if (!text_room(base + static_cast<size_t>(end - from) + kScanSlack)) return false;
     uint8_t* start = ls.text->data + base;
@@ -235,19 +236,6 @@ struct PlainReader {
     if (high != 0 && !to_tree_form(start, &length)) return false;
     out->length = length;
     return true;
-  }
-
-  // Makes the copied text the entry at next_text; returns its offset.
-  uint32_t commit_text(uint32_t length) {
-    Tree& tree = *ls.tree;
-    Heap& heap = *ls.text;
-    const uint32_t at = tree.next_text;
-    if (heap.extent < at) std::memset(heap.data + heap.extent, 0, at - heap.extent);
-    store_le32(heap.data + at, length);
-    tree.next_text = at + 4 + length;
-    heap.extent = tree.next_text;
-    c.text_cursor = at;
-    return at;
   }
 
   void remember_name(const uint8_t* name, size_t length, bool ends_tag) {
@@ -293,14 +281,8 @@ struct PlainReader {
     const uint32_t at = cursor;
     if (slot == 0 || !reserve_record_at_cursor(ls, at)) return false;
     remember_name(name, static_cast<size_t>(q - name), false);
-    c.node_buf = NodeRecord{commit_text(value.length), at + kRecordSize, slot, kAttribute};
-    put_record(ls, at, c.node_buf);
-    c.prev_node = at;
+    append_attribute(ls, f, at, slot, commit_entry(ls, value.length));
     cursor = at + kRecordSize;
-    if (f.record.value == 0) f.record.value = at;
-    if (f.first_attr == 0) f.first_attr = at;
-    f.last_attr = at;
-    f.seen = true;
     f.record.next = cursor;
     p = value.stop + 1;
     return true;
@@ -318,15 +300,7 @@ struct PlainReader {
     if (slot == 0 || !reserve_record_at_cursor(ls, at)) return false;
     cursor = at + kRecordSize;
     remember_name(name, static_cast<size_t>(q - name), false);
-    f.seen = true;
-    f.in_content = false;
-    f.had_child = true;
-    if (f.record.value == 0) f.record.value = at;
-    ElementFrame child;
-    child.record = NodeRecord{0, 0, slot, kElement};
-    child.record_at = at;
-    child.name = found.entry;
-    stack.push_back(child);  // f is not used past this point
+    push_child(stack, at, slot, found.entry);  // f is stale now
     p = q;
     return true;
   }
@@ -357,7 +331,7 @@ struct PlainReader {
     Copied t;
     if (!copy_text(p, '<', text_stops, &t)) return false;
     if (end - t.stop < 2 || t.stop[1] == '!' || t.stop[1] == '?') return false;  // markup inside the data
-    f.record.value = commit_text(t.length);
+    f.record.value = commit_entry(ls, t.length);
     f.record.type = kData;
     f.seen = true;
     f.record.next = cursor;

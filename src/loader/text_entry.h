@@ -8,8 +8,15 @@
 
 namespace qm {
 
+// The length prefix in front of an entry's bytes.
+constexpr uint32_t kEntryPrefix = 4;
+
 // Starts an entry at next_text; text_cursor gets its offset.
 void begin_entry(LoadState& ls);
+// Makes the `length` bytes that a scan copied to next_text + kEntryPrefix,
+// in the tree's form already, the entry at next_text; text_cursor gets its
+// offset, which is returned.  The heap's capacity holds them.
+uint32_t commit_entry(LoadState& ls, uint32_t length);
 // Opens again the entry at `offset`, which must be the last in the text
 // heap, to add to it; its bytes so far are final unless `as_read` (they are
 // then converted with the rest when it ends).  False when it is not the
