@@ -69,10 +69,26 @@ constexpr bool byte_is(uint8_t b, Class c) { return (kTable.of[b] & c) != 0; }
 
 }  // namespace dialect
 
+namespace dialect {
+// The bytes below 64 of a class as the bits of a word: a test on them
+// needs no load from the table.
+constexpr uint64_t low_bits(Class c) {
+  uint64_t bits = 0;
+  for (int b = 0; b < 64; ++b)
+    if ((kTable.of[b] & c) != 0) bits |= uint64_t{1} << b;
+  return bits;
+}
+inline constexpr uint64_t kLowNameEnds = low_bits(kNameEnd);
+inline constexpr uint64_t kLowBlanks = low_bits(kBlank);
+}  // namespace dialect
+
 // A name ends at a delimiter or at the end of the input.
 constexpr bool ends_name(int ch) { return ch == kEndOfInput || dialect::is(ch, dialect::kNameEnd); }
-constexpr bool ends_name_byte(uint8_t b) { return dialect::byte_is(b, dialect::kNameEnd); }
-constexpr bool is_blank(int ch) { return dialect::is(ch, dialect::kBlank); }
+constexpr bool ends_name_byte(uint8_t b) {
+  return b < 64 ? ((dialect::kLowNameEnds >> b) & 1) != 0 : dialect::byte_is(b, dialect::kNameEnd);
+}
+// Blanks are all below 64.
+constexpr bool is_blank(int ch) { return ch >= 0 && ch < 64 && ((dialect::kLowBlanks >> ch) & 1) != 0; }
 // A TAB in character data and in CDATA sections is stored as four spaces;
 // in a value it stays a TAB.
 inline constexpr uint8_t kTabAsSpaces[4] = {' ', ' ', ' ', ' '};
@@ -93,6 +109,7 @@ StopBytes<N - 1> stop_bytes(const char (&bytes)[N]) {
 // name_end_candidates passes every byte below '?' and '['.
 constexpr bool wide_scans_agree() {
   for (int b = 0; b < 256; ++b) {
+    if (is_blank(b) != dialect::is(b, dialect::kBlank)) return false;
     if (is_blank(b) != (b == ' ' || b == '\t' || b == '\r' || b == '\n')) return false;
     if (ends_name_byte(static_cast<uint8_t>(b)) && !(b < 0x3F || b == '[')) return false;
   }

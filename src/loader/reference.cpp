@@ -55,15 +55,8 @@ uint32_t reference_character(const uint8_t* name, int length) {
   return numeric_reference(name, length);
 }
 
-ReferenceRead read_reference_at(const uint8_t* name, const uint8_t* end) {
+ReferenceRead read_any_reference_at(const uint8_t* name, const uint8_t* end) {
   const ptrdiff_t available = end - name;
-  // The named ones first, as most are.
-  if (available >= 5) {
-    if (std::memcmp(name, "lt;", 3) == 0 || std::memcmp(name, "gt;", 3) == 0)
-      return {ReferenceRead::kCharacter, 3, name[0] == 'l' ? uint32_t{'<'} : uint32_t{'>'}};
-    if (std::memcmp(name, "amp;", 4) == 0) return {ReferenceRead::kCharacter, 4, '&'};
-    if (std::memcmp(name, "quot;", 5) == 0) return {ReferenceRead::kCharacter, 5, '"'};
-  }
   const int reach = available < kReferenceNameMax ? static_cast<int>(available) : kReferenceNameMax;
   for (int i = 0; i < reach; ++i) {
     if (!ends_reference_reach(name[i])) continue;

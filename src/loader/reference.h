@@ -2,7 +2,9 @@
 // loop reads them where they stand in the buffer and the token code from
 // the bytes it gathered; both decide here.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "loader/dialect.h"
 
@@ -30,14 +32,24 @@ struct ReferenceRead {
   uint32_t character = kNoCharacter;
 };
 
-// What the bytes [name, end) after an '&' make of it.  A literal '&' is
-// followed by its `length` bytes and then, when fewer than
-// kReferenceNameMax, by the byte that ended its reach.
-ReferenceRead read_reference_at(const uint8_t* name, const uint8_t* end);
-
 // The character a reference's name (the bytes between '&' and ';') stands
 // for: one of the five named ones or a numeric one; kNoCharacter for any
 // other.
 uint32_t reference_character(const uint8_t* name, int length);
+
+// What the bytes [name, end) after an '&' make of it.  A literal '&' is
+// followed by its `length` bytes and then, when fewer than
+// kReferenceNameMax, by the byte that ended its reach.
+ReferenceRead read_any_reference_at(const uint8_t* name, const uint8_t* end);
+// The same, with the named ones, which most are, tried in line first.
+inline ReferenceRead read_reference_at(const uint8_t* name, const uint8_t* end) {
+  if (end - name >= 5) {
+    if (std::memcmp(name, "lt;", 3) == 0 || std::memcmp(name, "gt;", 3) == 0)
+      return {ReferenceRead::kCharacter, 3, name[0] == 'l' ? uint32_t{'<'} : uint32_t{'>'}};
+    if (std::memcmp(name, "amp;", 4) == 0) return {ReferenceRead::kCharacter, 4, '&'};
+    if (std::memcmp(name, "quot;", 5) == 0) return {ReferenceRead::kCharacter, 5, '"'};
+  }
+  return read_any_reference_at(name, end);
+}
 
 }  // namespace qm

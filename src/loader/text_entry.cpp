@@ -44,17 +44,7 @@ void begin_entry(LoadState& ls) {
   ls.convert_from = tree.next_text;
 }
 
-uint32_t commit_entry(LoadState& ls, uint32_t length) {
-  Tree& tree = *ls.tree;
-  Heap& heap = *ls.text;
-  const uint32_t at = tree.next_text;
-  if (heap.extent < at) std::memset(heap.data + heap.extent, 0, at - heap.extent);
-  store_le32(heap.data + at, length);
-  tree.next_text = at + kEntryPrefix + length;
-  heap.extent = tree.next_text;
-  ls.context->text_cursor = at;
-  return at;
-}
+
 
 bool reopen_entry(LoadState& ls, uint32_t offset, bool as_read) {
   if (ls.failed || offset == 0 || uint64_t{offset} + kEntryPrefix > ls.tree->next_text) return false;
