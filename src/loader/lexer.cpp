@@ -103,20 +103,6 @@ int next_significant(LoadState& ls) {
   }
 }
 
-uint8_t token_of(int ch, bool in_content) {
-  switch (ch) {
-    case 0: case kEndOfInput: return kTokenEnd;  // a byte 0 here ends the document too
-    case kStartTagMark: return kTokenName;
-    case '/': return in_content ? kTokenOther : kTokenSlash;
-    case '>': return kTokenGt;
-    case '"': return kTokenQuote;
-    case '=': return kTokenEquals;
-    case kEndTagMark: return kTokenSlash;
-    case kCdataMark: return kTokenCdata;
-    default: return kTokenOther;
-  }
-}
-
 void next_token(LoadState& ls, bool in_content) {
   int ch;
   do {

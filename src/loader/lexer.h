@@ -22,7 +22,19 @@ int next_significant(LoadState& ls);
 // Skips spaces, classifies the next significant character and sets token;
 // a "/" outside content also consumes the character after it.
 void next_token(LoadState& ls, bool in_content);
-// The token a character gives (a byte 0 gives kTokenEnd).
-uint8_t token_of(int ch, bool in_content);
+// The token a significant character gives (a byte 0 gives kTokenEnd).
+constexpr uint8_t token_of(int ch, bool in_content) {
+  switch (ch) {
+    case 0: case kEndOfInput: return kTokenEnd;  // a byte 0 here ends the document too
+    case kStartTagMark: return kTokenName;
+    case '/': return in_content ? kTokenOther : kTokenSlash;
+    case '>': return kTokenGt;
+    case '"': return kTokenQuote;
+    case '=': return kTokenEquals;
+    case kEndTagMark: return kTokenSlash;
+    case kCdataMark: return kTokenCdata;
+    default: return kTokenOther;
+  }
+}
 
 }  // namespace qm

@@ -1,3 +1,32 @@
+// The plain-markup loop.
+//
+// On entry (read_plain_markup checks it, and reads nothing otherwise):
+// nothing is pushed back into look_ahead, no processing instruction or
+// declaration waits for its next character, no bytes put back are being
+// read again (so the input is a block buffer, which has kInputSlack bytes
+// after its fill for the wide loads), the load has not failed, and the
+// buffer holds an unread byte.  The frame on top of the stack is the
+// element being read, as the token code left it, and node_cursor is where
+// the next record goes.
+//
+// While it runs, it reads a construct only when the buffer holds it whole
+// and it is plain, and checks it whole before anything of it is stored: a
+// text is copied into the text heap's capacity past next_text and made an
+// entry only when it has ended as plain.  A construct it leaves is left
+// untouched, unread from its first byte.  Its rules are the token code's:
+// the classes and references of dialect.h and reference.h, the entries of
+// text_entry.h, the records and frames of element_frame.h.
+//
+// On exit: input_pos is at the first byte it did not read, node_cursor at
+// the next record; every element it ended has its chain closed and its
+// record written, and the frames, the entries, text_cursor, node_buf,
+// prev_node and name_buf / name_len are as the token code leaves them
+// after the same tokens.  It stops at the end of the buffer, at the end of
+// the root, and at anything unusual, which it hands to the token code for
+// one token: a comment, a CDATA section, an instruction, a declaration, a
+// reference that is not plain, a name that is cut or converted, a text
+// that converts with a loss, follows text or lies beside a child, an end
+// tag that does not name its element, a heap that cannot grow.
 #include "loader/plain_markup.h"
 
 #include <bit>
@@ -327,7 +356,7 @@ struct PlainReader {
   bool text(ElementFrame& f) {
     // Beside a child it is skipped, and after text it is joined: the token
     // code's work.  A byte 0 where data would start ends the document.
-    if (f.had_child || holds_text(f.record) || *p == 0) return false;
+    if (f.had_child || holds_text(f.record) || token_of(*p, true) == kTokenEnd) return false;
     Copied t;
     if (!copy_text(p, '<', text_stops, &t)) return false;
     if (end - t.stop < 2 || t.stop[1] == '!' || t.stop[1] == '?') return false;  // markup inside the data
@@ -364,7 +393,9 @@ struct PlainReader {
           f->done = true;
           f->record.next = cursor;
         } else {
-          if (b == 0 || b == '"' || b == '=' || b == '<' || !attribute(*f)) break;
+          // What is no attribute's name here is a token of its own, or
+          // markup; the token code reads both.
+          if (b == '<' || token_of(b, false) != kTokenOther || !attribute(*f)) break;
           continue;
         }
       } else if (*p != '<') {
