@@ -89,6 +89,9 @@ constexpr bool ends_name_byte(uint8_t b) {
 }
 // Blanks are all below 64.
 constexpr bool is_blank(int ch) { return ch >= 0 && ch < 64 && ((dialect::kLowBlanks >> ch) & 1) != 0; }
+// After '<', a '!' or a '?' opens markup that is no tag: a comment, a
+// CDATA section, a declaration or a processing instruction.
+constexpr bool opens_other_markup(int ch) { return ch == '!' || ch == '?'; }
 // A TAB in character data and in CDATA sections is stored as four spaces;
 // in a value it stays a TAB.
 inline constexpr uint8_t kTabAsSpaces[4] = {' ', ' ', ' ', ' '};

@@ -359,7 +359,7 @@ struct PlainReader {
     if (f.had_child || holds_text(f.record) || token_of(*p, true) == kTokenEnd) return false;
     Copied t;
     if (!copy_text(p, '<', text_stops, &t)) return false;
-    if (end - t.stop < 2 || t.stop[1] == '!' || t.stop[1] == '?') return false;  // markup inside the data
+    if (end - t.stop < 2 || opens_other_markup(t.stop[1])) return false;  // markup inside the data
     f.record.value = commit_entry(ls, t.length);
     f.record.type = kData;
     f.seen = true;
@@ -404,7 +404,7 @@ struct PlainReader {
       } else {
         if (end - p < 2) break;
         const uint8_t b = p[1];
-        if (b == '!' || b == '?') break;
+        if (opens_other_markup(b)) break;
         if (b != '/') {
           if (!start_tag(stack, *f)) break;
           f = &stack.back();

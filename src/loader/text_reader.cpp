@@ -59,8 +59,7 @@ bool read_markup_in_text(LoadState& ls, bool* section) {
   *section = false;
   // The common case, a tag: the byte after the '<' is in the buffer and
   // starts no comment, section or instruction.
-  if (ls.input_pos < ls.input_fill && ls.input_pos >= 1 && ls.input[ls.input_pos] != '!' &&
-      ls.input[ls.input_pos] != '?') {
+  if (ls.input_pos < ls.input_fill && ls.input_pos >= 1 && !opens_other_markup(ls.input[ls.input_pos])) {
     --ls.input_pos;
     return false;
   }
