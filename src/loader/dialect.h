@@ -32,30 +32,22 @@ inline constexpr char kSectionStops[] = "]\t";
 
 namespace dialect {
 
-enum Class : uint16_t {
-  kNameEnd = 1 << 0,           // ends a name: space, CR, LF, TAB, < > = " ' [ /
-  kBlank = 1 << 1,             // space, TAB, CR, LF: between tokens, never one
-  kLineBreakOrTab = 1 << 2,    // CR, LF, TAB: the lexer passes over them
-  kReferenceEnd = 1 << 3,      // cannot be in a reference's name: blanks, < & " ' >
-  kTextStop = 1 << 4,          // the bytes of kTextStops
-  kDoubleQuotedStop = 1 << 5,  // of kDoubleQuotedStops
-  kSingleQuotedStop = 1 << 6,  // of kSingleQuotedStops
-  kSectionStop = 1 << 7,       // of kSectionStops
-  kReferenceStop = 1 << 8,     // ends the reach of a reference: its ';', or a kReferenceEnd byte
+enum Class : uint8_t {
+  kNameEnd = 1 << 0,         // ends a name: space, CR, LF, TAB, < > = " ' [ /
+  kBlank = 1 << 1,           // space, TAB, CR, LF: between tokens, never one
+  kLineBreakOrTab = 1 << 2,  // CR, LF, TAB: the lexer passes over them
+  // Ends the search for a reference's ';': the ';' itself, or a byte that
+  // cannot be in a reference's name (a blank, < & " ' >).
+  kReferenceStop = 1 << 3,
 };
 
 struct Table {
-  uint16_t of[256] = {};
+  uint8_t of[256] = {};
   constexpr Table() {
     mark(" <>=\"'[/\r\n\t", kNameEnd);
     mark(" \t\r\n", kBlank);
     mark("\r\n\t", kLineBreakOrTab);
-    mark(" \t\r\n<&\"'>", kReferenceEnd);
     mark(" \t\r\n<&\"'>;", kReferenceStop);
-    mark(kTextStops, kTextStop);
-    mark(kDoubleQuotedStops, kDoubleQuotedStop);
-    mark(kSingleQuotedStops, kSingleQuotedStop);
-    mark(kSectionStops, kSectionStop);
   }
   constexpr void mark(const char* bytes, Class c) {
     for (; *bytes != 0; ++bytes) of[static_cast<uint8_t>(*bytes)] |= c;
@@ -67,11 +59,8 @@ inline constexpr Table kTable;
 constexpr bool is(int ch, Class c) { return ch >= 0 && ch < 256 && (kTable.of[ch] & c) != 0; }
 constexpr bool byte_is(uint8_t b, Class c) { return (kTable.of[b] & c) != 0; }
 
-}  // namespace dialect
-
-namespace dialect {
-// The bytes below 64 of a class as the bits of a word: a test on them
-// needs no load from the table.
+// The bytes below 64 of a class as the bits of a word: the hot tests of
+// names and blanks need no load from the table.
 constexpr uint64_t low_bits(Class c) {
   uint64_t bits = 0;
   for (int b = 0; b < 64; ++b)
@@ -80,6 +69,7 @@ constexpr uint64_t low_bits(Class c) {
 }
 inline constexpr uint64_t kLowNameEnds = low_bits(kNameEnd);
 inline constexpr uint64_t kLowBlanks = low_bits(kBlank);
+
 }  // namespace dialect
 
 // A name ends at a delimiter or at the end of the input.
@@ -87,7 +77,7 @@ constexpr bool ends_name(int ch) { return ch == kEndOfInput || dialect::is(ch, d
 constexpr bool ends_name_byte(uint8_t b) {
   return b < 64 ? ((dialect::kLowNameEnds >> b) & 1) != 0 : dialect::byte_is(b, dialect::kNameEnd);
 }
-// Blanks are all below 64.
+// The blanks are all below 64 (checked below).
 constexpr bool is_blank(int ch) { return ch >= 0 && ch < 64 && ((dialect::kLowBlanks >> ch) & 1) != 0; }
 // After '<', a '!' or a '?' opens markup that is no tag: a comment, a
 // CDATA section, a declaration or a processing instruction.
@@ -107,17 +97,20 @@ StopBytes<N - 1> stop_bytes(const char (&bytes)[N]) {
       std::make_index_sequence<N - 1>{});
 }
 
-// The wide scans know the blanks and the bytes that may end a name without
-// the table: skip_blanks skips exactly the four blanks, and
-// name_end_candidates passes every byte below '?' and '['.
-constexpr bool wide_scans_agree() {
+// The word tests above agree with the table, and the wide scans know the
+// blanks and the bytes that may end a name without it: skip_blanks skips
+// exactly the four blanks, and name_end_candidates passes every byte below
+// '?' and '['.
+constexpr bool fast_tests_agree() {
   for (int b = 0; b < 256; ++b) {
+    const uint8_t byte = static_cast<uint8_t>(b);
     if (is_blank(b) != dialect::is(b, dialect::kBlank)) return false;
+    if (ends_name_byte(byte) != dialect::byte_is(byte, dialect::kNameEnd)) return false;
     if (is_blank(b) != (b == ' ' || b == '\t' || b == '\r' || b == '\n')) return false;
-    if (ends_name_byte(static_cast<uint8_t>(b)) && !(b < 0x3F || b == '[')) return false;
+    if (ends_name_byte(byte) && !(b < 0x3F || b == '[')) return false;
   }
   return true;
 }
-static_assert(wide_scans_agree());
+static_assert(fast_tests_agree());
 
 }  // namespace qm
