@@ -10,7 +10,7 @@
 #include "loader/reference.h"
 #include "loader/text_entry.h"
 #include "platform/charset.h"
-#include "store/names.h"
+#include "frame/tree_registers.h"
 #include "store/node_record.h"
 #include "store/tree.h"
 
