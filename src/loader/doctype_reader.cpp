@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "loader/reference.h"
 #include "platform/charset.h"
 #include "quillmar.h"
 
@@ -150,9 +151,7 @@ struct DoctypeReader {
         k = utf8_decode(b + i, n - i, &cp);
         if (k == 0) return fail(i, "bytes that are not UTF-8", QUILLMAR_XML_NOT_UTF8);
       }
-      const bool allowed = cp >= 0x20 ? (cp < 0xFFFE && !(cp >= 0xD800 && cp <= 0xDFFF)) || cp >= 0x10000
-                                      : cp == '\t' || cp == '\n' || cp == '\r';
-      if (!allowed) return fail(i, "a character XML does not allow", QUILLMAR_XML_FORBIDDEN_CHARACTER);
+      if (!is_document_character(cp)) return fail(i, "a character XML does not allow", QUILLMAR_XML_FORBIDDEN_CHARACTER);
       i += k;
     }
     return true;
@@ -204,24 +203,9 @@ struct DoctypeReader {
         i = semi;
         continue;
       }
-      const bool hex = ref.size() > 1 && ref[1] == 'x';
-      uint32_t cp = 0;
-      size_t k = hex ? 2 : 1;
-      if (k == ref.size()) return fail(at + i, "a malformed character reference", QUILLMAR_XML_BAD_REFERENCE);
-      for (; k < ref.size(); ++k) {
-        const char d = ref[k];
-        uint32_t digit;
-        if (d >= '0' && d <= '9') digit = static_cast<uint32_t>(d - '0');
-        else if (hex && (d | 0x20) >= 'a' && (d | 0x20) <= 'f') digit = static_cast<uint32_t>((d | 0x20) - 'a' + 10);
-        else return fail(at + i, "a malformed character reference", QUILLMAR_XML_BAD_REFERENCE);
-        cp = cp * (hex ? 16 : 10) + digit;
-        if (cp > 0x10FFFF) break;
-      }
-      const bool allowed = cp >= 0x20 ? (cp < 0xFFFE && !(cp >= 0xD800 && cp <= 0xDFFF)) || (cp >= 0x10000 && cp <= 0x10FFFF)
-                                      : cp == '\t' || cp == '\n' || cp == '\r';
-      if (!allowed)
-        return fail(at + i, "a character reference to a character XML does not allow",
-                    QUILLMAR_XML_BAD_CHARACTER_REFERENCE);
+      const uint32_t cp = reference_character(reinterpret_cast<const uint8_t*>(ref.data()), static_cast<int>(ref.size()));
+      if (cp == kNoCharacter)
+        return fail(at + i, "a character reference to no character XML allows", QUILLMAR_XML_BAD_CHARACTER_REFERENCE);
       // An ASCII character is the same byte however the document reads;
       // another is given when the entity is used, in the form of the text
       // it goes into.

@@ -7,7 +7,6 @@
 #include "loader/input_reader.h"
 #include "loader/load_notes.h"
 #include "loader/text_entry.h"
-#include "loader/text_reader.h"
 
 namespace qm {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "loader/text_reader.h"
+#include "loader/reference.h"
 
 namespace qm {
 

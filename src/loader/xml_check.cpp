@@ -5,6 +5,7 @@
 
 #include "loader/doctype_reader.h"
 #include "loader/load_places.h"
+#include "loader/reference.h"
 #include "platform/charset.h"
 
 namespace qm {
@@ -43,10 +44,6 @@ constexpr ByteKinds kKinds;
 
 bool is_blank(uint32_t cp) { return cp == ' ' || cp == '\t' || cp == '\n' || cp == '\r'; }
 
-bool is_xml_character(uint32_t cp) {
-  if (cp < 0x20) return cp == '\t' || cp == '\n' || cp == '\r';
-  return cp <= 0xD7FF || (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
-}
 
 bool is_unicode_name_start(uint32_t cp) {
   return (cp >= 0xC0 && cp <= 0xD6) || (cp >= 0xD8 && cp <= 0xF6) || (cp >= 0xF8 && cp <= 0x2FF) ||
@@ -77,29 +74,15 @@ const uint8_t* plain_reference(const uint8_t* p, const uint8_t* end) {
   const uint8_t* semi = p + 1;
   while (semi != end && semi - p < 12 && *semi != ';') ++semi;
   if (semi == end || *semi != ';') return nullptr;
-  const std::string_view name(reinterpret_cast<const char*>(p + 1), static_cast<size_t>(semi - p - 1));
-  if (predefined_entity(name) != 0) return semi + 1;
-  if (name.size() < 2 || name[0] != '#') return nullptr;
-  const bool hex = name[1] == 'x';
-  uint32_t cp = 0;
-  size_t i = hex ? 2 : 1;
-  if (i == name.size()) return nullptr;
-  for (; i < name.size(); ++i) {
-    const char d = name[i];
-    uint32_t digit;
-    if (d >= '0' && d <= '9') digit = static_cast<uint32_t>(d - '0');
-    else if (hex && (d | 0x20) >= 'a' && (d | 0x20) <= 'f') digit = static_cast<uint32_t>((d | 0x20) - 'a' + 10);
-    else return nullptr;
-    cp = cp * (hex ? 16 : 10) + digit;
-  }
-  return is_xml_character(cp) ? semi + 1 : nullptr;
+  const int length = static_cast<int>(semi - p - 1);
+  return reference_character(p + 1, length) != kNoCharacter ? semi + 1 : nullptr;
 }
 
 // The byte after a UTF-8 character XML allows, or nullptr.
 const uint8_t* plain_character(const uint8_t* p, const uint8_t* end) {
   uint32_t cp;
   const size_t k = utf8_decode(p, static_cast<size_t>(end - p), &cp);
-  return k != 0 && is_xml_character(cp) ? p + k : nullptr;
+  return k != 0 && is_document_character(cp) ? p + k : nullptr;
 }
 
 }  // namespace
@@ -388,7 +371,7 @@ bool XmlCheck::close_element() {
 }
 
 void XmlCheck::step(uint32_t cp) {
-  if (!is_xml_character(cp) && state_ != kStart) {
+  if (!is_document_character(cp) && state_ != kStart) {
     fail(QUILLMAR_XML_FORBIDDEN_CHARACTER, "character " + character_name(cp) + " is not allowed in XML");
     return;
   }
@@ -890,7 +873,7 @@ void XmlCheck::end_entity_text() {
 
 void XmlCheck::character_reference_done() {
   state_ = after_ref_;
-  if (!is_xml_character(value_))
+  if (!is_document_character(value_))
     fail_at(QUILLMAR_XML_BAD_CHARACTER_REFERENCE, mark_, "a character reference to a character XML does not allow");
 }
 
