@@ -76,10 +76,7 @@ TEST_P(Entities, AreExpandedWhereTheyMayBe) {
 
 INSTANTIATE_TEST_SUITE_P(Documents, Entities, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<EntityCase>& param) {
-                           std::string name;
-                           for (const char ch : std::string(param.param.what))
-                             name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                           return name;
+                           return qmtest::case_name(param.param.what);
                          });
 
 // A strict load refuses what XML forbids of entities, and takes the rest.

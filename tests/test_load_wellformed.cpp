@@ -132,10 +132,7 @@ TEST_P(MalformedDocuments, AreReportedWhereTheyBreakAndRefusedWhenStrict) {
 
 INSTANTIATE_TEST_SUITE_P(Documents, MalformedDocuments, testing::ValuesIn(kMalformed),
                          [](const testing::TestParamInfo<Malformed>& param) {
-                           std::string name;
-                           for (const char ch : std::string(param.param.what))
-                             name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                           return name;
+                           return qmtest::case_name(param.param.what);
                          });
 
 // Documents XML allows that a checker may mistake for broken ones.
@@ -187,7 +184,8 @@ TEST(WellFormedness, TheLenientTreeIsTheDialectsAndTheStrictReportSaysWhereItBro
   EXPECT_EQ(e.offset_high, 0u);
   char text[300];
   quillmar_load_message(0, text, sizeof text);
-  EXPECT_STREQ(text, "cannot load doc.xml: it is not well-formed XML: line 1, column 6: attribute value without quotes");
+  EXPECT_STREQ(text,
+               "cannot load doc.xml: it is not well-formed XML: line 1, column 6: attribute value without quotes");
 
   // An error before the root is found by every load.
   const uint32_t t2 = load_with(host, "<?xml version=\"1.0\" standalone=\"maybe\"?><a/>");

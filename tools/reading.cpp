@@ -40,7 +40,8 @@ int run_check(const Args& args) {
   } catch (const Failure& f) {
     if (!f.malformed) throw;
     std::cout << f.what() << '\n';
-    throw Failure(kNotFound, args.file() + " is not well-formed XML (--lenient reads it as the library's dialect does)");
+    throw Failure(kNotFound,
+                  args.file() + " is not well-formed XML (--lenient reads it as the library's dialect does)");
   }
   const Document& doc = *opened;
   const quillmar::LoadReport& report = doc.tree().report();

@@ -151,7 +151,8 @@ struct DoctypeReader {
         k = utf8_decode(b + i, n - i, &cp);
         if (k == 0) return fail(i, "bytes that are not UTF-8", QUILLMAR_XML_NOT_UTF8);
       }
-      if (!is_document_character(cp)) return fail(i, "a character XML does not allow", QUILLMAR_XML_FORBIDDEN_CHARACTER);
+      if (!is_document_character(cp))
+        return fail(i, "a character XML does not allow", QUILLMAR_XML_FORBIDDEN_CHARACTER);
       i += k;
     }
     return true;
@@ -203,7 +204,8 @@ struct DoctypeReader {
         i = semi;
         continue;
       }
-      const uint32_t cp = reference_character(reinterpret_cast<const uint8_t*>(ref.data()), static_cast<int>(ref.size()));
+      const uint32_t cp =
+          reference_character(reinterpret_cast<const uint8_t*>(ref.data()), static_cast<int>(ref.size()));
       if (cp == kNoCharacter)
         return fail(at + i, "a character reference to no character XML allows", QUILLMAR_XML_BAD_CHARACTER_REFERENCE);
       // An ASCII character is the same byte however the document reads;

@@ -40,7 +40,8 @@ void classify(EntityTable& table, Entity& root) {
       if (semi == std::string_view::npos) break;
       const std::string_view name = text.substr(i + 1, semi - i - 1);
       EntityReference ref{static_cast<uint32_t>(i), static_cast<uint32_t>(semi + 1), 0, nullptr};
-      const uint32_t cp = reference_character(reinterpret_cast<const uint8_t*>(name.data()), static_cast<int>(name.size()));
+      const uint32_t cp =
+          reference_character(reinterpret_cast<const uint8_t*>(name.data()), static_cast<int>(name.size()));
       if (cp != kNoCharacter) {
         ref.character = cp;
       } else if (Entity* r = table.find(name); r == nullptr) {

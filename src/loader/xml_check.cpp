@@ -786,7 +786,8 @@ void XmlCheck::end_of_end_name() {
   }
   const std::string_view open = std::string_view(stack_).substr(starts_.back());
   if (open != name_) {
-    fail_at(QUILLMAR_XML_END_TAG_MISMATCH, mark_, "end tag </" + name_ + "> does not match <" + std::string(open) + ">");
+    fail_at(QUILLMAR_XML_END_TAG_MISMATCH, mark_,
+            "end tag </" + name_ + "> does not match <" + std::string(open) + ">");
     return;
   }
   close_element();

@@ -172,11 +172,10 @@ int main() {
       const std::string what = p.string() + (how < 0 ? "" : " (damage " + std::to_string(how) + ")");
       if (lib.error != ours.error) {
         ++failures;
-        std::printf("DIFFERS %s: libxml2 %s, quillmar %s\n", what.c_str(),
-                    lib.error ? (std::to_string(lib.line) + ":" + std::to_string(lib.column) + " " + lib.message).c_str()
-                              : "reads it",
-                    ours.error ? (std::to_string(ours.line) + ":" + std::to_string(ours.column) + " " + ours.message).c_str()
-                               : "reads it");
+        const auto told = [](const Verdict& v) {
+          return v.error ? std::to_string(v.line) + ":" + std::to_string(v.column) + " " + v.message : "reads it";
+        };
+        std::printf("DIFFERS %s: libxml2 %s, quillmar %s\n", what.c_str(), told(lib).c_str(), told(ours).c_str());
         continue;
       }
       if (!lib.error) continue;
