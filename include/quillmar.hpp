@@ -54,14 +54,25 @@ enum class Encoding : uint8_t { utf8, single_byte };
 
 namespace detail {
 
-// What a Tree owns: its handle and the texts read so far.  Text entries are
-// never changed once stored (edits append new ones), so a text copied out
-// by its offset stays right for the tree's life, and views of it stay valid
-// until the tree is closed.  Nodes point here, so moving a Tree keeps them.
+// What a Tree owns: its handle and the texts read so far, by their offset.
+// A text entry changes only when a value replaced in its place (set_value)
+// or a compaction moves texts: then the copies of what changed are
+// forgotten, kept aside so that views of them stay valid until the tree is
+// closed.  Nodes point here, so moving a Tree keeps them.
 struct TreeState {
+  using Texts = std::unordered_map<uint32_t, std::string>;
   uint32_t handle = 0;
   uint16_t text_heap = 0;
-  std::unordered_map<uint32_t, std::string> texts;
+  Texts texts;
+  std::vector<Texts::node_type> retired;
+
+  void forget(uint32_t offset) {
+    Texts::node_type copy = texts.extract(offset);
+    if (!copy.empty()) retired.push_back(std::move(copy));
+  }
+  void forget_all() {
+    while (!texts.empty()) forget(texts.begin()->first);
+  }
 
   // quillmar_copy_text, once per text entry.
   std::optional<std::string_view> text(uint32_t offset) {
@@ -270,7 +281,11 @@ class Node {
   // quillmar_set_value: replaces the value of an attribute or the text of a
   // data or CDATA element.  False (nothing changed) for an element.
   bool set_value(std::string_view text) const {
-    return *this && quillmar_set_value(tree_->handle, offset_, static_cast<uint32_t>(text.size()), text.data()) == 0;
+    quillmar_node n;
+    if (!read(n)) return false;
+    const bool set = quillmar_set_value(tree_->handle, offset_, static_cast<uint32_t>(text.size()), text.data()) == 0;
+    if (set && n.type != QUILLMAR_ELEMENT) tree_->forget(n.value);  // the new text may stand in its place
+    return set;
   }
   // quillmar_remove: unlinks this node (an attribute, a data element, or an
   // element with everything below it) from its chain.  False for the root.

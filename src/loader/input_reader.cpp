@@ -7,7 +7,6 @@
 #include "platform/bytes.h"
 #include "platform/file_provider.h"
 #include "platform/heap.h"
-#include "platform/native_files.h"
 #include "store/tree.h"
 
 namespace qm {
@@ -23,9 +22,9 @@ void input_begin(LoadState& ls) {
   ls.input_fill = ls.input_pos = 0;
   // The platform's routines read large blocks: a few hundred reads for a
   // large file instead of one per 4096 bytes.  A host's get what they always got.
-  const bool native = c.files.read == native_read;
-  ls.block = native ? ls.native_block : ls.host_block;
-  ls.block_size = native ? kNativeBlock : kHostBlock;
+  const bool large = ls.files->large_blocks;
+  ls.block = large ? ls.native_block : ls.host_block;
+  ls.block_size = large ? kNativeBlock : kHostBlock;
   ls.input = ls.block;
   ls.context = &c;
   ls.tree = c.tree;
@@ -81,7 +80,7 @@ void input_start(LoadState& ls) {
   c.io_flags = 128;
   store_be32(c.io_count, 0);
   store_be64(c.file_offset, 0);
-  const uint32_t status = file_read(c.files, &c.file_handle, c.file_offset, c.io_count, &c.io_flags, c.io_buf);
+  const uint32_t status = file_read(*ls.files, &c.file_handle, c.file_offset, c.io_count, &c.io_flags, c.io_buf);
   if (status != 0) {
     load_fail(ls);
     return;
@@ -118,11 +117,11 @@ bool input_refill(LoadState& ls) {
   c.io_flags = 0;
   store_be32(c.io_count, count);
   store_be64(c.file_offset, ls.file_pos);
-  const uint32_t status = file_read(c.files, &c.file_handle, c.file_offset, c.io_count, &c.io_flags, ls.block);
+  const uint32_t status = file_read(*ls.files, &c.file_handle, c.file_offset, c.io_count, &c.io_flags, ls.block);
   ls.file_pos += count;
   store_be64(c.file_offset, ls.file_pos);
   if (ls.file_remaining == 0) {
-    file_close(c.files, &c.file_handle);
+    file_close(*ls.files, &c.file_handle);
     ls.file_closed = true;
   }
   if (status != 0) {

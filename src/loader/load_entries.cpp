@@ -11,6 +11,7 @@
 #include "platform/file_provider.h"
 #include "platform/heap.h"
 #include "platform/heap_spares.h"
+#include "platform/memory_files.h"
 #include "quillmar.h"
 #include "store/records.h"
 #include "store/tree.h"
@@ -187,8 +188,8 @@ uint32_t finish_report(LoadReport& r, uint32_t result, uint32_t status, uint32_t
   return tree;
 }
 
-// XMLLOAD's work, with quillmar_load's flags.
-uint32_t load_file(const char* file_name, uint16_t* text_heap_out, uint32_t flags) {
+// XMLLOAD's work, with quillmar_load's flags, through the given routines.
+uint32_t load_file(const FileRoutines& files, const char* file_name, uint16_t* text_heap_out, uint32_t flags) {
   Context& c = ctx();
   LoadState& ls = c.load;
   if (ls.active || c.save.active) return 0;  // a host's file routine calling back
@@ -205,15 +206,16 @@ uint32_t load_file(const char* file_name, uint16_t* text_heap_out, uint32_t flag
   const uint32_t handle = tree_create(&status);
   if (handle == 0) return finish_report(r, QUILLMAR_LOAD_NO_MEMORY, status != 0 ? status : QUILLMAR_ERR_NO_MEMORY);
   if ((flags & QUILLMAR_UTF8_TREE) != 0) make_utf8_tree(*tree_of(handle));
-  status = file_open(c.files, file_name, &c.file_handle);
+  status = file_open(files, file_name, &c.file_handle);
   if (status != 0) {
     tree_release(handle);
     return finish_report(r, status == QUILLMAR_ERR_FILE_NAME ? QUILLMAR_LOAD_REFUSED : QUILLMAR_LOAD_OPEN, status);
   }
+  ls.files = &files;
   input_begin(ls);
   const Outcome outcome = load_document(ls, handle);
   take_open_quote(ls);
-  if (!ls.file_closed) file_close(c.files, &c.file_handle);
+  if (!ls.file_closed) file_close(files, &c.file_handle);
   ls.active = false;
   ls.awaiting.clear();
   if (outcome != Outcome::kLoaded) {
@@ -232,12 +234,23 @@ extern "C" {
 
 QUILLMAR_API uint32_t QUILLMAR_CALL XMLLOAD(const char* file_name, uint16_t* text_heap_out) {
   QM_ENTER_OR_REFUSE_AND(0, remember_refused_load());
-  return load_file(file_name, text_heap_out, 0);
+  return load_file(ctx().files, file_name, text_heap_out, 0);
 }
 
 QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_load(const char* file_name, uint16_t* text_heap_out, uint32_t flags) {
   QM_ENTER_OR_REFUSE_AND(0, remember_refused_load());
-  return load_file(file_name, text_heap_out, flags);
+  return load_file(ctx().files, file_name, text_heap_out, flags);
+}
+
+QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_load_memory(const void* bytes, uint32_t size, uint16_t* text_heap_out,
+                                                         uint32_t flags) {
+  QM_ENTER_OR_REFUSE_AND(0, remember_refused_load());
+  MemoryFile memory;
+  memory.source = static_cast<const uint8_t*>(bytes);
+  memory.source_size = size;
+  const MemoryFileUse use(memory);
+  static const FileRoutines routines = memory_routines();
+  return load_file(routines, "memory", text_heap_out, flags);
 }
 
 QUILLMAR_API uint32_t QUILLMAR_CALL XMLELEMENT(const uint32_t*, uint8_t* record) {

@@ -53,6 +53,8 @@ enum class Awaiting : uint8_t {
   kFollowing,      // the character after that: the declaration's result
 };
 
+struct FileRoutines;
+
 struct LoadState {
   bool active = false;       // a load is running: XMLELEMENT means something only then
   bool failed = false;       // a read, a heap write or a name failed: the load gives 0
@@ -72,6 +74,7 @@ struct LoadState {
   uint8_t* block = nullptr;  // where reads go: one of the two buffers below
   uint32_t block_size = kHostBlock;
   Context* context = nullptr;  // the one context, which holds this state
+  const FileRoutines* files = nullptr;  // the routines this load reads through
   Tree* tree = nullptr;
   Heap* text = nullptr;
   Heap* nodes = nullptr;

@@ -54,6 +54,24 @@ uint32_t append_text(uint32_t length, const void* data) {
   return 0;
 }
 
+uint32_t replace_text(uint32_t old, uint32_t length, const void* data) {
+  Context& c = ctx();
+  Tree& tree = *c.tree;
+  uint32_t old_length;
+  if (old == 0 || text_bytes(old, &old_length) == nullptr || uint64_t{old} + 4 + old_length > tree.next_text)
+    return append_text(length, data);
+  const bool last = old + 4 + old_length == tree.next_text;
+  if (length > old_length && !last) return append_text(length, data);
+  if (length > old_length && uint64_t{old} + 4 + length > 0xFFFFFFFFull) return QUILLMAR_ERR_HEAP;
+  uint8_t* dst = heap_reserve(*c.texts, old, 4 + length);
+  if (dst == nullptr) return QUILLMAR_ERR_NO_MEMORY;
+  store_le32(dst, length);
+  if (length != 0) std::memmove(dst + 4, data, length);
+  if (last) tree.next_text = old + 4 + length;
+  c.text_cursor = old;
+  return 0;
+}
+
 uint32_t read_text_length(uint32_t offset, uint32_t* length) {
   uint8_t bytes[4] = {};
   const uint32_t status = heap_read(ctx().text_heap, offset, 4, bytes);

@@ -54,6 +54,12 @@ inline void note_chain_link(Tree& tree, uint8_t before, uint8_t after) {
 uint32_t append_text(uint32_t length, const void* data);
 // True when an entry of `length` bytes still fits in the text heap.
 bool text_fits(uint32_t length);
+// Stores `length` bytes in place of the entry at `old`, which one record
+// alone refers to: in its own space when they fit there, or when it is the
+// last entry of the heap (next_text then moves); else appended.  The
+// entry's offset is left in text_cursor.  Fails, changing nothing, as
+// append_text does.
+uint32_t replace_text(uint32_t old, uint32_t length, const void* data);
 
 // The length of the text entry at `offset` (0 on a failed read).
 uint32_t read_text_length(uint32_t offset, uint32_t* length);

@@ -16,7 +16,7 @@ void write_out(const uint8_t* data, size_t size) {
   Context& c = ctx();
   store_be32(c.io_count, static_cast<uint32_t>(size));
   c.io_flags = 0;
-  const uint32_t status = file_write(c.files, &c.file_handle, c.file_offset, c.io_count, &c.io_flags, data);
+  const uint32_t status = file_write(*c.save.files, &c.file_handle, c.file_offset, c.io_count, &c.io_flags, data);
   if (status != 0 && c.save.write_status == 0) c.save.write_status = status;
   store_be64(c.file_offset, load_be64(c.file_offset) + load_be32(c.io_count));
 }
@@ -33,6 +33,8 @@ bool reallocate(LineBuffer& b, size_t capacity) {
 
 bool line_open(LineBuffer& b, bool gather) {
   b.size = 0;
+  b.lf = false;
+  b.fill = ' ';
   // A gathering save keeps a batch and the line that completes it; without
   // the memory for that, it writes each line.
   b.gather = gather && (b.capacity >= kGathered + kLineStart || reallocate(b, kGathered + kLineStart));
@@ -59,7 +61,7 @@ uint8_t* line_grow(LineBuffer& b, size_t n) {
 }
 
 uint8_t* line_end(LineBuffer& b, uint8_t* end) {
-  *end++ = '\r';
+  if (!b.lf) *end++ = '\r';
   *end++ = '\n';
   const size_t size = static_cast<size_t>(end - b.data);
   if (b.gather && size < kGathered) {

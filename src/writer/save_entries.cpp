@@ -1,7 +1,9 @@
-// XMLSAVE, XMLWRITEELEMENT and XMLSETUTF8.
+// XMLSAVE, quillmar_save_memory, XMLWRITEELEMENT and XMLSETUTF8.
+#include <cstdlib>
 #include <new>
 
 #include "frame/context.h"
+#include "platform/memory_files.h"
 #include "platform/system_error.h"
 #include "quillmar.h"
 #include "store/reachable.h"
@@ -37,6 +39,25 @@ bool has_root() {
   return root.type != kAttribute;
 }
 
+// XMLSAVE's work, through the given routines and with the save flags.
+uint32_t save_tree(const FileRoutines& files, const char* file_name, uint32_t tree, uint32_t flags) {
+  // A host routine that saves in the middle of a load or a save would take
+  // over the file it is working on.
+  if (ctx().save.active || ctx().load.active) return QUILLMAR_ERR_FILE_CREATE;
+  begin_file_failures();  // what quillmar_status_text says of this save's file
+  SaveLayout layout;
+  if (!save_layout(flags, &layout)) return QUILLMAR_ERR_FLAGS;
+  if (!select_tree(tree)) return QUILLMAR_ERR_NO_TREE;
+  if (!has_root()) return QUILLMAR_ERR_EMPTY_TREE;
+  if (const uint32_t unwritable = check_names_writable(); unwritable != 0) return unwritable;
+  const uint32_t status = save_begin(files, file_name, layout);
+  if (status != 0) return status;
+  ctx().save.busy = true;
+  write_declaration();
+  serialise(1, 0);
+  return save_end();
+}
+
 }  // namespace
 
 extern "C" {
@@ -50,20 +71,32 @@ QUILLMAR_API uint32_t QUILLMAR_CALL XMLSETUTF8(uint32_t tree) {
 
 QUILLMAR_API uint32_t QUILLMAR_CALL XMLSAVE(const char* file_name, uint32_t tree) {
   QM_ENTER_OR_REFUSE(QUILLMAR_ERR_BUSY);
-  // A host routine that saves in the middle of a load or a save would take
-  // over the file it is working on.
-  if (ctx().save.active || ctx().load.active) return QUILLMAR_ERR_FILE_CREATE;
-  begin_file_failures();  // what quillmar_status_text says of this save's file
-  if (!select_tree(tree)) return QUILLMAR_ERR_NO_TREE;
-  if (!has_root()) return QUILLMAR_ERR_EMPTY_TREE;
-  if (const uint32_t unwritable = check_names_writable(); unwritable != 0) return unwritable;
-  const uint32_t status = save_begin(file_name);
-  if (status != 0) return status;
-  ctx().save.busy = true;
-  write_declaration();
-  serialise(1, 0);
-  return save_end();
+  return save_tree(ctx().files, file_name, tree, 0);
 }
+
+QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_save_memory(uint32_t tree, void** bytes_out, uint32_t* size_out,
+                                                         uint32_t flags) {
+  if (bytes_out != nullptr) *bytes_out = nullptr;
+  if (size_out != nullptr) *size_out = 0;
+  QM_ENTER_OR_REFUSE(QUILLMAR_ERR_BUSY);
+  if (bytes_out == nullptr || size_out == nullptr) return QUILLMAR_ERR_LENGTH;
+  MemoryFile memory;
+  uint32_t status;
+  {
+    const MemoryFileUse use(memory);
+    static const FileRoutines routines = memory_routines();
+    status = save_tree(routines, "memory", tree, flags);
+  }
+  if (status != 0) {
+    std::free(memory.sink);
+    return status;
+  }
+  *bytes_out = memory.sink;
+  *size_out = static_cast<uint32_t>(memory.sink_size);
+  return 0;
+}
+
+QUILLMAR_API void QUILLMAR_CALL quillmar_free(void* bytes) { std::free(bytes); }
 
 // Writes only inside a save, and not from a host routine the save is
 // calling: outside one there is no file to write to.

@@ -4,18 +4,37 @@
 
 #include "frame/context.h"
 #include "platform/file_provider.h"
-#include "platform/native_files.h"
 #include "quillmar.h"
 #include "store/tree.h"
 #include "writer/line_buffer.h"
 
 namespace qm {
 
-uint32_t save_begin(const char* file_name) {
+bool save_layout(uint32_t flags, SaveLayout* layout) {
+  constexpr uint32_t kKnown = QUILLMAR_SAVE_PRESERVE | QUILLMAR_SAVE_LF | QUILLMAR_SAVE_INDENT(15) | QUILLMAR_SAVE_INDENT_TAB;
+  if ((flags & ~kKnown) != 0) return false;
+  *layout = SaveLayout{};
+  layout->lf = (flags & QUILLMAR_SAVE_LF) != 0;
+  if ((flags & QUILLMAR_SAVE_INDENT_TAB) != 0) {
+    layout->level = 1;
+    layout->fill = '\t';
+  } else if ((flags & QUILLMAR_SAVE_INDENT(0)) != 0) {
+    layout->level = static_cast<uint8_t>((flags >> 4) & 0xF);
+  } else if ((flags & 0xF0) != 0) {
+    return false;  // an indent width without the indent flag
+  }
+  return true;
+}
+
+uint32_t save_begin(const FileRoutines& files, const char* file_name, const SaveLayout& layout) {
   Context& c = ctx();
-  // The platform's own routines take lines gathered into large writes.
-  if (!line_open(c.save.line, c.files.write == native_write)) return QUILLMAR_ERR_NO_MEMORY;
-  const uint32_t status = file_create(c.files, file_name, &c.file_handle);
+  // Routines that take large writes get lines gathered into them.
+  if (!line_open(c.save.line, files.large_blocks)) return QUILLMAR_ERR_NO_MEMORY;
+  c.save.line.lf = layout.lf;
+  c.save.line.fill = layout.fill;
+  c.save.level = layout.level;
+  c.save.files = &files;
+  const uint32_t status = file_create(files, file_name, &c.file_handle);
   c.io_flags = 0;
   std::memset(c.file_offset, 0, sizeof c.file_offset);
   if (status != 0) {
@@ -40,7 +59,7 @@ uint32_t save_end() {
   // A save cut short by want of memory has had no failed write to tell the
   // routines: they must not put what it wrote in the target's place.
   const uint32_t close_status =
-      s.write_status != 0 ? file_discard(c.files, &c.file_handle) : file_close(c.files, &c.file_handle);
+      s.write_status != 0 ? file_discard(*s.files, &c.file_handle) : file_close(*s.files, &c.file_handle);
   line_release(s.line);
   return s.write_status != 0 ? s.write_status : close_status;
 }

@@ -15,7 +15,11 @@ struct LineBuffer {
   size_t size = 0;
   size_t capacity = 0;
   bool gather = false;  // whole lines are kept until they make a large write
+  bool lf = false;      // lines end in LF alone, else CR LF
+  uint8_t fill = ' ';   // what indents: spaces, or TABs
 };
+
+struct FileRoutines;
 
 struct SaveState {
   bool active = false;  // a save has created its file and not yet closed it
@@ -23,6 +27,8 @@ struct SaveState {
   bool utf8 = false;    // the tree's single-byte texts are converted to UTF-8 as they are written
   bool declare_utf8 = false;  // the document is UTF-8 and says so
   uint8_t tag_closed = 'y';
+  uint8_t level = 4;  // bytes of indentation a level (spaces, or TABs)
+  const FileRoutines* files = nullptr;  // what this save writes through
   uint32_t write_status = 0;  // the first non-zero write status of this save
   LineBuffer line;
   SavedNames names;  // the tree's names as the serialiser reads them
