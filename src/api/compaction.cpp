@@ -78,6 +78,7 @@ uint32_t compact(uint32_t tree) {
     write_node(use.record, r);
   }
   c.tree->next_text = to;
+  c.tree->text_room.clear();
   return 0;
 }
 

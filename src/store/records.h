@@ -55,7 +55,8 @@ uint32_t append_text(uint32_t length, const void* data);
 // True when an entry of `length` bytes still fits in the text heap.
 bool text_fits(uint32_t length);
 // Stores `length` bytes in place of the entry at `old`, which one record
-// alone refers to: in its own space when they fit there, or when it is the
+// alone refers to: in its own space when they fit there (its room, which
+// Tree::text_room keeps when a shorter text took it), or when it is the
 // last entry of the heap (next_text then moves); else appended.  The
 // entry's offset is left in text_cursor.  Fails, changing nothing, as
 // append_text does.
