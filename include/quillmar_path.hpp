@@ -37,6 +37,7 @@ struct PathStep {
   bool attribute = false;    // @name
   std::string name;          // "*" for any name
   std::vector<PathPredicate> predicates;
+  std::string text;  // as written, without the / or // ahead of it: "bp[@file='main.c']"
 };
 
 namespace detail {
@@ -132,6 +133,7 @@ class Path {
         return path.fail("a step follows / or //");
       }
       if (!path.steps_.empty() && path.steps_.back().attribute) return path.fail("only the last step can be @name");
+      const size_t step_from = reader.at;
       step.attribute = reader.take("@");
       if (reader.take("*")) {
         step.name = "*";
@@ -146,6 +148,7 @@ class Path {
         if (step.attribute) return path.fail("an attribute step takes no predicate");
         step.predicates.push_back(std::move(p));
       }
+      step.text.assign(text.substr(step_from, reader.at - step_from));
       path.steps_.push_back(std::move(step));
     }
     path.ok_ = true;

@@ -11,6 +11,16 @@ namespace {
 
 constexpr size_t kNotesShown = 3;  // of a refused save
 
+// A file there that nobody may write (mode 0444): a save would replace it
+// all the same, as it writes a new file beside it.
+bool is_read_only(const std::string& file) {
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(file_path(file), ec);
+  if (ec || !std::filesystem::is_regular_file(status)) return false;
+  using std::filesystem::perms;
+  return (status.permissions() & (perms::owner_write | perms::group_write | perms::others_write)) == perms::none;
+}
+
 }  // namespace
 
 Document::Document(const std::string& file, const FileOptions& options)
@@ -46,11 +56,14 @@ void Document::save(const std::string& file) const {
     refusal.hint = "--force saves anyway, -o OUT saves elsewhere; 'quillmar check " + file_ + "' lists it all";
     throw refusal;
   }
+  if (!to_stdout && !options_.force && is_read_only(file)) {
+    throw Failure(kUsage, "not saved: " + file + " is read-only (--force replaces it)");
+  }
   const std::string shown = to_stdout ? "standard output" : file;
   uint32_t status;
-  std::string reason;  // the system's, when the tool's own routines failed
+  std::string reason;  // the system's, when the tool's own writing failed
   if (to_stdout || options_.lf) {
-    status = save_with_own_routines(tree_, to_stdout ? "" : file, options_.lf, &reason);
+    status = save_through_memory(tree_, to_stdout ? "" : file, options_.lf ? QUILLMAR_SAVE_LF : 0, &reason);
   } else {
     status = tree_.save(library_file_name(file));
   }
