@@ -218,6 +218,48 @@ TEST_F(StructureEdits, MisusesAreRefusedAndLeaveTheTreeAsItWas) {
   XMLCLOSETREE(other);
 }
 
+TEST_F(StructureEdits, NodeZeroIsNoNodeToEveryExtensionEntry) {
+  const Snapshot before = snapshot();
+  quillmar_node info;
+  char text[8];
+  struct Case {
+    const char* entry;
+    std::function<uint32_t()> call;
+    uint32_t result;  // the status, or 0 from the entries that give a node or a length
+  };
+  const Case cases[] = {
+      {"quillmar_node_info", [&] { return quillmar_node_info(tree_, 0, &info); }, QUILLMAR_ERR_NO_NODE},
+      {"quillmar_find_child", [&] { return quillmar_find_child(tree_, 0, "x", 1); }, 0},
+      {"quillmar_find_attribute", [&] { return quillmar_find_attribute(tree_, 0, "a"); }, 0},
+      {"quillmar_node_text", [&] { return quillmar_node_text(tree_, 0, text, sizeof text); }, 0},
+      {"quillmar_set_value", [&] { return quillmar_set_value(tree_, 0, 1, "v"); }, QUILLMAR_ERR_NO_NODE},
+      {"quillmar_set_text", [&] { return quillmar_set_text(tree_, 0, "v"); }, QUILLMAR_ERR_NO_NODE},
+      {"quillmar_remove", [&] { return quillmar_remove(tree_, 0); }, QUILLMAR_ERR_NO_NODE},
+      {"quillmar_append_child", [&] { return quillmar_append_child(tree_, 0, QUILLMAR_ELEMENT, "n", nullptr); }, 0},
+      {"quillmar_append_child_bytes", [&] { return quillmar_append_child_bytes(tree_, 0, QUILLMAR_DATA, "n", 1, "v"); }, 0},
+      {"quillmar_insert_before", [&] { return quillmar_insert_before(tree_, 0, QUILLMAR_ELEMENT, "n", nullptr); }, 0},
+      {"quillmar_insert_before_bytes", [&] { return quillmar_insert_before_bytes(tree_, 0, QUILLMAR_DATA, "n", 1, "v"); }, 0},
+      {"quillmar_insert_after", [&] { return quillmar_insert_after(tree_, 0, QUILLMAR_ELEMENT, "n", nullptr); }, 0},
+      {"quillmar_insert_after_bytes", [&] { return quillmar_insert_after_bytes(tree_, 0, QUILLMAR_DATA, "n", 1, "v"); }, 0},
+      {"quillmar_rename", [&] { return quillmar_rename(tree_, 0, "n"); }, QUILLMAR_ERR_NO_NODE},
+      {"quillmar_move", [&] { return quillmar_move(tree_, 0, s_, 0); }, QUILLMAR_ERR_NO_NODE},
+      {"quillmar_copy", [&] { return quillmar_copy(tree_, 0, tree_, s_, 0); }, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.call(), c.result) << c.entry;
+    if (c.result == 0) {
+      EXPECT_EQ(quillmar_last_status(), QUILLMAR_ERR_NO_NODE) << c.entry;
+    }
+    EXPECT_EQ(snapshot(), before) << c.entry;
+  }
+  // A find that found nothing, fed on: the edit fails instead of working on the root.
+  const uint32_t breakpoints = quillmar_find_child(tree_, s_, "breakpoints", 1);
+  EXPECT_EQ(quillmar_last_status(), 0u);  // not there: no refusal
+  EXPECT_EQ(quillmar_append_child(tree_, quillmar_find_child(tree_, breakpoints, "bp", 1), QUILLMAR_ATTRIBUTE, "line", "9"), 0u);
+  EXPECT_EQ(quillmar_set_text(tree_, quillmar_find_attribute(tree_, breakpoints, "line"), "9"), QUILLMAR_ERR_NO_NODE);
+  EXPECT_EQ(snapshot(), before);
+}
+
 TEST_F(StructureEdits, RenameMoveAndCopyReshapeTheTree) {
   struct Case {
     const char* what;
