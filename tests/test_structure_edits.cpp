@@ -119,14 +119,13 @@ TEST_F(StructureEdits, NewNodesGoWhereTheEntrySays) {
        "<s a=\"1\" b=\"2\">\n <x>t</x>\n <e>\n  <y/>\n </e>\n <z j=\"1\" k=\"v\">d</z>\n</s>\n"},
   };
   for (const Case& c : cases) {
+    TearDown();  // each case on a fresh tree
     SetUp();
     const uint32_t next_node = qm::tree_of(tree_)->next_node;
     EXPECT_EQ(c.call(), next_node) << c.what;  // the new node's offset
     EXPECT_EQ(quillmar_last_status(), 0u) << c.what;
     EXPECT_EQ(saved(tree_), c.doc) << c.what;
-    TearDown();
   }
-  SetUp();
 }
 
 TEST_F(StructureEdits, MisusesAreRefusedAndLeaveTheTreeAsItWas) {
@@ -284,11 +283,12 @@ TEST_F(StructureEdits, RenameMoveAndCopyReshapeTheTree) {
        "<s a=\"1\" b=\"2\">\n <x>t</x>\n <z k=\"v\">d</z>\n <e>\n  <y/>\n </e>\n</s>\n"},
   };
   for (const Case& c : cases) {
+    TearDown();  // each case on a fresh tree
     SetUp();
     EXPECT_EQ(c.call(), 0u) << c.what;
     EXPECT_EQ(saved(tree_), c.doc) << c.what;
-    TearDown();
   }
+  TearDown();
   SetUp();
   // A copy is a subtree of new records: the original stays, and an edit of
   // one leaves the other alone.

@@ -13,12 +13,17 @@ using namespace qm;
 
 namespace {
 
+// No 32-bit host holds a buffer of 2^31 bytes or more: such a capacity is
+// a negative count passed on unsigned, and only the text's own bytes are
+// copied into the field, never a NUL behind them.
+constexpr uint32_t kLargestBuffer = 0x7FFFFFFF;
+
 // Copies what fits, and a NUL behind the text when there is room for it.
 uint32_t copy_out(const uint8_t* bytes, uint32_t length, void* buffer, uint32_t capacity) {
   if (capacity == 0) return length;
   if (buffer == nullptr) return 0;
   std::memcpy(buffer, bytes, length < capacity ? length : capacity);
-  if (length < capacity) static_cast<uint8_t*>(buffer)[length] = 0;
+  if (length < capacity && capacity <= kLargestBuffer) static_cast<uint8_t*>(buffer)[length] = 0;
   return length;
 }
 
