@@ -245,6 +245,7 @@ EOF
   expect 0 "4711" get "$scratch/ro.xml" /state/@pid
   expect 0 "" set "$scratch/ro.xml" /state/@pid 1 --force
   expect 0 "1" get "$scratch/ro.xml" /state/@pid
+  [ -w "$scratch/ro.xml" ] && [ "$(id -u)" -ne 0 ] && fail "--force left the file writable"
 
   # del: one node by its index, an attribute, every child of a name; it says what went.
   expect 0 "removed /state/watches/watch[2]: i + 1" del "$scratch/s.xml" "/state/watches/watch[2]"

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "command_line.h"
 #include "save_routines.h"
@@ -20,6 +21,27 @@ bool is_read_only(const std::string& file) {
   using std::filesystem::perms;
   return (status.permissions() & (perms::owner_write | perms::group_write | perms::others_write)) == perms::none;
 }
+
+// Makes a file writable for the object's life, then gives it its mode back.
+class ReadOnlyLifted {
+ public:
+  explicit ReadOnlyLifted(std::filesystem::path path) : path_(std::move(path)) {
+    if (path_.empty()) return;
+    std::error_code ec;
+    mode_ = std::filesystem::status(path_, ec).permissions();
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_write, std::filesystem::perm_options::add, ec);
+  }
+  ~ReadOnlyLifted() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::permissions(path_, mode_, ec);
+  }
+  ReadOnlyLifted(const ReadOnlyLifted&) = delete;
+  ReadOnlyLifted& operator=(const ReadOnlyLifted&) = delete;
+
+ private:
+  std::filesystem::path path_;
+  std::filesystem::perms mode_ = std::filesystem::perms::none;
+};
 
 }  // namespace
 
@@ -56,9 +78,11 @@ void Document::save(const std::string& file) const {
     refusal.hint = "--force saves anyway, -o OUT saves elsewhere; 'quillmar check " + file_ + "' lists it all";
     throw refusal;
   }
-  if (!to_stdout && !options_.force && is_read_only(file)) {
-    throw Failure(kUsage, "not saved: " + file + " is read-only (--force replaces it)");
-  }
+  const bool read_only = !to_stdout && is_read_only(file);
+  if (read_only && !options_.force) throw Failure(kUsage, "not saved: " + file + " is read-only (--force replaces it)");
+  // Forced, it is writable while it is replaced (Windows replaces no
+  // read-only file), and read-only again afterwards.
+  const ReadOnlyLifted lifted(read_only ? file_path(file) : std::filesystem::path());
   const std::string shown = to_stdout ? "standard output" : file;
   uint32_t status;
   std::string reason;  // the system's, when the tool's own writing failed
