@@ -68,8 +68,8 @@ int run_get(const Args& args) {
     printed = true;
   }
   if (printed) return kOk;
-  throw Failure(kNotFound, path.text() + (found.size() == 1 ? " is an element" : " names elements") +
-                               ", which hold no text (list shows what an element holds)");
+  throw Failure(kNotFound, path.text() + (found.size() == 1 ? " is an element, which holds" : " names elements, which hold") +
+                               " no text (list shows what an element holds)");
 }
 
 int run_count(const Args& args) {
