@@ -9,20 +9,13 @@
 #include <cstring>
 #include <string>
 
+#include "choices.h"
 #include "quillmar.h"
 #include "store/tree.h"
 
 namespace {
 
-struct Choices {
-  const uint8_t* p;
-  size_t left;
-  uint8_t byte() {
-    if (left == 0) return 0;
-    --left;
-    return *p++;
-  }
-};
+using qmfuzz::Choices;
 
 const char* const kDocument =
     "<s a=\"1\" b=\"2\"><x>t</x><e><y k=\"v\"/><y/></e><z k=\"v\">d</z><![CDATA[c]]><w><v><u>deep</u></v></w></s>";

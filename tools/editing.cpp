@@ -53,6 +53,15 @@ void refuse_root(const Document& doc, const Node& node, const std::string& what)
   if (node == doc.root()) throw Failure(kUsage, "the root element " + what);
 }
 
+// Saves, then prints where the node placed stands now (unless the document
+// itself went to standard output).
+int save_and_tell(const Document& doc, const Args& args, const Node& placed) {
+  const std::string at = path_of(doc, placed);
+  doc.save(args.output());
+  if (args.output() != "-") std::cout << at << '\n';
+  return kOk;
+}
+
 }  // namespace
 
 int run_set(const Args& args) {
@@ -104,10 +113,7 @@ int run_add(const Args& args) {
     if (added) add_attributes(added, args);
   }
   if (!added) throw Failure(kUsage, "cannot add " + path.text());
-  const std::string at = path_of(doc, added);
-  doc.save(args.output());
-  if (args.output() != "-") std::cout << at << '\n';
-  return kOk;
+  return save_and_tell(doc, args, added);
 }
 
 int run_ins(const Args& args) {
@@ -132,10 +138,7 @@ int run_ins(const Args& args) {
     if (added) add_attributes(added, args);
   }
   if (!added) throw Failure(kUsage, "cannot insert " + name);
-  const std::string at = path_of(doc, added);
-  doc.save(args.output());
-  if (args.output() != "-") std::cout << at << '\n';
-  return kOk;
+  return save_and_tell(doc, args, added);
 }
 
 int run_mv(const Args& args) {
@@ -155,10 +158,7 @@ int run_mv(const Args& args) {
   }
   if (!moved) throw Failure(kUsage, "cannot move " + path.text() + (args.has("--before") ? " ahead of " : " into ") +
                                         to.text() + ": not below itself, attributes beside attributes, one of a name");
-  const std::string at = path_of(doc, node);
-  doc.save(args.output());
-  if (args.output() != "-") std::cout << at << '\n';
-  return kOk;
+  return save_and_tell(doc, args, node);
 }
 
 int run_rename(const Args& args) {
