@@ -42,8 +42,8 @@ QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_copy_text(uint32_t tree, uint32_t t
 }
 
 QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_node_text(uint32_t tree, uint32_t node, char* buffer, uint32_t capacity) {
-  if (buffer != nullptr && capacity != 0) buffer[0] = '\0';
   QM_ENTER_OR_REFUSE(refused(QUILLMAR_ERR_BUSY));
+  if (buffer != nullptr && capacity != 0 && capacity <= kLargestBuffer) buffer[0] = '\0';
   if (!select_tree(tree)) return refused(QUILLMAR_ERR_NO_TREE);
   uint32_t at;
   NodeRecord r;

@@ -76,10 +76,10 @@ QUILLMAR_API uint32_t QUILLMAR_CALL XMLSAVE(const char* file_name, uint32_t tree
 
 QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_save_memory(uint32_t tree, void** bytes_out, uint32_t* size_out,
                                                          uint32_t flags) {
-  if (bytes_out != nullptr) *bytes_out = nullptr;
-  if (size_out != nullptr) *size_out = 0;
   QM_ENTER_OR_REFUSE(QUILLMAR_ERR_BUSY);
   if (bytes_out == nullptr || size_out == nullptr) return QUILLMAR_ERR_LENGTH;
+  *bytes_out = nullptr;
+  *size_out = 0;
   MemoryFile memory;
   uint32_t status;
   {
