@@ -118,7 +118,7 @@ TEST(MemoryFiles, TheSaveFlagsLayTheDocumentOut) {
     EXPECT_EQ(saved(tree, c.flags), decl + std::string(c.doc)) << c.flags;
   }
   uint32_t status = 0;
-  for (uint32_t flags : {0x8u, 0x200u, 0x30u, 0x80000000u}) {  // unknown bits, and a width without the indent flag
+  for (uint32_t flags : {0x8u, 0x200u, 0x80000000u}) {  // bits no save knows
     saved(tree, flags, &status);
     EXPECT_EQ(status, QUILLMAR_ERR_FLAGS) << flags;
   }

@@ -33,8 +33,7 @@ bool reallocate(LineBuffer& b, size_t capacity) {
 
 bool line_open(LineBuffer& b, bool gather) {
   b.size = 0;
-  b.lf = false;
-  b.fill = ' ';
+  b.layout = LineLayout{};
   // A gathering save keeps a batch and the line that completes it; without
   // the memory for that, it writes each line.
   b.gather = gather && (b.capacity >= kGathered + kLineStart || reallocate(b, kGathered + kLineStart));
@@ -61,8 +60,7 @@ uint8_t* line_grow(LineBuffer& b, size_t n) {
 }
 
 uint8_t* line_end(LineBuffer& b, uint8_t* end) {
-  if (!b.lf) *end++ = '\r';
-  *end++ = '\n';
+  for (uint8_t i = 0; i < b.layout.eol_length; ++i) *end++ = b.layout.eol[i];
   const size_t size = static_cast<size_t>(end - b.data);
   if (b.gather && size < kGathered) {
     b.size = size;

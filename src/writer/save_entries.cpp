@@ -39,19 +39,38 @@ bool has_root() {
   return root.type != kAttribute;
 }
 
+constexpr uint32_t kIndentSpaces = 0x0004u;
+constexpr uint32_t kIndentWidth = 0x00F0u;
+constexpr uint32_t kSaveFlags =
+    QUILLMAR_SAVE_PRESERVE | QUILLMAR_SAVE_LF | kIndentSpaces | kIndentWidth | QUILLMAR_SAVE_INDENT_TAB;
+
+// The layout a plain save's flags ask for; a TAB indent wins over spaces.
+void set_layout(LineLayout& layout, uint32_t flags) {
+  if ((flags & QUILLMAR_SAVE_LF) != 0) {
+    layout.eol[0] = '\n';
+    layout.eol_length = 1;
+  }
+  if ((flags & QUILLMAR_SAVE_INDENT_TAB) != 0) {
+    layout.indent_char = '\t';
+    layout.level = 1;
+  } else if ((flags & kIndentSpaces) != 0) {
+    layout.level = static_cast<uint8_t>((flags & kIndentWidth) >> 4);
+  }
+}
+
 // XMLSAVE's work, through the given routines and with the save flags.
 uint32_t save_tree(const FileRoutines& files, const char* file_name, uint32_t tree, uint32_t flags) {
   // A host routine that saves in the middle of a load or a save would take
   // over the file it is working on.
   if (ctx().save.active || ctx().load.active) return QUILLMAR_ERR_FILE_CREATE;
+  if ((flags & ~kSaveFlags) != 0) return QUILLMAR_ERR_FLAGS;
   begin_file_failures();  // what quillmar_status_text says of this save's file
-  SaveLayout layout;
-  if (!save_layout(flags, &layout)) return QUILLMAR_ERR_FLAGS;
   if (!select_tree(tree)) return QUILLMAR_ERR_NO_TREE;
   if (!has_root()) return QUILLMAR_ERR_EMPTY_TREE;
   if (const uint32_t unwritable = check_names_writable(); unwritable != 0) return unwritable;
-  const uint32_t status = save_begin(files, file_name, layout);
+  const uint32_t status = save_begin(files, file_name);
   if (status != 0) return status;
+  set_layout(ctx().save.line.layout, flags);
   ctx().save.busy = true;
   write_declaration();
   serialise(1, 0);

@@ -10,29 +10,10 @@
 
 namespace qm {
 
-bool save_layout(uint32_t flags, SaveLayout* layout) {
-  constexpr uint32_t kKnown = QUILLMAR_SAVE_PRESERVE | QUILLMAR_SAVE_LF | QUILLMAR_SAVE_INDENT(15) | QUILLMAR_SAVE_INDENT_TAB;
-  if ((flags & ~kKnown) != 0) return false;
-  *layout = SaveLayout{};
-  layout->lf = (flags & QUILLMAR_SAVE_LF) != 0;
-  if ((flags & QUILLMAR_SAVE_INDENT_TAB) != 0) {
-    layout->level = 1;
-    layout->fill = '\t';
-  } else if ((flags & QUILLMAR_SAVE_INDENT(0)) != 0) {
-    layout->level = static_cast<uint8_t>((flags >> 4) & 0xF);
-  } else if ((flags & 0xF0) != 0) {
-    return false;  // an indent width without the indent flag
-  }
-  return true;
-}
-
-uint32_t save_begin(const FileRoutines& files, const char* file_name, const SaveLayout& layout) {
+uint32_t save_begin(const FileRoutines& files, const char* file_name) {
   Context& c = ctx();
   // Routines that take large writes get lines gathered into them.
   if (!line_open(c.save.line, files.large_blocks)) return QUILLMAR_ERR_NO_MEMORY;
-  c.save.line.lf = layout.lf;
-  c.save.line.fill = layout.fill;
-  c.save.level = layout.level;
   c.save.files = &files;
   const uint32_t status = file_create(files, file_name, &c.file_handle);
   c.io_flags = 0;

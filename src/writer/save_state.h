@@ -8,6 +8,15 @@
 
 namespace qm {
 
+// How lines are laid out: their end, and the indentation of a level.  A
+// save without flags ends lines with CR LF and indents four spaces a level.
+struct LineLayout {
+  uint8_t eol[2] = {'\r', '\n'};
+  uint8_t eol_length = 2;
+  uint8_t indent_char = ' ';
+  uint8_t level = 4;  // indent characters a level
+};
+
 // One output line, grown as needed so that a line of any length reaches the
 // file in one write.
 struct LineBuffer {
@@ -15,8 +24,7 @@ struct LineBuffer {
   size_t size = 0;
   size_t capacity = 0;
   bool gather = false;  // whole lines are kept until they make a large write
-  bool lf = false;      // lines end in LF alone, else CR LF
-  uint8_t fill = ' ';   // what indents: spaces, or TABs
+  LineLayout layout;
 };
 
 struct FileRoutines;
@@ -27,7 +35,6 @@ struct SaveState {
   bool utf8 = false;    // the tree's single-byte texts are converted to UTF-8 as they are written
   bool declare_utf8 = false;  // the document is UTF-8 and says so
   uint8_t tag_closed = 'y';
-  uint8_t level = 4;  // bytes of indentation a level (spaces, or TABs)
   const FileRoutines* files = nullptr;  // what this save writes through
   uint32_t write_status = 0;  // the first non-zero write status of this save
   LineBuffer line;

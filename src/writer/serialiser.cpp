@@ -32,7 +32,7 @@ struct Writer {
   LineCursor line;
   TreeReader tree;
   bool utf8;
-  uint8_t level;  // indentation a level; the whole wraps at 256
+  uint8_t level;  // indent characters a level; indentation wraps at 256
   size_t text_attribute_hint = 0;
   Escapes escapes{};
 };
@@ -231,7 +231,7 @@ uint8_t write_siblings(Writer& w, uint32_t cursor, uint8_t indent) {
 
 uint8_t write_chain(uint32_t node, uint8_t indent) {
   Context& c = ctx();
-  Writer w{c, LineCursor(c.save.line), tree_reader(), c.save.utf8, c.save.level};
+  Writer w{c, LineCursor(c.save.line), tree_reader(), c.save.utf8, c.save.line.layout.level};
   SaveState& s = c.save;
   s.names.begin(w.tree);
   uint8_t result = kNo;
