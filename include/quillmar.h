@@ -145,10 +145,6 @@ QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_register_routine(const char *name, 
    that find or make a node return 0 for "none" and keep why in the status
    quillmar_last_status reads. */
 
-/* Why the last entry of this thread that finds or makes a node gave 0: 0
-   when there was nothing to find (quillmar_find_child of a name no child
-   bears), else a status (QUILLMAR_ERR_NO_NODE for node 0, ...). */
-QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_last_status(void);
 
 /* The root of a tree: 1, or 0 when the tree has no nodes yet. */
 QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_root(uint32_t tree);
@@ -396,6 +392,16 @@ QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_load_message(uint32_t index, char *
    returns the text's whole length. */
 QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_status_text(uint32_t status, const char *file_name, char *buffer,
                                                          uint32_t capacity);
+
+/* What the calling thread's last call came to: QUILLMAR_ERR_BUSY when it
+   was refused (it came from a host's byte-stream routine, or another
+   thread's call was working on the tree it selected); after an extension
+   entry that finds or makes a node or reads a text and gave 0, why: 0 when
+   there was nothing there to find (quillmar_find_child of a name no child
+   bears), else its status (QUILLMAR_ERR_NO_NODE for node 0, ...); else 0.
+   It tells a refused find (0) from one that found nothing.  Each thread
+   has its own; this call changes it not and is never refused. */
+QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_last_status(void);
 
 /* The shapes of the host's byte-stream routines.  Every argument is passed
    by pointer; offsets (8 bytes) and counts (4 bytes) are big-endian.

@@ -10,7 +10,7 @@
 
 #include "quillmar.h"
 #include "frame/context.h"
-#include "store/records.h"
+#include "frame/tree_registers.h"
 #include "store/tree.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "frame/context.h"
 #include "platform/heap.h"
 #include "quillmar.h"
-#include "store/records.h"
+#include "frame/tree_registers.h"
 #include "store/tree.h"
 
 using namespace qm;
@@ -51,7 +51,7 @@ bool texts_are_entries(const std::vector<TextUse>& uses) {
 }
 
 uint32_t compact(uint32_t tree) {
-  if (!select_tree(tree)) return QUILLMAR_ERR_NO_TREE;
+  if (!select_tree(tree)) return tree_refusal();
   Context& c = ctx();
   if (c.texts == nullptr) return QUILLMAR_ERR_HEAP;
   std::vector<TextUse> uses;

@@ -5,7 +5,7 @@
 
 #include "api/search.h"
 #include "quillmar.h"
-#include "store/records.h"
+#include "frame/tree_registers.h"
 #include "store/text_attributes.h"
 
 namespace qm {

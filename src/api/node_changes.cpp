@@ -6,7 +6,7 @@
 #include "api/node_access.h"
 #include "api/search.h"
 #include "quillmar.h"
-#include "store/records.h"
+#include "frame/tree_registers.h"
 #include "store/tree.h"
 
 using namespace qm;
@@ -18,15 +18,16 @@ namespace {
 constexpr uint32_t kLongestText = 0x7FFFFFFF;
 
 uint32_t set_value(uint32_t tree, uint32_t node, uint32_t length, const void* value) {
-  if (!select_tree(tree)) return QUILLMAR_ERR_NO_TREE;
+  if (!select_tree(tree)) return tree_refusal();
   uint32_t at;
   NodeRecord r;
   if (!host_node(node, &at, &r)) return QUILLMAR_ERR_NO_NODE;
   if (r.type != kAttribute && r.type != kData && r.type != kCdata) return QUILLMAR_ERR_NODE_TYPE;
   if (length > kLongestText || (length != 0 && value == nullptr)) return QUILLMAR_ERR_LENGTH;
   // The text first: when it cannot be stored the record still holds the old one.
-  if (const uint32_t status = replace_text(r.value, length, value); status != 0) return status;
-  r.value = ctx().text_cursor;
+  Context& c = ctx();
+  if (const uint32_t status = replace_text(*c.tree, r.value, length, value, &c.text_cursor); status != 0) return status;
+  r.value = c.text_cursor;
   return write_node(node, r);
 }
 
@@ -48,7 +49,7 @@ QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_set_text(uint32_t tree, uint32_t no
 
 QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_remove(uint32_t tree, uint32_t node) {
   QM_ENTER_OR_REFUSE(QUILLMAR_ERR_BUSY);
-  if (!select_tree(tree)) return QUILLMAR_ERR_NO_TREE;
+  if (!select_tree(tree)) return tree_refusal();
   NodeRecord r;
   Link link;
   if (const uint32_t status = linked_node(node, &r, &link); status != 0) return status;

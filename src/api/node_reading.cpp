@@ -7,8 +7,7 @@
 #include "api/node_access.h"
 #include "api/search.h"
 #include "quillmar.h"
-#include "store/names.h"
-#include "store/records.h"
+#include "frame/tree_registers.h"
 
 using namespace qm;
 
@@ -27,7 +26,7 @@ extern "C" {
 
 QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_node_info(uint32_t tree, uint32_t node, quillmar_node* out) {
   QM_ENTER_OR_REFUSE(QUILLMAR_ERR_BUSY);
-  if (!select_tree(tree)) return QUILLMAR_ERR_NO_TREE;
+  if (!select_tree(tree)) return tree_refusal();
   uint32_t at;
   NodeRecord r;
   if (out == nullptr || !host_node(node, &at, &r)) return QUILLMAR_ERR_NO_NODE;
@@ -54,7 +53,7 @@ QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_node_info(uint32_t tree, uint32_t n
 QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_find_child(uint32_t tree, uint32_t node, const char* name,
                                                         uint32_t index) {
   QM_ENTER_OR_REFUSE(refused(QUILLMAR_ERR_BUSY));
-  if (!select_tree(tree)) return refused(QUILLMAR_ERR_NO_TREE);
+  if (!select_tree(tree)) return refused(tree_refusal());
   Context& c = ctx();
   c.node_cursor = 0;
   uint32_t at;
@@ -75,7 +74,7 @@ QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_find_child(uint32_t tree, uint32_t 
 
 QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_find_attribute(uint32_t tree, uint32_t node, const char* name) {
   QM_ENTER_OR_REFUSE(refused(QUILLMAR_ERR_BUSY));
-  if (!select_tree(tree)) return refused(QUILLMAR_ERR_NO_TREE);
+  if (!select_tree(tree)) return refused(tree_refusal());
   uint32_t at;
   NodeRecord r;
   if (!host_node(node, &at, &r)) return refused(QUILLMAR_ERR_NO_NODE);

@@ -15,7 +15,7 @@
 #include "platform/charset.h"
 #include "quillmar.h"
 #include "store/names.h"
-#include "store/records.h"
+#include "frame/tree_registers.h"
 #include "store/text_attributes.h"
 #include "store/tree.h"
 
@@ -184,7 +184,7 @@ enum class Where { kLastChild, kBefore, kAfter };
 
 uint32_t add_node(uint32_t tree, uint32_t node, uint8_t type, const char* name, const Value& v, Where where,
                   uint32_t* at) {
-  if (!select_tree(tree)) return QUILLMAR_ERR_NO_TREE;
+  if (!select_tree(tree)) return tree_refusal();
   if (!is_known_type(type)) return QUILLMAR_ERR_NODE_TYPE;
   if (const uint32_t status = check_value(type, v); status != 0) return status;
   NodeRecord r;
@@ -351,7 +351,7 @@ uint32_t target_place(uint32_t parent, uint32_t before, uint8_t type, uint16_t s
 }
 
 uint32_t move_node(uint32_t tree, uint32_t node, uint32_t parent, uint32_t before) {
-  if (!select_tree(tree)) return QUILLMAR_ERR_NO_TREE;
+  if (!select_tree(tree)) return tree_refusal();
   NodeRecord r;
   Link link;
   if (const uint32_t status = linked_node(node, &r, &link); status != 0) return status;
@@ -386,7 +386,7 @@ uint32_t move_node(uint32_t tree, uint32_t node, uint32_t parent, uint32_t befor
 }
 
 uint32_t copy_node(uint32_t tree, uint32_t node, uint32_t to_tree, uint32_t parent, uint32_t before, uint32_t* at) {
-  if (!select_tree(tree)) return QUILLMAR_ERR_NO_TREE;
+  if (!select_tree(tree)) return tree_refusal();
   NodeRecord r;
   Link link;
   if (const uint32_t status = linked_node(node, &r, &link); status != 0) return status;
@@ -394,7 +394,7 @@ uint32_t copy_node(uint32_t tree, uint32_t node, uint32_t to_tree, uint32_t pare
   std::vector<Item> items;
   if (const uint32_t status = read_subtree(node, &items); status != 0) return status;
   const bool from_utf8 = ctx().tree->holds_utf8;
-  if (!select_tree(to_tree)) return QUILLMAR_ERR_NO_TREE;
+  if (!select_tree(to_tree)) return tree_refusal();
   if (parent == 0) return QUILLMAR_ERR_NO_NODE;
   // The slot is the target's own, for the test of a second attribute of the name.
   uint16_t slot = 0;
@@ -417,7 +417,7 @@ extern "C" {
 
 QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_root(uint32_t tree) {
   QM_ENTER_OR_REFUSE(refused(QUILLMAR_ERR_BUSY));
-  if (!select_tree(tree)) return refused(QUILLMAR_ERR_NO_TREE);
+  if (!select_tree(tree)) return refused(tree_refusal());
   return ctx().tree->next_node > 1 ? made(1) : refused(QUILLMAR_ERR_NO_NODE);
 }
 
@@ -454,7 +454,7 @@ QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_insert_after_bytes(uint32_t tree, u
 
 QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_rename(uint32_t tree, uint32_t node, const char* name) {
   QM_ENTER_OR_REFUSE(QUILLMAR_ERR_BUSY);
-  if (!select_tree(tree)) return QUILLMAR_ERR_NO_TREE;
+  if (!select_tree(tree)) return tree_refusal();
   NodeRecord r;
   Link link;
   if (const uint32_t status = linked_node(node, &r, &link); status != 0) return status;

@@ -7,7 +7,7 @@
 #include "api/node_access.h"
 #include "frame/context.h"
 #include "quillmar.h"
-#include "store/records.h"
+#include "frame/tree_registers.h"
 
 using namespace qm;
 
@@ -44,7 +44,7 @@ QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_copy_text(uint32_t tree, uint32_t t
 QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_node_text(uint32_t tree, uint32_t node, char* buffer, uint32_t capacity) {
   QM_ENTER_OR_REFUSE(refused(QUILLMAR_ERR_BUSY));
   if (buffer != nullptr && capacity != 0 && capacity <= kLargestBuffer) buffer[0] = '\0';
-  if (!select_tree(tree)) return refused(QUILLMAR_ERR_NO_TREE);
+  if (!select_tree(tree)) return refused(tree_refusal());
   uint32_t at;
   NodeRecord r;
   if (!host_node(node, &at, &r)) return refused(QUILLMAR_ERR_NO_NODE);

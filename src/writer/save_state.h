@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/file_provider.h"
 #include "writer/saved_names.h"
 
 namespace qm {
@@ -27,22 +28,23 @@ struct LineBuffer {
   LineLayout layout;
 };
 
-struct FileRoutines;
-
 struct SaveState {
   bool active = false;  // a save has created its file and not yet closed it
   bool busy = false;    // the serialiser is running: a host routine calling back in is refused
   bool utf8 = false;    // the tree's single-byte texts are converted to UTF-8 as they are written
   bool declare_utf8 = false;  // the document is UTF-8 and says so
   uint8_t tag_closed = 'y';
-  const FileRoutines* files = nullptr;  // what this save writes through
   uint32_t write_status = 0;  // the first non-zero write status of this save
   LineBuffer line;
+  FileStream file;
   SavedNames names;  // the tree's names as the serialiser reads them
   // The most the line buffer may grow to (never more than one write can
   // count); a line that needs more goes out in several writes.  Tests
   // lower it to drive that path.
   size_t line_limit = 0xFFFFFFFF;
 };
+
+// The calling thread's save state: each thread saves on its own.
+SaveState& save_state();
 
 }  // namespace qm
