@@ -42,5 +42,9 @@ uint32_t relink(const Link& link, uint32_t follows);
 // root reaches (the root itself included).  0 with its record and, unless
 // it is the root, the link that leads to it; else the status that refuses it.
 uint32_t linked_node(uint32_t node, NodeRecord* record, Link* link);
+// The longest text a host can pass: no 32-bit host holds a buffer of 2^31
+// bytes or more beside its copy in the text heap; such a length is a
+// negative count passed on unsigned.
+constexpr uint32_t kLongestText = 0x7FFFFFFF;
 
 }  // namespace qm

@@ -13,10 +13,6 @@ using namespace qm;
 
 namespace {
 
-// No 32-bit host holds a buffer of 2^31 bytes or more beside its copy in
-// the text heap; such a length is a negative count passed on unsigned.
-constexpr uint32_t kLongestText = 0x7FFFFFFF;
-
 uint32_t set_value(uint32_t tree, uint32_t node, uint32_t length, const void* value) {
   if (!select_tree(tree)) return tree_refusal();
   uint32_t at;

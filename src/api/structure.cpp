@@ -23,10 +23,6 @@ using namespace qm;
 
 namespace {
 
-// No 32-bit host holds a buffer of 2^31 bytes or more beside its copy in
-// the text heap; such a length is a negative count passed on unsigned.
-constexpr uint32_t kLongestText = 0x7FFFFFFF;
-
 bool is_known_type(uint8_t type) { return type >= kAttribute && type <= kCdata; }
 bool is_text_element(uint8_t type) { return type == kData || type == kCdata; }
 
