@@ -124,8 +124,10 @@ struct LoadState {
   uint32_t saved_pos = 0, saved_fill = 0;
   uint8_t replay[1024] = {};
 
-  uint8_t host_block[kHostBlock + kInputSlack] = {};
-  uint8_t native_block[kNativeBlock + kInputSlack] = {};
+  // Aligned: the system's copy into a block runs at its full speed only
+  // into an aligned buffer (a misaligned one cost a 100 MB load 25%).
+  alignas(64) uint8_t host_block[kHostBlock + kInputSlack] = {};
+  alignas(64) uint8_t native_block[kNativeBlock + kInputSlack] = {};
 };
 
 }  // namespace qm

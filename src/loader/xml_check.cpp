@@ -734,7 +734,7 @@ void XmlCheck::end_of_target() {
       fail_at(QUILLMAR_XML_MISPLACED_DECLARATION, mark_, "an XML declaration not at the start of the document");
       return;
     }
-    collected_ = " ";  // the white space after the target, which the body starts with
+    collected_.assign(1, ' ');  // the white space after the target, which the body starts with
     name_.clear();
     state_ = kDeclaration;
     return;
