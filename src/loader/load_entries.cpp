@@ -259,7 +259,7 @@ uint32_t load_file(const FileRoutines& files, const char* file_name, uint16_t* t
   set_file_session_running(true);
   input_begin(ls);
   // The whole document is checked when the host asks for it: the check
-  // costs about as much again as the load.  Else only what precedes the
+  // makes a load take about 1.8 times as long.  Else only what precedes the
   // root is read, for its entities.
   ls.check.begin(ls.entities, r.xml_error, (flags & QUILLMAR_STRICT) != 0);
   const Outcome outcome = load_document(ls, handle);
