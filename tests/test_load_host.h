@@ -38,6 +38,10 @@ class LoadHost {
   std::string document;
   bool fail_open = false;
   uint32_t fail_read = 0;  // the n-th read (the size query is the first) fails
+  // A read delivers at most this many bytes (0: all it is asked for), none
+  // from the offset `ends_at` on, and says so in its count.
+  uint32_t deliver_at_most = 0;
+  uint64_t ends_at = UINT64_MAX;
   std::vector<ReadCall> reads;
   int opens = 0, closes = 0;
   size_t reads_at_close = 0;         // reads made when the file was closed
@@ -78,7 +82,12 @@ inline uint32_t QUILLMAR_CALL host_read(uint32_t* handle, uint8_t* offset_be, ui
     return 0;
   }
   if (offset > h.document.size() || count > h.document.size() - offset || count > 4096) return 7;
-  std::memcpy(buffer, h.document.data() + offset, count);
+  uint32_t delivered = h.deliver_at_most != 0 && count > h.deliver_at_most ? h.deliver_at_most : count;
+  if (offset + delivered > h.ends_at) delivered = offset >= h.ends_at ? 0 : static_cast<uint32_t>(h.ends_at - offset);
+  std::memcpy(buffer, h.document.data() + offset, delivered);
+  // What was asked for and not delivered is left stale, as a host's buffer would be.
+  std::memset(static_cast<uint8_t*>(buffer) + delivered, '<', count - delivered);
+  qm::store_be32(count_be, delivered);
   return 0;
 }
 

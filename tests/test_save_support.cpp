@@ -93,9 +93,12 @@ uint32_t QUILLMAR_CALL rec_write(uint32_t* handle, uint8_t* offset_be, uint8_t* 
                                  void* buffer) {
   EXPECT_EQ(*handle, 77u);
   EXPECT_EQ(*flags, 0);
-  const uint32_t count = qm::load_be32(count_be);
-  const std::string_view bytes(static_cast<const char*>(buffer), count);
+  uint32_t count = qm::load_be32(count_be);
   const size_t index = active->writes.size();
+  if (active->take_at_most != 0 && count > active->take_at_most) count = active->take_at_most;
+  if (active->take_none == index + 1) count = 0;
+  qm::store_be32(count_be, count);
+  const std::string_view bytes(static_cast<const char*>(buffer), count);
   if (active->on_write) active->on_write(index, bytes);
   active->writes.push_back({qm::load_be64(offset_be), active->keep ? std::string(bytes) : std::string()});
   active->bytes_written += count;

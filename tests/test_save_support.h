@@ -49,6 +49,9 @@ struct Recorder {
   // Statuses to return: the create's, the n-th write's (1 = the first), the close's.
   uint32_t create_status = 0, close_status = 0;
   uint32_t fail_write = 0, write_status = 0;
+  // A write takes at most this many bytes (0: all) and says so in the count;
+  // the n-th write (1 = the first) takes none.
+  uint32_t take_at_most = 0, take_none = 0;
   // Called for every write, with its index from 0.
   std::function<void(size_t, std::string_view)> on_write;
   std::string file() const;  // the writes laid out at their offsets

@@ -119,7 +119,11 @@ bool input_refill(LoadState& ls) {
   store_be32(c.io_count, count);
   store_be64(c.file_offset, ls.file_pos);
   const uint32_t status = file_read(c.files, &c.file_handle, c.file_offset, c.io_count, &c.io_flags, ls.block);
-  ls.file_pos += count;
+  // A routine that reaches the end of the file early has delivered fewer
+  // bytes: the document ends with them.
+  const uint32_t delivered = status == 0 ? load_be32(c.io_count) : 0;
+  if (delivered < count) ls.file_remaining = 0;
+  ls.file_pos += delivered;
   store_be64(c.file_offset, ls.file_pos);
   if (ls.file_remaining == 0) {
     file_close(c.files, &c.file_handle);
@@ -129,9 +133,9 @@ bool input_refill(LoadState& ls) {
     load_fail(ls);
     return false;
   }
-  // The block is taken in here, and only here: [block, block + count).
+  // The block is taken in here, and only here: [block, block + delivered).
   ls.input_pos = 0;
-  ls.input_fill = count;
+  ls.input_fill = delivered;
   return true;
 }
 

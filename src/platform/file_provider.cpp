@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "frame/context.h"
+#include "platform/bytes.h"
 #include "platform/native_files.h"
 
 #if defined(_WIN32)
@@ -197,6 +198,42 @@ uint32_t file_discard(const FileRoutines& r, uint32_t* handle) {
   return r.discard != nullptr ? r.discard(handle) : file_close(r, handle);
 }
 
+namespace {
+
+// A transfer of the count in count_be at the offset, made by as many calls
+// of `call` (handle, offset, count, flags, buffer) -> status as it takes: a
+// routine may move fewer bytes than asked and leave the number it moved in
+// the count, and is then asked for the rest.  A count of 0 ends it: on a
+// read, the end of the file; on a write, a failure (`failure`), as is a
+// count of more than was asked.  Afterwards the offset is as it was and
+// the count holds the bytes moved in all (on a failure, as the routine
+// counted them).
+template <typename Call>
+uint32_t transfer(uint8_t* offset_be, uint8_t* count_be, uint8_t* buffer, Routine routine, Call call) {
+  const uint32_t failure = routine == Routine::kWrite ? QUILLMAR_ERR_FILE_WRITE : QUILLMAR_ERR_FILE_READ;
+  const uint64_t offset = load_be64(offset_be);
+  const uint32_t asked = load_be32(count_be);
+  uint32_t moved = 0, status;
+  for (;;) {
+    status = call(buffer + moved);
+    const uint32_t wanted = asked - moved, got = load_be32(count_be);
+    moved += got > wanted ? wanted : got;
+    if (status == 0 && got > wanted) status = failure;
+    if (status != 0 || moved == asked) break;
+    if (got == 0) {
+      if (routine == Routine::kWrite) status = failure;
+      break;
+    }
+    store_be64(offset_be, offset + moved);
+    store_be32(count_be, asked - moved);
+  }
+  store_be64(offset_be, offset);
+  store_be32(count_be, moved);
+  return status;
+}
+
+}  // namespace
+
 uint32_t file_read(const FileRoutines& r, uint32_t* handle, uint8_t* offset_be, uint8_t* count_be, uint8_t* flags,
                    void* buffer) {
   if (r.read == nullptr) fatal_missing_routine(Routine::kRead);
@@ -204,7 +241,12 @@ uint32_t file_read(const FileRoutines& r, uint32_t* handle, uint8_t* offset_be, 
   uint32_t status;
   {
     const RoutineCall routine;
-    status = r.read(handle, offset_be, count_be, flags, buffer);
+    if (*flags != 0) {  // the size query moves no bytes
+      status = r.read(handle, offset_be, count_be, flags, buffer);
+    } else {
+      status = transfer(offset_be, count_be, static_cast<uint8_t*>(buffer), Routine::kRead,
+                        [&](uint8_t* at) { return r.read(handle, offset_be, count_be, flags, at); });
+    }
   }
   return kept_failure(Routine::kRead, status);
 }
@@ -216,7 +258,8 @@ uint32_t file_write(const FileRoutines& r, uint32_t* handle, uint8_t* offset_be,
   uint32_t status;
   {
     const RoutineCall routine;
-    status = r.write(handle, offset_be, count_be, flags, const_cast<void*>(buffer));
+    status = transfer(offset_be, count_be, static_cast<uint8_t*>(const_cast<void*>(buffer)), Routine::kWrite,
+                      [&](uint8_t* at) { return r.write(handle, offset_be, count_be, flags, at); });
   }
   return kept_failure(Routine::kWrite, status);
 }
