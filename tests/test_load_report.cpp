@@ -137,6 +137,37 @@ TEST(LoadReport, WhatATreeKeepsGivesNoNote) {
   }
 }
 
+// A quote cut short ends in "..." after every byte it took; only a cut
+// inside a character backs off to its start, and bytes that begin none are
+// kept as they are.  Each document first leaves a long detail behind.
+TEST(LoadReport, ACutQuoteKeepsWholeCharactersAndNothingElseOfItsBuffer) {
+  const std::string stale = "<?pi " + std::string(200, '\x80') + "?>";
+  const std::string stale_detail = "<?pi " + std::string(71, '\x80') + "...";
+  struct Case {
+    std::string tail, detail;
+  };
+  const Case cases[] = {
+      {"<r><?pi caf\xc3\xa9", "<?pi caf\xc3\xa9..."},
+      {"<r><?pi \x80\xbf\x80", "<?pi \x80\xbf\x80..."},
+      {"<r><?pi " + std::string(80, 'a') + "\xc3\xa9", "<?pi " + std::string(71, 'a') + "..."},
+      {"<r><?pi " + std::string(70, 'a') + "\xc3\xa9", "<?pi " + std::string(70, 'a') + "..."},
+      {"<r><?pi " + std::string(69, 'a') + "\xe4\xb8\xad", "<?pi " + std::string(69, 'a') + "..."},
+      {"<r><?pi " + std::string(68, 'a') + "\xe4\xb8\xad", "<?pi " + std::string(68, 'a') + "\xe4\xb8\xad..."},
+  };
+  LoadHost host;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.detail);
+    const uint32_t tree = load(host, stale + c.tail);
+    ASSERT_NE(tree, 0u);
+    quillmar_note n;
+    ASSERT_EQ(quillmar_load_note(1, &n), QUILLMAR_NOTE_INSTRUCTION);
+    EXPECT_EQ(std::string(n.detail), stale_detail);
+    ASSERT_EQ(quillmar_load_note(2, &n), QUILLMAR_NOTE_INSTRUCTION);
+    EXPECT_EQ(std::string(n.detail), c.detail);
+    XMLCLOSETREE(tree);
+  }
+}
+
 // A document with newlines and a comment placed across the first block's
 // end: line, column and offset of each, whichever block the comment began in.
 TEST(LoadReport, PlacesAtTheFirstBlocksEnd) {

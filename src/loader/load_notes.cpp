@@ -42,7 +42,7 @@ class Detail {
   // after it.
   void cut() {
     size_t keep = n_ > kQuoteMax - 3 ? kQuoteMax - 3 : n_;
-    while (keep > 0 && (static_cast<uint8_t>(text_[keep]) & 0xC0) == 0x80) --keep;
+    if (keep < n_) keep = character_start(keep);
     n_ = keep;
     for (int i = 0; i < 3; ++i) text_[n_++] = '.';
   }
@@ -54,6 +54,20 @@ class Detail {
   }
 
  private:
+  // Where a cut before text_[at] (< n_) is to be made: at the start of a
+  // UTF-8 sequence that text_[at] goes on, else at `at` itself.
+  size_t character_start(size_t at) const {
+    auto byte = [&](size_t i) { return static_cast<uint8_t>(text_[i]); };
+    for (size_t back = 1; back <= 3 && back <= at; ++back) {
+      if ((byte(at - back + 1) & 0xC0) != 0x80) return at;  // text_[at] begins a character
+      const uint8_t lead = byte(at - back);
+      if ((lead & 0xC0) == 0x80) continue;
+      const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+      return length > back ? at - back : at;
+    }
+    return at;
+  }
+
   char text_[kDetailMax];
   size_t n_ = 0;
 };
