@@ -67,8 +67,10 @@ int run_get(const Args& args) {
   }
   const size_t count = path.steps.size();
   if (count == 1) {
-    resolve(doc, path, 1);
-    throw Failure(kNotFound, path.shown() + " is the root element, which holds no text");
+    const Node root = resolve(doc, path, 1);
+    if (root.type() == NodeType::element) throw Failure(kNotFound, path.shown() + " is the root element, which holds no text");
+    std::cout << root.text() << '\n';
+    return kOk;
   }
   const Node parent = resolve_parent(doc, path);
   const Step& last = path.steps.back();
