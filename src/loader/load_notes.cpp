@@ -288,25 +288,38 @@ void keep_cut_short(LoadState& ls, uint16_t element_slot) {
   detail.store(note);
 }
 
-void keep_stray_end_tag(LoadState& ls, uint16_t element_slot) {
+// "</b> closes <a>": the end tag as its name was read (at most 36 bytes of
+// it), then the element.  Its '<' stands at file offset `tag_at`, never
+// more than "</" and a name's 128 bytes back.
+void keep_stray_end_tag(LoadState& ls, uint16_t element_slot, uint64_t tag_at) {
   const InputBlock b = input_block(ls);
-  const int64_t at = start_of(b, last_of("<", static_cast<uint32_t>(b.at < 0 ? 0 : b.at)));
-  KeptNote& note = next_kept(ls, NoteKind::kStrayEndTag, b, at);
-  // "</b> closes <a>": the end tag as written (its '>' is still unread, in
-  // the block or the next), then the element.
-  QuoteRun q;
-  q.quote = through(">");
-  q.max = 36;
-  take(q, b, at);
+  KeptNote& note = next_kept(ls, NoteKind::kStrayEndTag, b, static_cast<int64_t>(tag_at - b.start));
+  const Context& c = *ls.context;
+  constexpr size_t kTagQuote = 36;
+  char quoted[kTagQuote];
+  size_t n = 0;
+  quoted[n++] = '<';
+  quoted[n++] = '/';
+  bool whole = c.name_len < kNameMax;  // a name of 128 bytes may go on
+  for (uint32_t i = 1; i < c.name_len; ++i) {  // after the end tag's mark
+    if (c.name_buf[i] < 0x20 || n == kTagQuote) {  // a control would break the line
+      whole = false;
+      break;
+    }
+    quoted[n++] = static_cast<char>(c.name_buf[i]);
+  }
   Detail detail;
-  detail.add(std::string_view(q.text, q.n));
-  if (q.state == QuoteRun::kCut) detail.cut();
+  detail.add(std::string_view(quoted, n));
+  if (whole) {
+    detail.add(">");
+  } else {
+    detail.cut();
+  }
   detail.add(" closes <");
   add_name(ls, element_slot, detail);
   detail.add(">");
   detail.store(note);
 }
-
 
 // The first n bytes of a and b are alike: in words, the last of them
 // overlapping the one before, as end tags' names are mostly short.
@@ -365,14 +378,15 @@ bool end_tag_converted_matches(const LoadState& ls, const NameEntry& element) {
 
 // An end tag whose bytes are not the element's name: one converted as the
 // element's name was may be alike; else it is a stray end tag.
-__attribute__((noinline, cold)) void check_other_end_tag(LoadState& ls, const NameEntry* e, uint16_t element_slot) {
+__attribute__((noinline, cold)) void check_other_end_tag(LoadState& ls, const NameEntry* e, uint16_t element_slot,
+                                                         uint64_t tag_at) {
   if (e != nullptr && !ls.name_ascii && end_tag_converted_matches(ls, *e)) return;
-  if (count_note(ls)) keep_stray_end_tag(ls, element_slot);
+  if (count_note(ls)) keep_stray_end_tag(ls, element_slot, tag_at);
 }
 
 }  // namespace
 
-void note_end_tag(LoadState& ls, uint16_t element_slot) {
+void note_end_tag(LoadState& ls, uint16_t element_slot, uint64_t tag_at) {
   const Context& c = *ls.context;
   const NameTable* t = c.names;
   const NameEntry* e =
@@ -381,7 +395,7 @@ void note_end_tag(LoadState& ls, uint16_t element_slot) {
   if (e != nullptr && (e->length == kept || (c.name_len == kNameMax && e->length > kept)) &&
       same_bytes(e->bytes, c.name_buf + 1, kept))
     return;
-  check_other_end_tag(ls, e, element_slot);
+  check_other_end_tag(ls, e, element_slot, tag_at);
 }
 
 void keep_failure(LoadState& ls, From from, Quote quote) {

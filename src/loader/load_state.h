@@ -105,7 +105,7 @@ struct LoadState {
   uint32_t counted_lines = 0;
   uint64_t counted_chars = 0;
   uint32_t carry_length = 0;
-  uint8_t carry[128] = {};
+  uint8_t carry[256] = {};
 
   // Bytes put back in front of the input (see input_unread): while they are
   // read, `input` points at replay and the buffer's place is kept here.
