@@ -167,6 +167,35 @@ TEST_F(NodeEntries, RemoveUnlinksOneNodeWhereverItStands) {
   EXPECT_EQ(record(x2_).name_slot, slot_of("x"));
 }
 
+// A node cut off by a removal, and every node below it, takes no edit: the
+// save would drop it.  Its record still reads, so a walk goes on after it.
+TEST_F(NodeEntries, NoEditGoesThroughANodeARemovalCutOff) {
+  const uint32_t deep = element(e1_, "deep");
+  const uint32_t deep_attribute = attribute(deep, "k", "v");
+  const uint32_t second_e = XMLADDCHILDELMNT(tree_, root_, QUILLMAR_ELEMENT, 0, "e", nullptr);  // joins e1's run
+  ASSERT_EQ(quillmar_remove(tree_, x2_), 0u);
+  ASSERT_EQ(quillmar_remove(tree_, id_), 0u);
+  ASSERT_EQ(XMLDELELEMENTS(tree_, root_, "e"), c_);  // the run of e1, second_e and e2 goes
+  const std::string kept = chain(root_);
+  for (const uint32_t cut : {x2_, id_, e1_, second_e, e2_, inner_, deep, deep_attribute}) {
+    SCOPED_TRACE(cut);
+    const uint32_t next_node = tree().next_node;
+    EXPECT_EQ(quillmar_set_value(tree_, cut, 1, "z"), QUILLMAR_ERR_NO_NODE);
+    EXPECT_EQ(quillmar_remove(tree_, cut), QUILLMAR_ERR_NO_NODE);
+    EXPECT_EQ(XMLADDATTRIBUTE(tree_, cut, 1, "a", "1"), 0u);
+    EXPECT_EQ(XMLADDCHILDELMNT(tree_, cut, QUILLMAR_DATA, 1, "k", "1"), 0u);
+    EXPECT_EQ(XMLINSCHILDELMNT(tree_, cut, QUILLMAR_ELEMENT, 0, "k", nullptr), 0u);
+    EXPECT_EQ(XMLDELELEMENTS(tree_, cut, "x"), 0u);
+    EXPECT_EQ(tree().next_node, next_node);
+    quillmar_node info;
+    EXPECT_EQ(quillmar_node_info(tree_, cut, &info), 0u);
+  }
+  EXPECT_EQ(chain(root_), kept);
+  // What stays linked takes edits as before.
+  EXPECT_NE(XMLADDATTRIBUTE(tree_, c_, 1, "a", "1"), 0u);
+  EXPECT_EQ(quillmar_set_value(tree_, x1_, 1, "z"), 0u);
+}
+
 TEST_F(NodeEntries, RemoveTakesAttributesOffATextElement) {
   const uint32_t entry = text_element_with_attributes();
   ASSERT_EQ(quillmar_remove(tree_, keys_[1]), 0u);  // the last

@@ -10,6 +10,7 @@
 #include "store/records.h"
 #include "store/text_attributes.h"
 #include "store/tree.h"
+#include "store/unlinked.h"
 #include "store/walk.h"
 
 using namespace qm;
@@ -32,6 +33,13 @@ bool enter_host_name(const char* name) {
   const uint8_t* bytes;
   uint16_t length;
   return host_name(name, &bytes, &length) && length != 0 && names_intern(bytes, length) == 0;
+}
+
+// The record of the node a host edits through; false for an offset that
+// names none, and for a node a removal cut off, whose changes no save
+// would write.
+bool edited_node(uint32_t offset, NodeRecord& out) {
+  return !node_unlinked(*ctx().tree, offset) && read_designated(offset, out);
 }
 
 bool record_fits() { return uint64_t{ctx().tree->next_node} + kRecordSize <= 0xFFFFFFFFull; }
@@ -214,7 +222,7 @@ uint32_t add_child(uint32_t tree, uint32_t node, uint8_t type, uint32_t length, 
     return at;
   }
   NodeRecord parent;
-  if (!read_designated(start, parent) || parent.type != kElement) return 0;
+  if (!edited_node(start, parent) || parent.type != kElement) return 0;
   if (!text_can_be_stored(type, length, data)) return 0;
   const EditHint* hint = recall(t, start, slot);
   std::optional<Placement> place;
@@ -303,7 +311,7 @@ QUILLMAR_API uint32_t QUILLMAR_CALL XMLADDATTRIBUTE(uint32_t tree, uint32_t node
   if (!enter_host_name(name)) return c.node_cursor = 0;
   const uint16_t slot = c.lookup_slot;
   NodeRecord element;
-  if (node == 0 || !read_designated(node, element)) return c.node_cursor = 0;
+  if (node == 0 || !edited_node(node, element)) return c.node_cursor = 0;
   if (!text_can_be_stored(kAttribute, length, value)) return c.node_cursor = 0;
   if (element.type == kData || element.type == kCdata) return c.node_cursor = add_text_attribute(node, slot, length, value);
   if (element.type != kElement) return c.node_cursor = 0;
@@ -338,7 +346,7 @@ QUILLMAR_API uint32_t QUILLMAR_CALL XMLDELELEMENTS(uint32_t tree, uint32_t node,
   const uint32_t start = root_if_zero(node);
   if (!look_up_host_name(name)) return removed_nothing();
   NodeRecord parent;
-  if (!read_designated(start, parent) || parent.type != kElement) return removed_nothing();
+  if (!edited_node(start, parent) || parent.type != kElement) return removed_nothing();
   c.search_found = false;
   c.prev_node = start;
   find_by_name(parent.value);
@@ -348,6 +356,8 @@ QUILLMAR_API uint32_t QUILLMAR_CALL XMLDELELEMENTS(uint32_t tree, uint32_t node,
   NodeRecord last;
   if (run_end(m, last) == 0) return removed_nothing();
   const uint32_t q = last.next;
+  CutOff cut;
+  if (!cut.gather(*c.tree, m, q)) return removed_nothing();
   NodeRecord pred;
   read_node(p, pred);
   // The predecessor is the owner when m heads its chain, else m's chain neighbour.
@@ -357,6 +367,7 @@ QUILLMAR_API uint32_t QUILLMAR_CALL XMLDELELEMENTS(uint32_t tree, uint32_t node,
     pred.next = q;
   }
   write_node(p, pred);
+  cut.mark(*c.tree);
   forget_edit_hints(*c.tree);
   return c.node_cursor = q;
 }

@@ -10,6 +10,7 @@
 #include "store/records.h"
 #include "store/text_attributes.h"
 #include "store/tree.h"
+#include "store/unlinked.h"
 
 using namespace qm;
 
@@ -72,7 +73,7 @@ QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_set_value(uint32_t tree, uint32_t n
   if (!select_tree(tree)) return QUILLMAR_ERR_NO_TREE;
   uint32_t at;
   NodeRecord r;
-  if (!host_node(node, &at, &r)) return QUILLMAR_ERR_NO_NODE;
+  if (!host_node(node, &at, &r) || node_unlinked(*ctx().tree, at)) return QUILLMAR_ERR_NO_NODE;
   if (r.type != kAttribute && r.type != kData && r.type != kCdata) return QUILLMAR_ERR_NODE_TYPE;
   if (length > kLongestText || (length != 0 && value == nullptr)) return QUILLMAR_ERR_LENGTH;
   // The text first: when it cannot be stored the record still holds the old one.
@@ -96,9 +97,14 @@ QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_remove(uint32_t tree, uint32_t node
     return QUILLMAR_ERR_NO_MEMORY;
   }
   if (link.via == Link::kNone) return status;
+  Tree& t = *ctx().tree;
+  CutOff cut;
+  if (!cut.gather(t, at, r.next)) return QUILLMAR_ERR_NO_MEMORY;
   status = unlink(link, is_end_of_chain(r.next) ? 0 : r.next);
-  if (status == 0) forget_edit_hints(*ctx().tree);
-  return status;
+  if (status != 0) return status;
+  cut.mark(t);
+  forget_edit_hints(t);
+  return 0;
 }
 
 }  // extern "C"

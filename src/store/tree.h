@@ -53,6 +53,8 @@ struct Tree {
   // it, and it stays set.  While it is clear, a save takes an element's
   // attributes from the start of its chain only.
   bool attribute_after_child = false;
+  // One bit a record: set for the nodes a removal cut off (store/unlinked.h).
+  std::vector<uint64_t> unlinked;
 };
 
 // Makes a new tree one that holds UTF-8.
