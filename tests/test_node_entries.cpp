@@ -119,6 +119,25 @@ TEST_F(NodeEntries, FindAttributeFindsItWhereverItStands) {
   EXPECT_EQ(quillmar_find_attribute(tree_, id_, "id"), 0u);
 }
 
+// The finders by offset leave the registers of a scan alone: an
+// XMLGETNEXTELTDATA goes on for the name the scan looked for.
+TEST_F(NodeEntries, FindersByOffsetLeaveAScanToGoOn) {
+  data(e1_, "x", "more");
+  auto scan = [&](bool find_between) {
+    std::string texts = text(XMLGETELTDATA(tree_, e1_, "x"));
+    if (find_between) {
+      EXPECT_EQ(quillmar_find_attribute(tree_, root_, "late"), late_);
+      EXPECT_EQ(quillmar_find_child(tree_, root_, "c", 1), c_);
+      EXPECT_EQ(quillmar_find_attribute(tree_, root_, "nothing"), 0u);
+    }
+    for (uint32_t t; (t = XMLGETNEXTELTDATA(tree_)) != 0;) texts += "," + text(t);
+    return texts;
+  };
+  const std::string alone = scan(false);
+  EXPECT_EQ(alone, "inner,more");
+  EXPECT_EQ(scan(true), alone);
+}
+
 TEST_F(NodeEntries, SetValueReplacesTheTextOfAttributesAndDataOnly) {
   const uint32_t next_node = tree().next_node;
   for (uint32_t node : {id_, x1_, c_}) {

@@ -14,10 +14,15 @@ using namespace qm;
 namespace {
 
 // The slot a host's name has in the tree, or false when no node bears it.
+// Looked up without the registers: these entries change none but what
+// they say they change.
 bool slot_of(const char* name, uint16_t* slot) {
-  if (!look_up_host_name(name)) return false;
-  *slot = ctx().lookup_slot;
-  return true;
+  const uint8_t* bytes;
+  uint16_t length;
+  const NameTable* table = ctx().names;
+  if (table == nullptr || !host_name(name, &bytes, &length)) return false;
+  *slot = names_slot_of(*table, bytes, length);
+  return *slot != 0;
 }
 
 }  // namespace
