@@ -6,6 +6,7 @@
 #include "api/edit_hints.h"
 #include "api/search.h"
 #include "quillmar.h"
+#include "store/chain_index.h"
 #include "store/names.h"
 #include "store/records.h"
 #include "store/text_attributes.h"
@@ -60,6 +61,16 @@ bool text_can_be_stored(uint8_t type, uint32_t length, const void* data) {
 // than the tree holds: the chain goes round in a cycle.
 WalkBound chain_bound() { return WalkBound(ctx().tree->next_node); }
 
+// A walk along a chain goes this far before it asks the tree's index
+// (store/chain_index.h) where the chain ends: short chains cost no index.
+constexpr uint32_t kShortWalk = 64;
+
+// The last node of `owner`'s chain as the index has it, or 0.
+uint32_t indexed_chain_end(uint32_t owner) {
+  ChainIndex* index = chain_index(*ctx().tree);
+  return index != nullptr ? index->last[record_number(owner)] : 0;
+}
+
 // The end of the owner's chain, walked with the given cursor
 // and record (node_cursor and node_buf for XMLADDATTRIBUTE).
 std::optional<Placement> at_chain_end(uint32_t owner, const NodeRecord& owner_record, uint32_t& cursor,
@@ -68,7 +79,14 @@ std::optional<Placement> at_chain_end(uint32_t owner, const NodeRecord& owner_re
   WalkBound bound = chain_bound();
   cursor = owner_record.value;
   read_node(cursor, r);
-  while (!is_end_of_chain(r.next)) {
+  for (uint32_t steps = 0; !is_end_of_chain(r.next); ++steps) {
+    if (steps == kShortWalk) {
+      if (const uint32_t last = indexed_chain_end(owner)) {
+        cursor = last;
+        read_node(cursor, r);
+        break;
+      }
+    }
     if (!bound.step()) return std::nullopt;
     cursor = r.next;
     read_node(cursor, r);
@@ -126,6 +144,7 @@ std::optional<Placement> ahead_of_children(uint32_t owner, const NodeRecord& own
 uint32_t store_and_link(const Placement& place, NodeRecord& node, uint32_t length, const void* data) {
   Context& c = ctx();
   Tree& tree = *c.tree;
+  const uint64_t writes_before = tree.node_writes;
   if (!record_fits()) return 0;
   const uint32_t at = tree.next_node;
   node.next = place.follows;
@@ -139,6 +158,8 @@ uint32_t store_and_link(const Placement& place, NodeRecord& node, uint32_t lengt
   if (!place.via_value) note_chain_link(tree, owner.type, node.type);
   NodeRecord follower;
   if (place.follows != 0 && read_node(place.follows, follower) == 0) note_chain_link(tree, node.type, follower.type);
+  chain_index_linked(tree, writes_before, at, place.owner, place.via_value ? ChainIndex::kValue : ChainIndex::kNext,
+                     place.follows);
   return at;
 }
 
@@ -260,8 +281,15 @@ uint32_t add_text_attribute(uint32_t element, uint16_t slot, uint32_t length, co
   uint32_t last = 0;
   NodeRecord last_record;
   WalkBound bound = chain_bound();
+  uint32_t steps = 0;
   for (uint32_t at = text_attributes(tree, element); !is_end_of_chain(at); at = last_record.next) {
     if (!bound.step()) return 0;
+    if (++steps == kShortWalk) {
+      // A long chain: from its end as the index has it, when that is an attribute.
+      NodeRecord r;
+      const uint32_t end = indexed_chain_end(element);
+      if (end != 0 && read_node(end, r) == 0 && r.type == kAttribute) at = end;
+    }
     NodeRecord r;
     read_node(at, r);
     if (r.type != kAttribute) break;
@@ -273,6 +301,7 @@ uint32_t add_text_attribute(uint32_t element, uint16_t slot, uint32_t length, co
   if (last != 0) {
     at = store_and_link(Placement{last, last_record, false, 0}, added, length, value);
   } else {
+    const uint64_t writes_before = tree.node_writes;
     if (!record_fits() || !set_text_attributes(tree, element, tree.next_node)) return 0;
     at = store_unlinked(slot, kAttribute);
     if (at != 0 && append_text(length, value) == 0) {
@@ -283,6 +312,7 @@ uint32_t add_text_attribute(uint32_t element, uint16_t slot, uint32_t length, co
       at = 0;
     }
     if (at == 0) set_text_attributes(tree, element, 0);
+    if (at != 0) chain_index_linked(tree, writes_before, at, element, ChainIndex::kAttributes, 0);
   }
   if (at != 0) {
     c.node_buf = added;

@@ -7,6 +7,7 @@
 #include "api/node_access.h"
 #include "api/search.h"
 #include "quillmar.h"
+#include "store/chain_index.h"
 #include "store/records.h"
 #include "store/text_attributes.h"
 #include "store/tree.h"
@@ -23,14 +24,20 @@ constexpr uint32_t kLongestText = 0x7FFFFFFF;
 // The link that leads to a node: an ELEMENT's value, a node's next, or the
 // index entry of a DATA or CDATA element's first attribute.
 struct Link {
-  enum Via : uint8_t { kNone, kValue, kNext, kIndex } via = kNone;
+  ChainIndex::Via via = ChainIndex::kNone;
   uint32_t owner = 0;
 };
 
 // Walks every chain reachable from the root for the link that leads to
-// `target`.  kNone when no reachable link does; *status is
-// QUILLMAR_ERR_CYCLE when the walk would pass more nodes than the heap holds.
+// `target`, or asks the tree's index.  kNone when no reachable link does;
+// *status is QUILLMAR_ERR_CYCLE when the walk would pass more nodes than
+// the heap holds.
 Link link_to(uint32_t target, uint32_t* status) {
+  if (const ChainIndex* index = chain_index(*ctx().tree)) {
+    const uint32_t k = record_number(target);
+    if (index->via[k] == ChainIndex::kNone) *status = QUILLMAR_ERR_NO_NODE;
+    return Link{static_cast<ChainIndex::Via>(index->via[k]), index->back[k]};
+  }
   std::vector<uint32_t> owners{1};
   WalkBound bound = walk_bound();
   while (!owners.empty()) {
@@ -38,7 +45,7 @@ Link link_to(uint32_t target, uint32_t* status) {
     owners.pop_back();
     NodeRecord r;
     read_node(owner, r);
-    Link link{r.type == kElement ? Link::kValue : Link::kIndex, owner};
+    Link link{r.type == kElement ? ChainIndex::kValue : ChainIndex::kAttributes, owner};
     for (uint32_t n = owned_chain(owner, r); n != 0; n = is_end_of_chain(r.next) ? 0 : r.next) {
       if (!bound.step()) {
         *status = QUILLMAR_ERR_CYCLE;
@@ -47,7 +54,7 @@ Link link_to(uint32_t target, uint32_t* status) {
       if (n == target) return link;
       read_node(n, r);
       if (r.type != kAttribute) owners.push_back(n);
-      link = {Link::kNext, n};
+      link = {ChainIndex::kNext, n};
     }
   }
   *status = QUILLMAR_ERR_NO_NODE;
@@ -56,10 +63,10 @@ Link link_to(uint32_t target, uint32_t* status) {
 
 uint32_t unlink(const Link& link, uint32_t follows) {
   Tree& tree = *ctx().tree;
-  if (link.via == Link::kIndex) return set_text_attributes(tree, link.owner, follows) ? 0 : QUILLMAR_ERR_NO_MEMORY;
+  if (link.via == ChainIndex::kAttributes) return set_text_attributes(tree, link.owner, follows) ? 0 : QUILLMAR_ERR_NO_MEMORY;
   NodeRecord owner;
   read_node(link.owner, owner);
-  (link.via == Link::kValue ? owner.value : owner.next) = follows;
+  (link.via == ChainIndex::kValue ? owner.value : owner.next) = follows;
   return write_node(link.owner, owner);
 }
 
@@ -79,7 +86,11 @@ QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_set_value(uint32_t tree, uint32_t n
   // The text first: when it cannot be stored the record still holds the old one.
   if (const uint32_t status = append_text(length, value); status != 0) return status;
   r.value = ctx().text_cursor;
-  return write_node(at, r);
+  Tree& t = *ctx().tree;
+  const uint64_t writes_before = t.node_writes;
+  const uint32_t status = write_node(at, r);
+  chain_index_keep(t, writes_before);
+  return status;
 }
 
 QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_remove(uint32_t tree, uint32_t node) {
@@ -87,7 +98,7 @@ QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_remove(uint32_t tree, uint32_t node
   if (!select_tree(tree)) return QUILLMAR_ERR_NO_TREE;
   uint32_t at;
   NodeRecord r;
-  if (!host_node(node, &at, &r)) return QUILLMAR_ERR_NO_NODE;
+  if (!host_node(node, &at, &r) || node_unlinked(*ctx().tree, at)) return QUILLMAR_ERR_NO_NODE;
   if (at == 1) return QUILLMAR_ERR_NODE_TYPE;  // the root is no chain's member
   uint32_t status = 0;
   Link link;
@@ -96,11 +107,14 @@ QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_remove(uint32_t tree, uint32_t node
   } catch (const std::bad_alloc&) {
     return QUILLMAR_ERR_NO_MEMORY;
   }
-  if (link.via == Link::kNone) return status;
+  if (link.via == ChainIndex::kNone) return status;
   Tree& t = *ctx().tree;
   CutOff cut;
   if (!cut.gather(t, at, r.next)) return QUILLMAR_ERR_NO_MEMORY;
-  status = unlink(link, is_end_of_chain(r.next) ? 0 : r.next);
+  const uint64_t writes_before = t.node_writes;
+  const uint32_t follows = is_end_of_chain(r.next) ? 0 : r.next;
+  status = unlink(link, follows);
+  chain_index_unlinked(t, writes_before, at, link.owner, link.via, follows);
   if (status != 0) return status;
   cut.mark(t);
   forget_edit_hints(t);

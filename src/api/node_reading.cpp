@@ -6,8 +6,10 @@
 #include "api/node_access.h"
 #include "api/search.h"
 #include "quillmar.h"
+#include "store/chain_index.h"
 #include "store/names.h"
 #include "store/records.h"
+#include "store/tree.h"
 
 using namespace qm;
 
@@ -66,11 +68,28 @@ QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_find_child(uint32_t tree, uint32_t 
   NodeRecord r;
   if (index == 0 || (name != nullptr && !slot_of(name, &slot))) return 0;
   if (!host_node(node, &at, &r) || r.type != kElement) return 0;
+  // Counting on from where the last count in this chain left off, when no
+  // record was written since: the i-th child for i = 1, 2, ... costs one
+  // step each.
+  Tree& t = *c.tree;
+  ChainIndex::Count& memo = t.chains.count;
+  const bool any = name == nullptr;
+  uint32_t n = r.value;
+  uint32_t counted = 0;  // children of the name before n
+  if (memo.synced == t.node_writes && memo.parent == at && memo.any == any && memo.slot == slot &&
+      memo.index < index) {
+    read_node(memo.found, r);
+    n = r.next;
+    counted = memo.index;
+  }
   WalkBound bound = walk_bound();
-  for (uint32_t n = r.value; !is_end_of_chain(n) && bound.step(); n = r.next) {
+  for (; !is_end_of_chain(n) && bound.step(); n = r.next) {
     read_node(n, r);
-    if (r.type == kAttribute || (name != nullptr && r.name_slot != slot)) continue;
-    if (--index == 0) return c.node_cursor = n;
+    if (r.type == kAttribute || (!any && r.name_slot != slot)) continue;
+    if (++counted == index) {
+      memo = ChainIndex::Count{at, n, counted, slot, any, t.node_writes};
+      return c.node_cursor = n;
+    }
   }
   return 0;
 }

@@ -14,6 +14,7 @@ uint32_t write_node(uint32_t offset, const NodeRecord& record) {
   uint8_t* dst = heap_reserve(*heap, offset, kRecordSize);
   if (dst == nullptr) return QUILLMAR_ERR_HEAP;
   pack_record(record, dst);
+  if (Tree* tree = ctx().tree) ++tree->node_writes;
   return 0;
 }
 

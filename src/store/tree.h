@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "store/chain_index.h"
+
 namespace qm {
 
 // Element offset to first attribute.  A load adds elements in increasing
@@ -55,6 +57,9 @@ struct Tree {
   bool attribute_after_child = false;
   // One bit a record: set for the nodes a removal cut off (store/unlinked.h).
   std::vector<uint64_t> unlinked;
+  // Records written through write_node: what tells an index that it is stale.
+  uint64_t node_writes = 0;
+  ChainIndex chains;  // store/chain_index.h
 };
 
 // Makes a new tree one that holds UTF-8.
