@@ -3,6 +3,7 @@
 // fails an open or the n-th read on request.
 #pragma once
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,7 @@ class LoadHost {
   // from the offset `ends_at` on, and says so in its count.
   uint32_t deliver_at_most = 0;
   uint64_t ends_at = UINT64_MAX;
+  uint32_t throw_at_read = 0;  // the n-th read throws a C++ exception instead
   std::vector<ReadCall> reads;
   int opens = 0, closes = 0;
   size_t reads_at_close = 0;         // reads made when the file was closed
@@ -77,6 +79,7 @@ inline uint32_t QUILLMAR_CALL host_read(uint32_t* handle, uint8_t* offset_be, ui
   h.reads.push_back({offset, count, *flags});
   if (*handle != 41) return 6;
   if (h.fail_read != 0 && h.reads.size() == h.fail_read) return 5;
+  if (h.throw_at_read != 0 && h.reads.size() == h.throw_at_read) throw std::runtime_error("the host's read gave up");
   if (*flags == 128) {
     qm::store_be64(offset_be, h.document.size());
     return 0;

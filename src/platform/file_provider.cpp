@@ -159,58 +159,48 @@ void fatal_missing_routine(Routine routine) {
   std::exit(198);
 }
 
-uint32_t file_create(const FileRoutines& r, const char* file_name, uint32_t* handle_out) {
-  if (r.create == nullptr) fatal_missing_routine(Routine::kCreate);
-  uint8_t access = 2, deny = 0, device = 0;
-  ctx().file_why = FileWhy{};
-  uint32_t status;
-  {
-    const RoutineCall routine;
-    status = r.create(file_name, &access, &deny, &device, handle_out);
-  }
-  return kept_failure(Routine::kCreate, status);
-}
-
-uint32_t file_open(const FileRoutines& r, const char* file_name, uint32_t* handle_out) {
-  if (r.open == nullptr) fatal_missing_routine(Routine::kOpen);
-  uint8_t access = 1, deny = 1, device = 0;
-  ctx().file_why = FileWhy{};
-  uint32_t status;
-  {
-    const RoutineCall routine;
-    status = r.open(file_name, &access, &deny, &device, handle_out);
-  }
-  return kept_failure(Routine::kOpen, status);
-}
-
-uint32_t file_close(const FileRoutines& r, uint32_t* handle) {
-  if (r.close == nullptr) fatal_missing_routine(Routine::kClose);
-  ctx().file_why = FileWhy{};
-  uint32_t status;
-  {
-    const RoutineCall routine;
-    status = r.close(handle);
-  }
-  return kept_failure(Routine::kClose, status);
-}
-
-uint32_t file_discard(const FileRoutines& r, uint32_t* handle) {
-  return r.discard != nullptr ? r.discard(handle) : file_close(r, handle);
-}
-
 namespace {
+
+// The status a routine's failure of each kind is reported with when the
+// routine itself gives none (it threw).
+uint32_t failure_of(Routine routine) {
+  switch (routine) {
+    case Routine::kCreate: return QUILLMAR_ERR_FILE_CREATE;
+    case Routine::kOpen: return QUILLMAR_ERR_FILE_OPEN;
+    case Routine::kClose: return QUILLMAR_ERR_FILE_CLOSE;
+    case Routine::kRead: return QUILLMAR_ERR_FILE_READ;
+    default: return QUILLMAR_ERR_FILE_WRITE;
+  }
+}
+
+// Runs `call`, which calls the routine, with the entries refused meanwhile
+// (RoutineCall).  A C++ exception thrown by a host's routine goes no
+// further: the call fails as the routine would have failed.
+template <typename Call>
+uint32_t call_routine(Routine routine, Call call) {
+  ctx().file_why = FileWhy{};
+  uint32_t status;
+  {
+    const RoutineCall in_routine;
+    try {
+      status = call();
+    } catch (...) {
+      status = failure_of(routine);
+    }
+  }
+  return kept_failure(routine, status);
+}
 
 // A transfer of the count in count_be at the offset, made by as many calls
 // of `call` (handle, offset, count, flags, buffer) -> status as it takes: a
 // routine may move fewer bytes than asked and leave the number it moved in
 // the count, and is then asked for the rest.  A count of 0 ends it: on a
-// read, the end of the file; on a write, a failure (`failure`), as is a
-// count of more than was asked.  Afterwards the offset is as it was and
-// the count holds the bytes moved in all (on a failure, as the routine
-// counted them).
+// read, the end of the file; on a write, a failure, as is a count of more
+// than was asked.  Afterwards the offset is as it was and the count holds
+// the bytes moved in all (on a failure, as the routine counted them).
 template <typename Call>
 uint32_t transfer(uint8_t* offset_be, uint8_t* count_be, uint8_t* buffer, Routine routine, Call call) {
-  const uint32_t failure = routine == Routine::kWrite ? QUILLMAR_ERR_FILE_WRITE : QUILLMAR_ERR_FILE_READ;
+  const uint32_t failure = failure_of(routine);
   const uint64_t offset = load_be64(offset_be);
   const uint32_t asked = load_be32(count_be);
   uint32_t moved = 0, status;
@@ -234,34 +224,45 @@ uint32_t transfer(uint8_t* offset_be, uint8_t* count_be, uint8_t* buffer, Routin
 
 }  // namespace
 
+uint32_t file_create(const FileRoutines& r, const char* file_name, uint32_t* handle_out) {
+  if (r.create == nullptr) fatal_missing_routine(Routine::kCreate);
+  uint8_t access = 2, deny = 0, device = 0;
+  return call_routine(Routine::kCreate, [&] { return r.create(file_name, &access, &deny, &device, handle_out); });
+}
+
+uint32_t file_open(const FileRoutines& r, const char* file_name, uint32_t* handle_out) {
+  if (r.open == nullptr) fatal_missing_routine(Routine::kOpen);
+  uint8_t access = 1, deny = 1, device = 0;
+  return call_routine(Routine::kOpen, [&] { return r.open(file_name, &access, &deny, &device, handle_out); });
+}
+
+uint32_t file_close(const FileRoutines& r, uint32_t* handle) {
+  if (r.close == nullptr) fatal_missing_routine(Routine::kClose);
+  return call_routine(Routine::kClose, [&] { return r.close(handle); });
+}
+
+uint32_t file_discard(const FileRoutines& r, uint32_t* handle) {
+  return r.discard != nullptr ? r.discard(handle) : file_close(r, handle);
+}
+
 uint32_t file_read(const FileRoutines& r, uint32_t* handle, uint8_t* offset_be, uint8_t* count_be, uint8_t* flags,
                    void* buffer) {
   if (r.read == nullptr) fatal_missing_routine(Routine::kRead);
-  ctx().file_why = FileWhy{};
-  uint32_t status;
-  {
-    const RoutineCall routine;
-    if (*flags != 0) {  // the size query moves no bytes
-      status = r.read(handle, offset_be, count_be, flags, buffer);
-    } else {
-      status = transfer(offset_be, count_be, static_cast<uint8_t*>(buffer), Routine::kRead,
-                        [&](uint8_t* at) { return r.read(handle, offset_be, count_be, flags, at); });
-    }
-  }
-  return kept_failure(Routine::kRead, status);
+  if (*flags != 0)  // the size query moves no bytes
+    return call_routine(Routine::kRead, [&] { return r.read(handle, offset_be, count_be, flags, buffer); });
+  return call_routine(Routine::kRead, [&] {
+    return transfer(offset_be, count_be, static_cast<uint8_t*>(buffer), Routine::kRead,
+                    [&](uint8_t* at) { return r.read(handle, offset_be, count_be, flags, at); });
+  });
 }
 
 uint32_t file_write(const FileRoutines& r, uint32_t* handle, uint8_t* offset_be, uint8_t* count_be, uint8_t* flags,
                     const void* buffer) {
   if (r.write == nullptr) fatal_missing_routine(Routine::kWrite);
-  ctx().file_why = FileWhy{};
-  uint32_t status;
-  {
-    const RoutineCall routine;
-    status = transfer(offset_be, count_be, static_cast<uint8_t*>(const_cast<void*>(buffer)), Routine::kWrite,
-                      [&](uint8_t* at) { return r.write(handle, offset_be, count_be, flags, at); });
-  }
-  return kept_failure(Routine::kWrite, status);
+  return call_routine(Routine::kWrite, [&] {
+    return transfer(offset_be, count_be, static_cast<uint8_t*>(const_cast<void*>(buffer)), Routine::kWrite,
+                    [&](uint8_t* at) { return r.write(handle, offset_be, count_be, flags, at); });
+  });
 }
 
 }  // namespace qm
