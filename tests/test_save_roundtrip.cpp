@@ -5,9 +5,8 @@
 #include <string>
 
 #include "frame/context.h"
+#include "frame/tree_registers.h"
 #include "platform/charset.h"
-#include "store/names.h"
-#include "store/records.h"
 #include "support.h"
 #include "test_save_support.h"
 

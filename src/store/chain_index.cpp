@@ -26,7 +26,7 @@ bool build(ChainIndex& index, Tree& tree) {
       const uint32_t o = owners.back();
       owners.pop_back();
       NodeRecord r;
-      read_node(o, r);
+      read_node(tree, o, r);
       uint32_t first = 0;
       ChainIndex::Via via = ChainIndex::kValue;
       if (r.type == kElement) {
@@ -43,7 +43,7 @@ bool build(ChainIndex& index, Tree& tree) {
         index.via[k] = via;
         index.owner[k] = o;
         index.last[record_number(o)] = n;
-        read_node(n, r);
+        read_node(tree, n, r);
         if (r.type != kAttribute) owners.push_back(n);
         from = n, via = ChainIndex::kNext;
       }

@@ -20,7 +20,7 @@ bool CutOff::gather(Tree& tree, uint32_t first, uint32_t end) {
     auto walk = [&](uint32_t at, uint32_t stop) {
       for (; at != stop && !ends_chain_at(at, tree.next_node) && bound.step();) {
         NodeRecord r;
-        read_node(at, r);
+        read_node(tree, at, r);
         nodes.push_back(at);
         if (r.type == kElement) {
           chains.push_back(r.value);
