@@ -78,6 +78,7 @@ struct LoadState {
   LoadReport* report = nullptr;  // the thread's load report, which this load writes
   FileStream file;
   Tree* tree = nullptr;
+  uint32_t handle = 0;  // the tree's, while the load runs
   Heap* text = nullptr;
   Heap* nodes = nullptr;
   uint32_t entry_start = 0;  // text offset of the entry being written

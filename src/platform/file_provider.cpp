@@ -107,9 +107,9 @@ Fn chosen(void* const (&found)[kRoutines], const bool (&through_cobol)[kRoutines
 
 }  // namespace
 
-bool& routine_flag() {
-  thread_local bool running = false;
-  return running;
+RoutineMark& routine_mark() {
+  thread_local RoutineMark mark;
+  return mark;
 }
 
 const char* routine_name(Routine routine) { return kNames[static_cast<int>(routine)]; }
