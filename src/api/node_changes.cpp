@@ -28,18 +28,32 @@ struct Link {
   uint32_t owner = 0;
 };
 
+// A removal walks this many nodes from the root before it builds the
+// tree's index instead: a small tree costs no index.
+constexpr uint32_t kWalkBeforeIndex = 4096;
+
+// The link that leads to `target` by the tree's index; false without one.
+bool indexed_link(Tree& tree, bool build, uint32_t target, Link* link, uint32_t* status) {
+  if (!build && tree.chains.synced != tree.node_writes) return false;
+  const ChainIndex* index = chain_index(tree);
+  if (index == nullptr) return false;
+  const uint32_t k = record_number(target);
+  *link = Link{static_cast<ChainIndex::Via>(index->via[k]), index->back[k]};
+  if (link->via == ChainIndex::kNone) *status = QUILLMAR_ERR_NO_NODE;
+  return true;
+}
+
 // Walks every chain reachable from the root for the link that leads to
-// `target`, or asks the tree's index.  kNone when no reachable link does;
-// *status is QUILLMAR_ERR_CYCLE when the walk would pass more nodes than
-// the heap holds.
+// `target`, or asks the tree's index: at once when it is current, or once
+// the walk has gone far.  kNone when no reachable link does; *status is
+// QUILLMAR_ERR_CYCLE when the walk would pass more nodes than the heap holds.
 Link link_to(uint32_t target, uint32_t* status) {
-  if (const ChainIndex* index = chain_index(*ctx().tree)) {
-    const uint32_t k = record_number(target);
-    if (index->via[k] == ChainIndex::kNone) *status = QUILLMAR_ERR_NO_NODE;
-    return Link{static_cast<ChainIndex::Via>(index->via[k]), index->back[k]};
-  }
+  Tree& tree = *ctx().tree;
+  Link found;
+  if (indexed_link(tree, false, target, &found, status)) return found;
   std::vector<uint32_t> owners{1};
   WalkBound bound = walk_bound();
+  uint32_t walked = 0;
   while (!owners.empty()) {
     const uint32_t owner = owners.back();
     owners.pop_back();
@@ -52,6 +66,7 @@ Link link_to(uint32_t target, uint32_t* status) {
         return {};
       }
       if (n == target) return link;
+      if (++walked == kWalkBeforeIndex && indexed_link(tree, true, target, &found, status)) return found;
       read_node(n, r);
       if (r.type != kAttribute) owners.push_back(n);
       link = {ChainIndex::kNext, n};
