@@ -1,5 +1,6 @@
 #include "store/unlinked.h"
 
+#include <iterator>
 #include <new>
 #include <vector>
 
@@ -9,9 +10,17 @@
 
 namespace qm {
 
+void CutOff::add(uint32_t at) {
+  if (count_ < std::size(few_)) {
+    few_[count_++] = at;
+  } else {
+    more_.push_back(at);
+  }
+}
+
 bool CutOff::gather(Tree& tree, uint32_t first, uint32_t end) {
-  std::vector<uint32_t>& nodes = nodes_;
-  nodes.clear();
+  count_ = 0;
+  more_.clear();
   try {
     const size_t words = ((tree.next_node - 1) / kRecordSize + 63) / 64;
     if (tree.unlinked.size() < words) tree.unlinked.resize(words, 0);
@@ -21,12 +30,9 @@ bool CutOff::gather(Tree& tree, uint32_t first, uint32_t end) {
       for (; at != stop && !ends_chain_at(at, tree.next_node) && bound.step();) {
         NodeRecord r;
         read_node(tree, at, r);
-        nodes.push_back(at);
-        if (r.type == kElement) {
-          chains.push_back(r.value);
-        } else if (r.type != kAttribute) {
-          chains.push_back(text_attributes(tree, at));
-        }
+        add(at);
+        const uint32_t below = r.type == kElement ? r.value : r.type != kAttribute ? text_attributes(tree, at) : 0;
+        if (!ends_chain_at(below, tree.next_node)) chains.push_back(below);
         at = r.next;
       }
     };
@@ -43,10 +49,12 @@ bool CutOff::gather(Tree& tree, uint32_t first, uint32_t end) {
 }
 
 void CutOff::mark(Tree& tree) const {
-  for (const uint32_t at : nodes_) {
+  auto set = [&](uint32_t at) {
     const uint32_t index = (at - 1) / kRecordSize;
     tree.unlinked[index / 64] |= uint64_t{1} << (index % 64);
-  }
+  };
+  for (uint32_t i = 0; i < count_; ++i) set(few_[i]);
+  for (const uint32_t at : more_) set(at);
 }
 
 }  // namespace qm

@@ -32,7 +32,12 @@ class CutOff {
   void mark(Tree& tree) const;
 
  private:
-  std::vector<uint32_t> nodes_;
+  void add(uint32_t at);  // may throw std::bad_alloc
+
+  // The first few in place, as most removals cut off a node or two.
+  uint32_t few_[8];
+  uint32_t count_ = 0;
+  std::vector<uint32_t> more_;
 };
 
 }  // namespace qm
