@@ -17,40 +17,48 @@
 
 namespace {
 
+std::string long_document() {
+  std::string doc = "<r>";
+  for (int i = 0; i < 500; ++i) doc += "<w n=\"" + std::to_string(i) + "\"/>";
+  return doc + "</r>";
+}
+
 TEST(RoutineUnwinding, AnExceptionFromAReadFailsTheLoadAndTheNextLoadRuns) {
   const uint32_t open_before = qm::trees_open();
   qmtest::LoadHost host;
-  std::string doc = "<r>";
-  for (int i = 0; i < 500; ++i) doc += "<w n=\"" + std::to_string(i) + "\"/>";
-  doc += "</r>";
+  const std::string doc = long_document();
   for (const uint32_t nth : {1u, 2u, 3u}) {  // the size query, the first block, a later one
     SCOPED_TRACE(nth);
-    host.throw_at_read = nth;
+    uint32_t reads = 0;
+    host.on_read = [&] {
+      if (++reads == nth) throw std::runtime_error("the host's read gave up");
+    };
     EXPECT_EQ(host.load(doc), 0u);
-    EXPECT_EQ(host.closes, 1);
+    EXPECT_EQ(host.calls[qmtest::kClose], 1u);
     EXPECT_EQ(qm::trees_open(), open_before);
     quillmar_report r;
     ASSERT_EQ(quillmar_load_report(&r), 0u);
     EXPECT_EQ(r.status, QUILLMAR_ERR_FILE_READ);
   }
-  host.throw_at_read = 0;
+  host.on_read = nullptr;
   const uint32_t tree = host.load(doc);
   EXPECT_NE(tree, 0u);
   XMLCLOSETREE(tree);
 }
 
 TEST(RoutineUnwinding, AnExceptionFromAWriteFailsTheSaveAndTheNextSaveRuns) {
-  savetest::RecordingHost host;
-  const uint32_t tree = savetest::new_tree();
-  savetest::build(savetest::E("r", {savetest::A("a", "1"), savetest::E("k"), savetest::D("x", "2")}));
-  host.rec.on_write = [](size_t index, std::string_view) {
+  qmtest::MemoryHost host;
+  const uint32_t tree = qmtest::new_tree();
+  qmtest::build(qmtest::E("r", {qmtest::A("a", "1"), qmtest::E("k"), qmtest::D("x", "2")}));
+  host.on_write = [](size_t index, std::string_view) {
     if (index == 2) throw std::runtime_error("the disk went away");
   };
   EXPECT_EQ(XMLSAVE("state.xml", tree), QUILLMAR_ERR_FILE_WRITE);
-  EXPECT_EQ(host.rec.closes, 1u);
-  host.rec = savetest::Recorder{};
+  EXPECT_EQ(host.calls[qmtest::kClose], 1u);
+  host.on_write = nullptr;
+  host.forget_calls();
   EXPECT_EQ(XMLSAVE("state.xml", tree), 0u);
-  EXPECT_EQ(host.rec.closes, 1u);
+  EXPECT_EQ(host.calls[qmtest::kClose], 1u);
   XMLCLOSETREE(tree);
 }
 
@@ -69,40 +77,35 @@ bool jumped_out_of(uint32_t (*call)()) {
   return jumped;
 }
 
-uint32_t QUILLMAR_CALL jumping_read(uint32_t* handle, uint8_t* offset_be, uint8_t* count_be, uint8_t* flags,
-                                    void* buffer) {
-  if (*flags == 128) return qmtest::load_host_detail::host_read(handle, offset_be, count_be, flags, buffer);
-  std::longjmp(escape, 1);
-}
-
-uint32_t QUILLMAR_CALL jumping_write(uint32_t*, uint8_t*, uint8_t*, uint8_t*, void*) { std::longjmp(escape, 1); }
+uint32_t saved_tree = 0;
 
 TEST(RoutineUnwinding, AfterALongjmpOutOfARoutineTheNextCallRunsAndTheHalfLoadIsClosed) {
   const uint32_t open_before = qm::trees_open();
   qmtest::LoadHost host;
   host.document = "<r><a/><b/></r>";
-  quillmar_register_routine("read-bs-file", reinterpret_cast<void*>(&jumping_read));
-  QUILLMAR('y');
+  uint32_t reads = 0;
+  host.on_read = [&] {
+    if (++reads == 2) std::longjmp(escape, 1);  // the first block's read
+  };
   ASSERT_TRUE(jumped_out_of([] {
     uint16_t heap;
     return XMLLOAD("doc.xml", &heap);
   }));
-  quillmar_register_routine("read-bs-file", reinterpret_cast<void*>(&qmtest::load_host_detail::host_read));
+  host.on_read = nullptr;
   EXPECT_EQ(QUILLMAR('y'), 0u);  // the next call: not refused
   EXPECT_EQ(qm::trees_open(), open_before);  // the half-built tree went with the call
   const uint32_t tree = host.load(host.document);
   ASSERT_NE(tree, 0u);
 
   // A save left by longjmp: the tree is free again, and saves.
-  savetest::RecordingHost saving;
-  quillmar_register_routine("write-bs-file", reinterpret_cast<void*>(&jumping_write));
-  QUILLMAR('y');
-  static uint32_t saved_tree;
+  host.on_write = [](size_t index, std::string_view) {
+    if (index == 1) std::longjmp(escape, 1);
+  };
   saved_tree = tree;
   ASSERT_TRUE(jumped_out_of([] { return XMLSAVE("state.xml", saved_tree); }));
-  savetest::RecordingHost again;  // registers the recording routines afresh
+  host.on_write = nullptr;
   EXPECT_EQ(XMLSAVE("state.xml", tree), 0u);
-  EXPECT_EQ(again.rec.file(), "<?xml version=\"1.0\" ?>\r\n<r>\r\n    <a/>\r\n    <b/>\r\n</r>\r\n");
+  EXPECT_EQ(host.files["state.xml"], "<?xml version=\"1.0\" ?>\r\n<r>\r\n    <a/>\r\n    <b/>\r\n</r>\r\n");
   EXPECT_EQ(XMLCLOSETREE(tree), 0u);
   EXPECT_EQ(qm::trees_open(), open_before);
 }

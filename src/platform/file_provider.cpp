@@ -189,11 +189,13 @@ uint32_t failure_of(Routine routine) {
   }
 }
 
-// Runs `call`, which calls the routine, with the entries refused meanwhile
-// (RoutineCall).  A C++ exception thrown by a host's routine goes no
+// A call of a selected routine (`fn`, made by `call`): fatal when it is
+// missing; the entries it calls are refused while it runs; its failure is
+// kept with its reason.  A C++ exception thrown by a host's routine goes no
 // further: the call fails as the routine would have failed.
-template <typename Call>
-uint32_t call_routine(Routine routine, Call call) {
+template <typename Fn, typename Call>
+uint32_t call_routine(Routine routine, Fn fn, Call call) {
+  if (fn == nullptr) fatal_missing_routine(routine);
   clear_file_why();
   uint32_t status;
   {
@@ -208,12 +210,12 @@ uint32_t call_routine(Routine routine, Call call) {
 }
 
 // A transfer of the count in count_be at the offset, made by as many calls
-// of `call` (handle, offset, count, flags, buffer) -> status as it takes: a
-// routine may move fewer bytes than asked and leave the number it moved in
-// the count, and is then asked for the rest.  A count of 0 ends it: on a
-// read, the end of the file; on a write, a failure, as is a count of more
-// than was asked.  Afterwards the offset is as it was and the count holds
-// the bytes moved in all (on a failure, as the routine counted them).
+// of `call` (buffer) -> status as it takes: a routine may move fewer bytes
+// than asked and leave the number it moved in the count, and is then asked
+// for the rest.  A count of 0 ends it: on a read, the end of the file; on a
+// write, a failure, as is a count of more than was asked.  Afterwards the
+// offset is as it was and the count holds the bytes moved in all (on a
+// failure, as the routine counted them).
 template <typename Call>
 uint32_t transfer(uint8_t* offset_be, uint8_t* count_be, uint8_t* buffer, Routine routine, Call call) {
   const uint32_t failure = failure_of(routine);
@@ -241,20 +243,17 @@ uint32_t transfer(uint8_t* offset_be, uint8_t* count_be, uint8_t* buffer, Routin
 }  // namespace
 
 uint32_t file_create(const FileRoutines& r, const char* file_name, uint32_t* handle_out) {
-  if (r.create == nullptr) fatal_missing_routine(Routine::kCreate);
   uint8_t access = 2, deny = 0, device = 0;
-  return call_routine(Routine::kCreate, [&] { return r.create(file_name, &access, &deny, &device, handle_out); });
+  return call_routine(Routine::kCreate, r.create, [&] { return r.create(file_name, &access, &deny, &device, handle_out); });
 }
 
 uint32_t file_open(const FileRoutines& r, const char* file_name, uint32_t* handle_out) {
-  if (r.open == nullptr) fatal_missing_routine(Routine::kOpen);
   uint8_t access = 1, deny = 1, device = 0;
-  return call_routine(Routine::kOpen, [&] { return r.open(file_name, &access, &deny, &device, handle_out); });
+  return call_routine(Routine::kOpen, r.open, [&] { return r.open(file_name, &access, &deny, &device, handle_out); });
 }
 
 uint32_t file_close(const FileRoutines& r, uint32_t* handle) {
-  if (r.close == nullptr) fatal_missing_routine(Routine::kClose);
-  return call_routine(Routine::kClose, [&] { return r.close(handle); });
+  return call_routine(Routine::kClose, r.close, [&] { return r.close(handle); });
 }
 
 uint32_t file_discard(const FileRoutines& r, uint32_t* handle) {
@@ -263,10 +262,9 @@ uint32_t file_discard(const FileRoutines& r, uint32_t* handle) {
 
 uint32_t file_read(const FileRoutines& r, uint32_t* handle, uint8_t* offset_be, uint8_t* count_be, uint8_t* flags,
                    void* buffer) {
-  if (r.read == nullptr) fatal_missing_routine(Routine::kRead);
   if (*flags != 0)  // the size query moves no bytes
-    return call_routine(Routine::kRead, [&] { return r.read(handle, offset_be, count_be, flags, buffer); });
-  return call_routine(Routine::kRead, [&] {
+    return call_routine(Routine::kRead, r.read, [&] { return r.read(handle, offset_be, count_be, flags, buffer); });
+  return call_routine(Routine::kRead, r.read, [&] {
     return transfer(offset_be, count_be, static_cast<uint8_t*>(buffer), Routine::kRead,
                     [&](uint8_t* at) { return r.read(handle, offset_be, count_be, flags, at); });
   });
@@ -274,8 +272,7 @@ uint32_t file_read(const FileRoutines& r, uint32_t* handle, uint8_t* offset_be, 
 
 uint32_t file_write(const FileRoutines& r, uint32_t* handle, uint8_t* offset_be, uint8_t* count_be, uint8_t* flags,
                     const void* buffer) {
-  if (r.write == nullptr) fatal_missing_routine(Routine::kWrite);
-  return call_routine(Routine::kWrite, [&] {
+  return call_routine(Routine::kWrite, r.write, [&] {
     return transfer(offset_be, count_be, static_cast<uint8_t*>(const_cast<void*>(buffer)), Routine::kWrite,
                     [&](uint8_t* at) { return r.write(handle, offset_be, count_be, flags, at); });
   });
