@@ -8,7 +8,6 @@
 #include "loader/lexer.h"
 #include "loader/element_frame.h"
 #include "loader/load_notes.h"
-#include "loader/load_places.h"
 #include "loader/node_output.h"
 #include "loader/plain_markup.h"
 #include "loader/text_reader.h"
@@ -44,9 +43,8 @@ void read_element_text(LoadState& ls, ElementFrame& f, ContentStart start, int f
 
 // The end tag of an element in its content, read to its '>'.
 void read_end_tag(LoadState& ls, ElementFrame& f) {
-  const uint64_t tag_at = input_offset(ls) - 2;  // its "</" is read
   scan_name(ls);  // the end tag's name, not compared with the element's
-  note_end_tag(ls, f.record.name_slot, tag_at);
+  note_end_tag(ls, f.record.name_slot);  // before the rest of a cut name is read over
   skip_rest_of_name(ls);
   next_token(ls, true);
   f.seen = true;

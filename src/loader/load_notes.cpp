@@ -289,11 +289,14 @@ void keep_cut_short(LoadState& ls, uint16_t element_slot) {
 }
 
 // "</b> closes <a>": the end tag as its name was read (at most 36 bytes of
-// it), then the element.  Its '<' stands at file offset `tag_at`, never
-// more than "</" and a name's 128 bytes back.
-void keep_stray_end_tag(LoadState& ls, uint16_t element_slot, uint64_t tag_at) {
+// it), then the element.  The tag's name was just scanned: its '<' stands
+// "</", the name's bytes and the delimiter read after them (none at the
+// end of the input) back, never more than 131 bytes.
+void keep_stray_end_tag(LoadState& ls, uint16_t element_slot) {
   const InputBlock b = input_block(ls);
-  KeptNote& note = next_kept(ls, NoteKind::kStrayEndTag, b, static_cast<int64_t>(tag_at - b.start));
+  const uint32_t name_len = ls.context->name_len;  // the end tag's mark and the name
+  const int64_t back = int64_t{name_len} + 1 + (ls.cur_char == kEndOfInput ? 0 : 1);
+  KeptNote& note = next_kept(ls, NoteKind::kStrayEndTag, b, b.at - back);
   const Context& c = *ls.context;
   constexpr size_t kTagQuote = 36;
   char quoted[kTagQuote];
@@ -378,15 +381,14 @@ bool end_tag_converted_matches(const LoadState& ls, const NameEntry& element) {
 
 // An end tag whose bytes are not the element's name: one converted as the
 // element's name was may be alike; else it is a stray end tag.
-__attribute__((noinline, cold)) void check_other_end_tag(LoadState& ls, const NameEntry* e, uint16_t element_slot,
-                                                         uint64_t tag_at) {
+__attribute__((noinline, cold)) void check_other_end_tag(LoadState& ls, const NameEntry* e, uint16_t element_slot) {
   if (e != nullptr && !ls.name_ascii && end_tag_converted_matches(ls, *e)) return;
-  if (count_note(ls)) keep_stray_end_tag(ls, element_slot, tag_at);
+  if (count_note(ls)) keep_stray_end_tag(ls, element_slot);
 }
 
 }  // namespace
 
-void note_end_tag(LoadState& ls, uint16_t element_slot, uint64_t tag_at) {
+void note_end_tag(LoadState& ls, uint16_t element_slot) {
   const Context& c = *ls.context;
   const NameTable* t = c.names;
   const NameEntry* e =
@@ -395,7 +397,7 @@ void note_end_tag(LoadState& ls, uint16_t element_slot, uint64_t tag_at) {
   if (e != nullptr && (e->length == kept || (c.name_len == kNameMax && e->length > kept)) &&
       same_bytes(e->bytes, c.name_buf + 1, kept))
     return;
-  check_other_end_tag(ls, e, element_slot, tag_at);
+  check_other_end_tag(ls, e, element_slot);
 }
 
 void keep_failure(LoadState& ls, From from, Quote quote) {

@@ -95,7 +95,7 @@ void note_cut_short(LoadState& ls, uint16_t element_slot);
 // They differ: a stray end tag.  Names that are read as they stand compare
 // as bytes, others as the element's name was converted; a name cut short
 // compares as far as it was kept.
-void note_end_tag(LoadState& ls, uint16_t element_slot, uint64_t tag_at);
+void note_end_tag(LoadState& ls, uint16_t element_slot);
 
 // The place and the quoted detail of what stands where the root should.
 void keep_failure(LoadState& ls, From from, Quote quote);
