@@ -63,6 +63,9 @@ struct Tree {
   // Records written through write_node: what tells an index that it is stale.
   uint64_t node_writes = 0;
   ChainIndex chains;  // store/chain_index.h
+  // The room of text entries that a shorter value replaced in place, by
+  // offset: their bytes up to the next entry, more than their length says.
+  std::unordered_map<uint32_t, uint32_t> text_room;
 };
 
 // Makes a new tree one that holds UTF-8.
