@@ -168,13 +168,16 @@ uint32_t create_file(const char* file_name, uint32_t* handle_out) {
   if (const uint32_t refused = file_name_of(file_name, path)) return refused;
   if (path.empty()) return failed_because(QUILLMAR_ERR_FILE_CREATE, FileReason::kEmptyName);
   if (path.back() == '/') return failed_because(QUILLMAR_ERR_FILE_CREATE, FileReason::kFolder);
+  // A name that is no symbolic link is the file itself: the temporary goes
+  // in the same folder by the same path, and nothing needs resolving.
   struct stat st;
-  const bool exists = ::stat(path.c_str(), &st) == 0;
+  const bool named_directly = ::lstat(path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode);
+  const bool exists = named_directly || ::stat(path.c_str(), &st) == 0;
   // Only a regular file is replaced: renaming over a device or a folder
   // would destroy it.  A symbolic link keeps pointing at the saved file.
   if (exists && !S_ISREG(st.st_mode)) return failed_because(QUILLMAR_ERR_FILE_CREATE, kind_of_other(st));
   if (!exists && !follow_dangling_links(path)) return failed_because(QUILLMAR_ERR_FILE_CREATE, FileReason::kLinks);
-  if (exists) {
+  if (exists && !named_directly) {
     const std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
     if (resolved == nullptr) return failed_with_errno(QUILLMAR_ERR_FILE_CREATE);
     path = resolved.get();
