@@ -29,7 +29,7 @@ uint32_t end_status(uint32_t end, uint32_t next_node) {
 class RecordWalk {
  public:
   explicit RecordWalk(const Context& c)
-      : nodes_(c.nodes),
+      : nodes_(record_span(c.nodes)),
         next_node_(c.tree->next_node),
         bound_(next_node_),
         prev(c.prev_node) {}
@@ -59,7 +59,7 @@ class RecordWalk {
   }
 
  private:
-  const Heap* nodes_;
+  RecordSpan nodes_;
   uint32_t next_node_;
   WalkBound bound_;
 
