@@ -10,6 +10,9 @@
 #include <filesystem>
 #include <string>
 
+#include "frame/context.h"
+#include "store/names.h"
+#include "store/records.h"
 #include "support.h"
 #include "test_save_support.h"
 
@@ -51,15 +54,23 @@ TEST_F(SaveFiles, ATargetThatIsAFolderFailsAtCreate) {
   EXPECT_EQ(XMLSAVE(dir.path("missing/state.xml").c_str(), tree), QUILLMAR_ERR_FILE_CREATE);
 }
 
-// These 14 bytes load as a root without a name, which would be saved as
-// "</>": the save is refused and the old file stays.
+// A loaded root whose name is empty would be saved as "</>": the save is
+// refused and the old file stays.  (No document loads so now; the name is
+// made empty in the tree itself.)
 TEST_F(SaveFiles, ALoadedRootWithoutANameIsNotSaved) {
   const std::string in = dir.path("in.xml"), path = dir.path("state.xml");
-  qmtest::write_file(in, "/<?<?xml v<a<i");
+  qmtest::write_file(in, "<r/>");
   qmtest::write_file(path, "old");
   uint16_t heap;
   const uint32_t loaded = XMLLOAD(in.c_str(), &heap);
   ASSERT_NE(loaded, 0u);
+  char name[8];
+  ASSERT_EQ(XMLGETELEMENTNAME(loaded, 1, name), 2u);  // makes the tree current
+  ASSERT_EQ(qm::names_intern(nullptr, 0), 0u);
+  qm::NodeRecord root;
+  qm::read_node(1, root);
+  root.name_slot = qm::ctx().lookup_slot;
+  ASSERT_EQ(qm::write_node(1, root), 0u);
   EXPECT_EQ(XMLSAVE(path.c_str(), loaded), QUILLMAR_ERR_NAME);
   EXPECT_EQ(qmtest::read_file(path), "old");
   EXPECT_EQ(entries(), 2u);

@@ -66,7 +66,7 @@ TEST(Utf8Trees, DocumentsOfEachEncodingLoadAsUtf8) {
        "<?xml encoding=\"ISO-8859-1\"?><\xE9 a=\"\xE9\">\xE9&#x4E2D;<![CDATA[\x80]]></\xE9>",
        "1 \xC3\xA9 D '\xC3\xA9\xE4\xB8\xAD\xE2\x82\xAC' -1|12 a A '\xC3\xA9' 0|next 23"},
       {"windows-1252 by another name", "<?xml encoding=\"cp1252\"?><r>\x80</r>", "1 r D '\xE2\x82\xAC' -1|next 12"},
-      {"another encoding is read as UTF-8", "<?xml encoding=\"KOI8-R\"?><r>\xD0\xB6\xE9</r>",
+      {"a value that names no encoding is read as UTF-8", "<?xml encoding=\"KOI8 R\"?><r>\xD0\xB6\xE9</r>",
        "1 r D '\xD0\xB6\xC3\xA9' -1|next 12"},
   };
   LoadHost host;

@@ -46,14 +46,12 @@ bool reserve_heaps(LoadState& ls) {
 // What stands at the start of the file, which tells why a document that
 // gave no root has none.
 struct Start {
-  bool utf16 = false;   // a UTF-16 byte order mark
   bool markup = false;  // something other than white space in the first block
 };
 
 Start look_at_start(const LoadState& ls) {
   Start s;
   const uint8_t* b = ls.input;
-  s.utf16 = ls.input_fill >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF));
   for (uint32_t i = ls.input_pos; i < ls.input_fill && !s.markup; ++i)
     s.markup = b[i] != ' ' && b[i] != '\r' && b[i] != '\n' && b[i] != '\t';
   return s;
@@ -69,7 +67,6 @@ void record_no_root(LoadState& ls, const Start& start) {
       return;
     }
     r.found = ls.file_pos == 0 ? QUILLMAR_FOUND_EMPTY
-              : start.utf16   ? QUILLMAR_FOUND_UTF16
               : r.notes != 0 || start.markup ? QUILLMAR_FOUND_PROLOGUE
                                              : QUILLMAR_FOUND_BLANK;
     keep_failure(ls, bytes_back(0), Quote{});
@@ -80,7 +77,7 @@ void record_no_root(LoadState& ls, const Start& start) {
     r.found = QUILLMAR_FOUND_END_TAG;
     keep_failure(ls, bytes_back(2), through(">"));
   } else {
-    r.found = start.utf16 ? QUILLMAR_FOUND_UTF16 : QUILLMAR_FOUND_TEXT;
+    r.found = QUILLMAR_FOUND_TEXT;
     keep_failure(ls, bytes_back(1), up_to('<'));
   }
 }
@@ -146,6 +143,7 @@ uint32_t failure_of(const Context& c, uint32_t* status) {
   }
   *status = c.service_failure;
   if (c.service_failure == QUILLMAR_ERR_NAME_TABLE) return QUILLMAR_LOAD_NAME_LIMIT;
+  if (c.service_failure == QUILLMAR_ERR_ENCODING) return QUILLMAR_LOAD_ENCODING;
   const bool near_bound = c.tree != nullptr && c.tree->next_text > 0xFFFFFFFFu - (1u << 24);
   if (c.service_failure == QUILLMAR_ERR_HEAP || (c.service_failure == 0 && near_bound)) {
     *status = QUILLMAR_ERR_HEAP;
