@@ -168,8 +168,8 @@ TEST(LoadEncodings, ADeclaredEncodingTheBytesBelie) {
   EXPECT_EQ(note_kinds(), "8 ");
   EXPECT_EQ(message(1), "encoding read as another: \"windows-1251\" read as UTF-8");
   // Bytes that are neither: each that starts no character is U+FFFD, noted.
-  EXPECT_EQ(records_of(host, declared("Shift_JIS", "\x93\xfa\xff"), QUILLMAR_UTF8_TREE),
-            records_with("日\xEF\xBF\xBD"));
+  EXPECT_EQ(records_of(host, declared("Shift_JIS", "\x93\xfa\x81 "), QUILLMAR_UTF8_TREE),
+            records_with("日\xEF\xBF\xBD "));
   EXPECT_EQ(message(1), "encoding read as another: \"Shift_JIS\" read as itself, with bytes that are no character of "
                         "it as U+FFFD");
   // A byte order mark overrules the declaration.

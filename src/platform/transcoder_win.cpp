@@ -22,7 +22,7 @@ constexpr CodePageName kCodePages[] = {
     {"windows-31j", 932},   {"cp932", 932},        {"euc-jp", 20932},      {"iso-2022-jp", 50220},
     {"gb2312", 936},        {"gbk", 936},          {"cp936", 936},         {"gb18030", 54936},
     {"euc-cn", 936},        {"big5", 950},         {"big-5", 950},         {"cp950", 950},
-    {"big5-hkscs", 950},    {"euc-kr", 51949},     {"ks_c_5601-1987", 949}, {"cp949", 949},
+    {"big5-hkscs", 950},    {"euc-kr", 949},     {"ks_c_5601-1987", 949}, {"cp949", 949},
     {"uhc", 949},           {"koi8-r", 20866},     {"koi8-u", 21866},      {"ibm866", 866},
     {"cp866", 866},         {"iso-8859-2", 28592}, {"iso-8859-3", 28593},  {"iso-8859-4", 28594},
     {"iso-8859-5", 28595},  {"iso-8859-6", 28596}, {"iso-8859-7", 28597},  {"iso-8859-8", 28598},
@@ -60,29 +60,40 @@ class CodePageTranscoder final : public Transcoder {
     *taken = n;
     if (n == 0) return 0;
     try {
-      wide_.resize(n + 1);
+      wide_.resize(n + 2);
     } catch (const std::bad_alloc&) {
       *taken = 0;
       return 0;
     }
     const char* src = reinterpret_cast<const char*>(in);
     int w = MultiByteToWideChar(cp_, MB_ERR_INVALID_CHARS, src, static_cast<int>(n), wide_.data(), static_cast<int>(n + 1));
-    if (w <= 0) {
-      // Bytes that are no character: the system's own replacement for them.
-      w = MultiByteToWideChar(cp_, 0, src, static_cast<int>(n), wide_.data(), static_cast<int>(n + 1));
-      ++invalid_;
-      if (w <= 0) {
-        size_t o = 0;
-        for (size_t i = 0; i < n && o + 3 <= capacity; ++i) o += put_replacement(out + o);
-        return o;
-      }
-    }
+    if (w <= 0) w = by_character(in, n);
     const int o = WideCharToMultiByte(CP_UTF8, 0, wide_.data(), w, reinterpret_cast<char*>(out),
                                       static_cast<int>(capacity), nullptr, nullptr);
     return o > 0 ? static_cast<size_t>(o) : 0;
   }
 
  private:
+  // Bytes with some that are no character: a character at a time, each
+  // byte that starts none as U+FFFD.  Returns the units made in wide_.
+  int by_character(const uint8_t* in, size_t n) {
+    int w = 0;
+    for (size_t i = 0; i < n;) {
+      const size_t k = double_byte_ && i + 1 < n && IsDBCSLeadByteEx(cp_, in[i]) ? 2 : 1;
+      const int made = MultiByteToWideChar(cp_, MB_ERR_INVALID_CHARS, reinterpret_cast<const char*>(in + i),
+                                           static_cast<int>(k), wide_.data() + w, 2);
+      if (made > 0) {
+        w += made;
+        i += k;
+      } else {
+        wide_[static_cast<size_t>(w++)] = 0xFFFD;
+        ++invalid_;
+        ++i;
+      }
+    }
+    return w;
+  }
+
   // The first n bytes, less a character the end cuts.
   size_t whole_characters(const uint8_t* in, size_t n) const {
     if (single_ || n == 0) return n;
