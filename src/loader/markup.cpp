@@ -17,6 +17,7 @@ namespace qm {
 namespace {
 
 constexpr StopSet kCdataStops("]\t");
+constexpr StopSet kCdataStopsXml("]\t\r");  // a UTF-8 tree's, which reads line ends as XML does
 
 bool name_is(const char* word) {
   const Context& c = ctx();
@@ -132,10 +133,14 @@ void skip_to_instruction_end(LoadState& ls, bool question) {
 
 void copy_cdata_section(LoadState& ls) {
   for (;;) {
-    int ch = copy_run(ls, kCdataStops);
+    int ch = copy_run(ls, ls.tree_utf8 ? kCdataStopsXml : kCdataStops);
     if (ch == kEndOfInput) return;
     if (ch == '\t') {
       append_tab(ls);
+      continue;
+    }
+    if (ch == '\r') {
+      append_line_end(ls, '\n');
       continue;
     }
     // A run of ']': the section ends at "]]>", and the ']' before the last
@@ -150,6 +155,8 @@ void copy_cdata_section(LoadState& ls) {
     if (ch == kEndOfInput) return;
     if (ch == '\t') {
       append_tab(ls);
+    } else if (ch == '\r' && ls.tree_utf8) {
+      append_line_end(ls, '\n');
     } else {
       const uint8_t byte = static_cast<uint8_t>(ch);
       append_input(ls, &byte, 1);

@@ -49,11 +49,15 @@ struct PlainReader {
   const uint8_t* end;  // the end of the bytes in the buffer
   uint32_t cursor;     // where the next record goes
   Form form;
+  // A UTF-8 tree reads line ends as XML does: CR LF and a lone CR are LF,
+  // and TAB, CR and LF in a value a space each (CR LF one).
+  bool xml_line_ends;
   // The bytes that stop a run of data, and of a value in either quotes
-  // (made once: made per text they cost more than the scan).
-  const StopBytes<3> text_stops{'<', '&', '\t'};
-  const StopBytes<2> double_quoted{'"', '&'};
-  const StopBytes<2> single_quoted{'\'', '&'};
+  // (made once: made per text they cost more than the scan).  A stop
+  // written twice is there only to make up the number.
+  const StopBytes<4> text_stops;
+  const StopBytes<5> double_quoted;
+  const StopBytes<5> single_quoted;
   // The last name read, for name_buf when the loop ends: the token code
   // leaves each name it scans there (an end tag's behind its mark).
   const uint8_t* last_name = nullptr;
@@ -66,7 +70,11 @@ struct PlainReader {
         p(state.input + state.input_pos),
         end(state.input + state.input_fill),
         cursor(state.context->node_cursor),
-        form(form_of(state)) {
+        form(form_of(state)),
+        xml_line_ends(state.tree_utf8),
+        text_stops('<', '&', '\t', xml_line_ends ? '\r' : '\t'),
+        double_quoted('"', '&', xml_line_ends ? '\t' : '&', xml_line_ends ? '\n' : '&', xml_line_ends ? '\r' : '&'),
+        single_quoted('\'', '&', xml_line_ends ? '\t' : '&', xml_line_ends ? '\n' : '&', xml_line_ends ? '\r' : '&') {
     // A name met while the texts read otherwise may need converting now.
     if (ls.names_form != static_cast<uint8_t>(form)) {
       ls.name_sequence.reset();
@@ -242,6 +250,13 @@ struct PlainReader {
       if (*s == last) {
         out->stop = s;
         break;
+      }
+      if (*s == '\r' || *s == '\n' || (*s == '\t' && last != '<')) {
+        // A line end (of a UTF-8 tree), or white space in a value.
+        if (*s == '\r' && s + 1 == end) return false;  // its LF, if any, is in the next block
+        *dst++ = last == '<' ? '\n' : ' ';
+        q = s + (*s == '\r' && s[1] == '\n' ? 2 : 1);
+        continue;
       }
       if (*s == '\t') {
         const size_t done = static_cast<size_t>(dst - start);
