@@ -145,7 +145,9 @@ QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_register_routine(const char *name, 
                                    save writes them unconverted with the UTF-8 declaration */
 
 /* XMLLOAD with flags: 0 loads exactly as XMLLOAD does; an unknown flag bit
-   gives 0 (QUILLMAR_LOAD_REFUSED with QUILLMAR_ERR_FLAGS in the report). */
+   gives 0 (QUILLMAR_LOAD_REFUSED with QUILLMAR_ERR_FLAGS in the report).
+   On Windows the platform's routines read file_name as UTF-8 (XMLLOAD's
+   and XMLSAVE's as the ANSI code page); a host's routines get its bytes. */
 QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_load(const char *file_name, uint16_t *text_heap_out, uint32_t flags);
 /* XMLCREATE with flags: 0 creates exactly as XMLCREATE does. */
 QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_create(uint16_t *text_heap_out, uint32_t flags);

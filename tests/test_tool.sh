@@ -227,6 +227,13 @@ utf8_tests() {
   # --single-byte gives the single-byte view: what has no single byte is ?.
   expect 0 "$(printf 'Gr\374\337e')" get "$scratch/u.xml" /s/@n --single-byte
   expect 0 "? ? ?" get "$scratch/u.xml" /s/w --single-byte
+  # A file name outside Windows' ANSI code page loads, and saves over itself.
+  zh="$scratch/$(printf '\346\225\260\346\215\256').xml"
+  printf '<r><v>1</v></r>\n' >"$zh"
+  expect 0 "1" get "$zh" /r/v
+  expect 0 "" set "$zh" /r/v 2
+  expect 0 "2" get "$zh" /r/v
+  grep -q '<v>2</v>' "$zh" || fail "set did not save $zh"
 }
 
 report_tests() {

@@ -11,6 +11,7 @@
 #include "platform/file_provider.h"
 #include "platform/heap.h"
 #include "platform/heap_spares.h"
+#include "platform/native_files.h"
 #include "quillmar.h"
 #include "store/records.h"
 #include "store/tree.h"
@@ -235,6 +236,7 @@ QUILLMAR_API uint32_t QUILLMAR_CALL XMLLOAD(const char* file_name, uint16_t* tex
 
 QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_load(const char* file_name, uint16_t* text_heap_out, uint32_t flags) {
   QM_ENTER_OR_REFUSE_AND(0, remember_refused_load());
+  const UnicodeFileNames names;  // a UTF-8 name, for the platform's routines
   return load_file(file_name, text_heap_out, flags);
 }
 

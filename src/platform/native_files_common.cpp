@@ -5,6 +5,14 @@
 
 namespace qm {
 
+namespace {
+thread_local bool utf8_names = false;
+}  // namespace
+
+bool file_names_are_utf8() { return utf8_names; }
+UnicodeFileNames::UnicodeFileNames() : before_(utf8_names) { utf8_names = true; }
+UnicodeFileNames::~UnicodeFileNames() { utf8_names = before_; }
+
 uint32_t file_name_of(const char* field, std::string& path) {
   path.clear();
   if (field == nullptr) return 0;
