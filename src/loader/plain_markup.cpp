@@ -42,6 +42,24 @@ struct Copied {
   uint32_t length;      // its bytes in the heap, in the tree's form
 };
 
+// The bytes that stop a run of data, and of a value in either quotes: a
+// UTF-8 tree's (XmlLineEnds) stop at line ends too, which it reads as XML
+// does (CR LF and a lone CR are LF; TAB, CR, LF and CR LF in a value a
+// space each).
+template <bool XmlLineEnds>
+struct TextStops {
+  const StopBytes<3> text{'<', '&', '\t'};
+  const StopBytes<2> double_quoted{'"', '&'};
+  const StopBytes<2> single_quoted{'\'', '&'};
+};
+template <>
+struct TextStops<true> {
+  const StopBytes<2, true> text{'<', '&'};  // and the control bytes: TAB, LF, CR
+  const StopBytes<2, true> double_quoted{'"', '&'};
+  const StopBytes<2, true> single_quoted{'\'', '&'};
+};
+
+template <bool XmlLineEnds>
 struct PlainReader {
   LoadState& ls;
   Context& c;
@@ -49,15 +67,8 @@ struct PlainReader {
   const uint8_t* end;  // the end of the bytes in the buffer
   uint32_t cursor;     // where the next record goes
   Form form;
-  // A UTF-8 tree reads line ends as XML does: CR LF and a lone CR are LF,
-  // and TAB, CR and LF in a value a space each (CR LF one).
-  bool xml_line_ends;
-  // The bytes that stop a run of data, and of a value in either quotes
-  // (made once: made per text they cost more than the scan).  A stop
-  // written twice is there only to make up the number.
-  const StopBytes<4> text_stops;
-  const StopBytes<5> double_quoted;
-  const StopBytes<5> single_quoted;
+  // Made once: made per text they cost more than the scan.
+  const TextStops<XmlLineEnds> stop_bytes;
   // The last name read, for name_buf when the loop ends: the token code
   // leaves each name it scans there (an end tag's behind its mark).
   const uint8_t* last_name = nullptr;
@@ -70,11 +81,7 @@ struct PlainReader {
         p(state.input + state.input_pos),
         end(state.input + state.input_fill),
         cursor(state.context->node_cursor),
-        form(form_of(state)),
-        xml_line_ends(state.tree_utf8),
-        text_stops('<', '&', '\t', xml_line_ends ? '\r' : '\t'),
-        double_quoted('"', '&', xml_line_ends ? '\t' : '&', xml_line_ends ? '\n' : '&', xml_line_ends ? '\r' : '&'),
-        single_quoted('\'', '&', xml_line_ends ? '\t' : '&', xml_line_ends ? '\n' : '&', xml_line_ends ? '\r' : '&') {
+        form(form_of(state)) {
     // A name met while the texts read otherwise may need converting now.
     if (ls.names_form != static_cast<uint8_t>(form)) {
       ls.name_sequence.reset();
@@ -233,8 +240,8 @@ struct PlainReader {
   // heap, behind the length prefix of an entry at next_text that is not
   // made yet; `stops` are `last`, '&' and for data a TAB, which becomes
   // four spaces.  False when the text is not plain: nothing is then stored.
-  template <size_t N>
-  bool copy_text(const uint8_t* from, uint8_t last, const StopBytes<N>& stops, Copied* out) {
+  template <size_t N, bool C>
+  bool copy_text(const uint8_t* from, uint8_t last, const StopBytes<N, C>& stops, Copied* out) {
     const uint64_t base = uint64_t{ls.tree->next_text} + 4;
     // Room for all the buffer holds: the text is no longer, but for TABs.
     if (!text_room(base + static_cast<size_t>(end - from) + kScanSlack)) return false;
@@ -251,12 +258,19 @@ struct PlainReader {
         out->stop = s;
         break;
       }
-      if (*s == '\r' || *s == '\n' || (*s == '\t' && last != '<')) {
-        // A line end (of a UTF-8 tree), or white space in a value.
-        if (*s == '\r' && s + 1 == end) return false;  // its LF, if any, is in the next block
-        *dst++ = last == '<' ? '\n' : ' ';
-        q = s + (*s == '\r' && s[1] == '\n' ? 2 : 1);
-        continue;
+      if constexpr (XmlLineEnds) {
+        if (*s == '\r' || *s == '\n' || (*s == '\t' && last != '<')) {
+          // A line end, or white space in a value.
+          if (*s == '\r' && s + 1 == end) return false;  // its LF, if any, is in the next block
+          *dst++ = last == '<' ? '\n' : ' ';
+          q = s + (*s == '\r' && s[1] == '\n' ? 2 : 1);
+          continue;
+        }
+        if (*s < 0x0E && *s != '\t') {  // another control byte the scan stops at: data
+          *dst++ = *s;
+          q = s + 1;
+          continue;
+        }
       }
       if (*s == '\t') {
         const size_t done = static_cast<size_t>(dst - start);
@@ -328,8 +342,8 @@ struct PlainReader {
     const uint8_t quote = q[1];
     if (quote != '"' && quote != '\'') return false;
     Copied value;
-    const bool copied = quote == '"' ? copy_text(q + 2, '"', double_quoted, &value)
-                                     : copy_text(q + 2, '\'', single_quoted, &value);
+    const bool copied = quote == '"' ? copy_text(q + 2, '"', stop_bytes.double_quoted, &value)
+                                     : copy_text(q + 2, '\'', stop_bytes.single_quoted, &value);
     if (!copied) return false;
     const uint16_t slot = enter_name(name, found);
     const uint32_t at = cursor;
@@ -397,7 +411,7 @@ struct PlainReader {
     // code's work.  A byte 0 where data would start ends the document.
     if (f.had_child || holds_text(f.record) || *p == 0) return false;
     Copied t;
-    if (!copy_text(p, '<', text_stops, &t)) return false;
+    if (!copy_text(p, '<', stop_bytes.text, &t)) return false;
     if (end - t.stop < 2 || t.stop[1] == '!' || t.stop[1] == '?') return false;  // markup inside the data
     f.record.value = commit_text(t.length);
     f.record.type = kData;
@@ -464,13 +478,20 @@ struct PlainReader {
   }
 };
 
+// Each form's loop in a function of its own, as the one loop was before
+// the forms were told apart: inlined together they ran slower.
+template <bool XmlLineEnds>
+[[gnu::noinline]] bool read_plain(LoadState& ls, std::vector<ElementFrame>& stack) {
+  PlainReader<XmlLineEnds> reader(ls);
+  return reader.run(stack);
+}
+
 }  // namespace
 
 bool read_plain_markup(LoadState& ls, std::vector<ElementFrame>& stack) {
   if (ls.look_ahead != kEmptySlot || !ls.awaiting.empty() || ls.replaying || ls.failed) return false;
   if (ls.input_pos == ls.input_fill) return false;
-  PlainReader reader(ls);
-  return reader.run(stack);
+  return ls.tree_utf8 ? read_plain<true>(ls, stack) : read_plain<false>(ls, stack);
 }
 
 }  // namespace qm
