@@ -42,10 +42,10 @@ struct Copied {
   uint32_t length;      // its bytes in the heap, in the tree's form
 };
 
-// The bytes that stop a run of data, and of a value in either quotes: a
-// UTF-8 tree's (XmlLineEnds) stop at line ends too, which it reads as XML
-// does (CR LF and a lone CR are LF; TAB, CR, LF and CR LF in a value a
-// space each).
+// The bytes that stop a run of data, and of a value in either quotes.  A
+// UTF-8 tree (XmlLineEnds) reads line ends as XML does (CR LF and a lone CR
+// are LF; TAB, CR, LF and CR LF in a value a space each): its scans flag
+// the control bytes, and a text that has any is mended once copied.
 template <bool XmlLineEnds>
 struct TextStops {
   const StopBytes<3> text{'<', '&', '\t'};
@@ -54,10 +54,29 @@ struct TextStops {
 };
 template <>
 struct TextStops<true> {
-  const StopBytes<2, true> text{'<', '&'};  // and the control bytes: TAB, LF, CR
+  const StopBytes<3, true> text{'<', '&', '\t'};
   const StopBytes<2, true> double_quoted{'"', '&'};
   const StopBytes<2, true> single_quoted{'\'', '&'};
 };
+
+// A UTF-8 tree's line ends in a text just copied, in place: CR LF and a
+// lone CR become LF, or in a value (`value`) a space, as do TAB and LF.
+// Returns the new length.
+uint32_t xml_line_ends(uint8_t* bytes, uint32_t length, bool value) {
+  uint32_t o = 0;
+  for (uint32_t i = 0; i < length; ++i) {
+    const uint8_t b = bytes[i];
+    if (b == '\r') {
+      bytes[o++] = value ? ' ' : '\n';
+      if (i + 1 < length && bytes[i + 1] == '\n') ++i;
+    } else if (value && (b == '\t' || b == '\n')) {
+      bytes[o++] = ' ';
+    } else {
+      bytes[o++] = b;
+    }
+  }
+  return o;
+}
 
 template <bool XmlLineEnds>
 struct PlainReader {
@@ -211,7 +230,9 @@ struct PlainReader {
     if (semi == end || *semi != ';') return nullptr;
     // An ASCII character reads the same in every form; others are converted.
     const uint32_t cp = reference_character(name, static_cast<int>(semi - name));
-    if (cp >= 0x80) return nullptr;
+    // A UTF-8 tree's line ends are mended after the copy: a TAB, LF or CR
+    // a reference gives, which stays what it is, is the token code's.
+    if (cp >= 0x80 || (XmlLineEnds && cp < 0x20)) return nullptr;
     *ch = static_cast<int>(cp);
     return semi + 1;
   }
@@ -258,20 +279,6 @@ struct PlainReader {
         out->stop = s;
         break;
       }
-      if constexpr (XmlLineEnds) {
-        if (*s == '\r' || *s == '\n' || (*s == '\t' && last != '<')) {
-          // A line end, or white space in a value.
-          if (*s == '\r' && s + 1 == end) return false;  // its LF, if any, is in the next block
-          *dst++ = last == '<' ? '\n' : ' ';
-          q = s + (*s == '\r' && s[1] == '\n' ? 2 : 1);
-          continue;
-        }
-        if (*s < 0x0E && *s != '\t') {  // another control byte the scan stops at: data
-          *dst++ = *s;
-          q = s + 1;
-          continue;
-        }
-      }
       if (*s == '\t') {
         const size_t done = static_cast<size_t>(dst - start);
         if (!text_room(base + done + 4 + static_cast<size_t>(end - s) + kScanSlack)) return false;
@@ -288,6 +295,9 @@ struct PlainReader {
       *dst++ = static_cast<uint8_t>(ch);
     }
     uint32_t length = static_cast<uint32_t>(dst - start);
+    if constexpr (XmlLineEnds) {
+      if (high != 0) length = xml_line_ends(start, length, last != '<');  // the text is whole in the buffer
+    }
     if (high != 0 && !to_tree_form(start, &length)) return false;
     out->length = length;
     return true;

@@ -25,8 +25,8 @@ constexpr size_t kScanSlack = 16;  // bytes a scan may load past a span's end
 
 #if defined(QUILLMAR_SSE2)
 
-// N bytes that stop a scan; with Controls, every byte up to 0x0D (TAB, LF
-// and CR among them) stops it too, in two steps instead of a test a byte.
+// N bytes that stop a scan.  With Controls, a byte up to 0x0D (TAB, LF and
+// CR among them) before the stop sets *high as a byte above 0x7F does.
 template <size_t N, bool Controls = false>
 struct StopBytes {
   __m128i each[N];
@@ -37,8 +37,12 @@ struct StopBytes {
   __m128i hits(__m128i v) const {
     __m128i hit = _mm_cmpeq_epi8(v, each[0]);
     for (size_t i = 1; i < N; ++i) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, each[i]));
-    if constexpr (Controls) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x0D)), v));
     return hit;
+  }
+  // The bytes that set *high.
+  static __m128i flagged(__m128i v) {
+    if constexpr (!Controls) return v;
+    return _mm_or_si128(v, _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x0D)), v));
   }
 };
 
@@ -54,7 +58,7 @@ inline const uint8_t* scan_to_stop(const uint8_t* p, const uint8_t* end, const S
       dst += 16;
     }
     uint32_t stops = static_cast<uint32_t>(_mm_movemask_epi8(s.hits(v)));
-    uint32_t highs = static_cast<uint32_t>(_mm_movemask_epi8(v));
+    uint32_t highs = static_cast<uint32_t>(_mm_movemask_epi8(StopBytes<N, C>::flagged(v)));
     const size_t left = static_cast<size_t>(end - p);
     if (left < 16) {
       const uint32_t inside = (1u << left) - 1;
@@ -169,8 +173,8 @@ inline const uint8_t* find_stop(const uint8_t* p, const uint8_t* end, const Stop
     const uint64_t x = load_word(p);
     uint64_t stops = 0;
     for (size_t i = 0; i < N; ++i) stops |= equal_bytes(x, s.each[i]);
-    if constexpr (C) stops |= (x - 0x0E0E0E0E0E0E0E0Eull) & ~x & kHighs;  // bytes below 0x0E (exact for the first)
     uint64_t highs = x & kHighs;
+    if constexpr (C) highs |= (x - 0x0E0E0E0E0E0E0E0Eull) & ~x & kHighs;  // bytes below 0x0E, roughly: a flag only
     const size_t left = static_cast<size_t>(end - p);
     if (left < 8) {
       const uint64_t inside = bytes_before(left);
