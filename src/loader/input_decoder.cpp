@@ -184,8 +184,9 @@ EncodingFamily encoding_family(std::string_view name) {
   for (const char* single : {"ISO-8859-1", "ISO8859-1", "ISO_8859-1", "LATIN1", "LATIN-1", "L1", "US-ASCII", "ASCII",
                              "WINDOWS-1252", "CP1252"})
     if (same_letters(name, single)) return EncodingFamily::kSingleByte;
-  for (const char* utf16 : {"UTF-16", "UTF16", "UTF-16LE", "UTF-16BE", "UCS-2", "ISO-10646-UCS-2"})
-    if (same_letters(name, utf16)) return EncodingFamily::kUtf16;
+  for (const char* wide : {"UTF-16", "UTF16", "UTF-16LE", "UTF-16BE", "UCS-2", "ISO-10646-UCS-2", "UTF-32", "UTF32",
+                           "UTF-32LE", "UTF-32BE", "UCS-4", "ISO-10646-UCS-4"})
+    if (same_letters(name, wide)) return EncodingFamily::kWide;
   // XML's shape of an encoding's name: a letter, then letters, digits, . _ -
   const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
   if (!letter(name[0]) || name.size() > 40) return EncodingFamily::kMisnamed;
@@ -208,9 +209,13 @@ void choose_encoding(LoadState& ls) {
       return;
     case DocumentStart::Bytes::kUtf16Le:
     case DocumentStart::Bytes::kUtf16Be: {
-      auto* t = Transcoder::utf16(start.bytes == DocumentStart::Bytes::kUtf16Be).release();
-      if (t == nullptr) return load_fail(ls);
-      start_decoding(ls, std::unique_ptr<Transcoder>(t), start.mark);
+      std::unique_ptr<Transcoder> t;
+      try {
+        t = Transcoder::utf16(start.bytes == DocumentStart::Bytes::kUtf16Be);
+      } catch (const std::bad_alloc&) {
+        return load_fail(ls);
+      }
+      start_decoding(ls, std::move(t), start.mark);
       return;
     }
     case DocumentStart::Bytes::kAsciiBased:
@@ -225,7 +230,7 @@ void choose_encoding(LoadState& ls) {
     case EncodingFamily::kSingleByte:
       ls.declared_single_byte = true;
       return;
-    case EncodingFamily::kUtf16:    // its bytes are not UTF-16's
+    case EncodingFamily::kWide:     // its bytes are not UTF-16's (nor UTF-32's)
     case EncodingFamily::kMisnamed:
       read_as_default(ls);
       return;

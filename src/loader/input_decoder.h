@@ -20,9 +20,10 @@ struct DocumentStart {
 };
 DocumentStart look_at_document_start(const uint8_t* bytes, size_t length);
 
-// The families of declared encodings; kMisnamed is a value no encoding's
-// name has the shape of.
-enum class EncodingFamily : uint8_t { kNone, kUtf8, kSingleByte, kUtf16, kOther, kMisnamed };
+// The families of declared encodings: kWide is UTF-16's and UTF-32's, whose
+// bytes are never ASCII's; kMisnamed a value no encoding's name has the
+// shape of.
+enum class EncodingFamily : uint8_t { kNone, kUtf8, kSingleByte, kWide, kOther, kMisnamed };
 EncodingFamily encoding_family(std::string_view name);
 
 // After the first block: decides how the document is read, and readies the
