@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <string>
 
-#include "frame/context.h"
 #include "store/names.h"
 #include "store/records.h"
+#include "store/tree.h"
 #include "support.h"
 #include "test_save_support.h"
 
@@ -64,13 +64,14 @@ TEST_F(SaveFiles, ALoadedRootWithoutANameIsNotSaved) {
   uint16_t heap;
   const uint32_t loaded = XMLLOAD(in.c_str(), &heap);
   ASSERT_NE(loaded, 0u);
-  char name[8];
-  ASSERT_EQ(XMLGETELEMENTNAME(loaded, 1, name), 2u);  // makes the tree current
-  ASSERT_EQ(qm::names_intern(nullptr, 0), 0u);
+  qm::Tree& t = *qm::tree_of(loaded);
+  const uint8_t none = 0;
+  qm::NameLookup empty;
+  ASSERT_EQ(qm::names_intern_hashed(t.name_slots, &none, 0, qm::name_hash(&none, 0), empty), 0u);
   qm::NodeRecord root;
-  qm::read_node(1, root);
-  root.name_slot = qm::ctx().lookup_slot;
-  ASSERT_EQ(qm::write_node(1, root), 0u);
+  qm::read_node(t, 1, root);
+  root.name_slot = empty.slot;
+  ASSERT_EQ(qm::write_node(t, 1, root), 0u);
   EXPECT_EQ(XMLSAVE(path.c_str(), loaded), QUILLMAR_ERR_NAME);
   EXPECT_EQ(qmtest::read_file(path), "old");
   EXPECT_EQ(entries(), 2u);

@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "frame/context.h"
 #include "loader/input_reader.h"
+#include "loader/load_report.h"
 #include "loader/name_delimiters.h"
 #include "platform/charset.h"
+#include "platform/heap.h"
 #include "store/tree.h"
 
 namespace qm {
@@ -86,7 +87,7 @@ void read_as_default(LoadState& ls) {
 
 // The load fails: no converter reads the document.
 void refuse_encoding(LoadState& ls, std::string_view encoding) {
-  KeptNote& where = ls.context->report.where;
+  KeptNote& where = ls.report->where;
   const size_t n = encoding.size() < kDetailMax - 1 ? encoding.size() : kDetailMax - 1;
   std::memcpy(where.detail, encoding.data(), n);
   where.detail[n] = 0;

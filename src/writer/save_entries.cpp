@@ -5,9 +5,10 @@
 #include "platform/system_error.h"
 #include "quillmar.h"
 #include "store/reachable.h"
-#include "store/records.h"
+#include "frame/tree_registers.h"
 #include "store/tree.h"
 #include "writer/save_session.h"
+#include "writer/save_state.h"
 #include "writer/serialiser.h"
 
 using namespace qm;
@@ -17,7 +18,7 @@ namespace {
 // Runs the serialiser; a stack that cannot grow ends the save's output
 // there, and the save reports it.
 uint8_t serialise(uint32_t node, uint8_t indent) {
-  SaveState& s = ctx().save;
+  SaveState& s = save_state();
   s.busy = true;
   uint8_t result = QUILLMAR_NO;
   try {
@@ -43,7 +44,7 @@ extern "C" {
 
 QUILLMAR_API uint32_t QUILLMAR_CALL XMLSETUTF8(uint32_t tree) {
   QM_ENTER_OR_REFUSE(QUILLMAR_ERR_BUSY);
-  if (!select_tree(tree)) return QUILLMAR_ERR_NO_TREE;
+  if (!select_tree(tree)) return tree_refusal();
   ctx().tree->utf8 = 1;
   return 0;
 }
@@ -52,14 +53,14 @@ QUILLMAR_API uint32_t QUILLMAR_CALL XMLSAVE(const char* file_name, uint32_t tree
   QM_ENTER_OR_REFUSE(QUILLMAR_ERR_BUSY);
   // A host routine that saves in the middle of a load or a save would take
   // over the file it is working on.
-  if (ctx().save.active || ctx().load.active) return QUILLMAR_ERR_FILE_CREATE;
+  if (file_session_running()) return QUILLMAR_ERR_FILE_CREATE;
   begin_file_failures();  // what quillmar_status_text says of this save's file
-  if (!select_tree(tree)) return QUILLMAR_ERR_NO_TREE;
+  if (!select_tree(tree)) return tree_refusal();
   if (!has_root()) return QUILLMAR_ERR_EMPTY_TREE;
-  if (const uint32_t unwritable = check_names_writable(); unwritable != 0) return unwritable;
+  if (const uint32_t unwritable = check_names_writable(*ctx().tree); unwritable != 0) return unwritable;
   const uint32_t status = save_begin(file_name);
   if (status != 0) return status;
-  ctx().save.busy = true;
+  save_state().busy = true;
   write_declaration();
   serialise(1, 0);
   return save_end();
@@ -69,7 +70,7 @@ QUILLMAR_API uint32_t QUILLMAR_CALL XMLSAVE(const char* file_name, uint32_t tree
 // calling: outside one there is no file to write to.
 QUILLMAR_API uint32_t QUILLMAR_CALL XMLWRITEELEMENT(uint32_t node, uint8_t indent) {
   QM_ENTER_OR_REFUSE(QUILLMAR_NO);
-  const SaveState& s = ctx().save;
+  const SaveState& s = save_state();
   if (!s.active || s.busy || !load_current_tree()) return QUILLMAR_NO;
   return serialise(node, indent);
 }

@@ -9,7 +9,7 @@
 #include "store/walk.h"
 #include "writer/line_buffer.h"
 #include "writer/line_text.h"
-#include "store/names.h"
+#include "frame/tree_registers.h"
 #include "writer/tree_reader.h"
 
 namespace qm {
@@ -30,6 +30,7 @@ struct OpenElement {
 // One call's state: the tree read, the line written, the save's flags.
 struct Writer {
   Context& c;
+  SaveState& save;
   LineCursor line;
   TreeReader tree;
   bool utf8;
@@ -50,7 +51,7 @@ void put_start(Writer& w, uint8_t indent, const SavedName* name) {
 // cycle; the save then ends with QUILLMAR_ERR_CYCLE.
 bool within(Writer& w, WalkBound& bound) {
   if (bound.step()) return true;
-  if (w.c.save.write_status == 0) w.c.save.write_status = QUILLMAR_ERR_CYCLE;
+  if (w.save.write_status == 0) w.save.write_status = QUILLMAR_ERR_CYCLE;
   return false;
 }
 
@@ -66,7 +67,7 @@ void put_end_tag(Writer& w, const SavedName* name) {
 void put_attribute(Writer& w, const NodeRecord& r) {
   uint32_t length;
   const uint8_t* value = text_at(w.tree, r.value, &length);
-  const SavedName* name = w.c.save.names.at(r.name_slot);
+  const SavedName* name = w.save.names.at(r.name_slot);
   const size_t around = 4 + name_room(name, w.utf8);  // space, '=', the quotes
   const bool is_short = length <= kShortText;
   w.line.room(around + (is_short ? escaped_room(length) : 0));
@@ -171,7 +172,7 @@ void write_cdata(Writer& w, const NodeRecord& r, const SavedName* name, uint8_t 
 // everything below it.  Attributes met here were written into their
 // element's start tag already.
 uint8_t write_siblings(Writer& w, uint32_t cursor, uint8_t indent) {
-  SaveState& s = w.c.save;
+  SaveState& s = w.save;
   std::vector<OpenElement> open;
   WalkBound bound(w.tree.next_node);
   uint8_t result = kNo;
@@ -182,7 +183,7 @@ uint8_t write_siblings(Writer& w, uint32_t cursor, uint8_t indent) {
         cursor = r.next;
         continue;
       }
-      const SavedName* name = w.c.save.names.at(r.name_slot);
+      const SavedName* name = w.save.names.at(r.name_slot);
       put_start(w, indent, name);
       if (r.type == kElement) {
         uint32_t first_child = 0;
@@ -220,7 +221,7 @@ uint8_t write_siblings(Writer& w, uint32_t cursor, uint8_t indent) {
     open.pop_back();
     w.line.room(size_t{done.indent} + kWideSlack);
     w.line.spaces(done.indent);
-    put_end_tag(w, w.c.save.names.at(done.name_slot));
+    put_end_tag(w, w.save.names.at(done.name_slot));
     result = kYes;
     cursor = done.resume;
     indent = done.indent;
@@ -230,9 +231,8 @@ uint8_t write_siblings(Writer& w, uint32_t cursor, uint8_t indent) {
 }  // namespace
 
 uint8_t write_chain(uint32_t node, uint8_t indent) {
-  Context& c = ctx();
-  Writer w{c, LineCursor(c.save.line), tree_reader(), c.save.utf8};
-  SaveState& s = c.save;
+  SaveState& s = save_state();
+  Writer w{ctx(), s, LineCursor(s.line), tree_reader(), s.utf8};
   s.names.begin(w.tree);
   uint8_t result = kNo;
   if (node == 0 || ends_chain(w.tree, node)) {
@@ -255,10 +255,11 @@ uint8_t write_chain(uint32_t node, uint8_t indent) {
 }
 
 void write_declaration() {
-  LineCursor line(ctx().save.line);
+  const SaveState& s = save_state();
+  LineCursor line(save_state().line);
   line.room(64);
   line.put("<?xml version=\"1.0\" ");
-  if (ctx().save.declare_utf8) line.put("encoding=\"utf-8\" ");
+  if (s.declare_utf8) line.put("encoding=\"utf-8\" ");
   line.put("?>");
   line.end_line();
   line.sync();
