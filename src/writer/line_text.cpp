@@ -63,12 +63,6 @@ void put_escaped(LineCursor& line, const uint8_t* text, size_t length, bool conv
   }
 }
 
-void put_escaped(LineBuffer& buffer, const uint8_t* text, size_t length, bool convert) {
-  LineCursor line(buffer);
-  put_escaped(line, text, length, convert, false, Escapes{});
-  buffer.size = static_cast<size_t>(line.out - buffer.data);
-}
-
 void put_raw(LineCursor& line, const uint8_t* text, size_t length) {
   while (length > 0) {
     const size_t n = length < kPiece ? length : kPiece;

@@ -91,13 +91,14 @@ std::string qualified(const xmlChar* name, const xmlNs* ns) {
   return ns != nullptr && ns->prefix != nullptr ? std::string(reinterpret_cast<const char*>(ns->prefix)) + ":" + n : n;
 }
 
-// TAB, CR, LF and CR LF a space each, as XML normalises a value.
+// A value as XML normalises it: a line end (CR LF, CR or LF) and a TAB
+// each one space.
 std::string spaced(const std::string& v) {
   std::string out;
   for (size_t i = 0; i < v.size(); ++i) {
     const char c = v[i];
+    if (c == '\r' && i + 1 < v.size() && v[i + 1] == '\n') continue;
     out += c == '\t' || c == '\r' || c == '\n' ? ' ' : c;
-    if (c == '\r' && i + 1 < v.size() && v[i + 1] == '\n') ++i;
   }
   return out;
 }
