@@ -7,7 +7,7 @@
 
 #include "loader/input_reader.h"
 #include "loader/load_report.h"
-#include "loader/name_delimiters.h"
+#include "loader/dialect.h"
 #include "platform/charset.h"
 #include "platform/heap.h"
 #include "store/tree.h"
@@ -19,7 +19,6 @@ namespace {
 constexpr size_t kDecodedChunk = 64 * 1024;
 constexpr size_t kDecodedCapacity = kDecodedChunk * kTranscodeGrowth + kTranscodeSlack;
 
-bool is_blank(uint8_t b) { return b == ' ' || b == '\t' || b == '\r' || b == '\n'; }
 uint8_t lower(uint8_t b) { return b >= 'A' && b <= 'Z' ? static_cast<uint8_t>(b - 'A' + 'a') : b; }
 
 bool same_letters(std::string_view a, std::string_view b) {
@@ -33,7 +32,7 @@ bool same_letters(std::string_view a, std::string_view b) {
 // start.declaration and start.encoding.
 void read_declaration(const uint8_t* b, size_t n, size_t i, DocumentStart& start) {
   if (n - i < 6 || b[i] != '<' || b[i + 1] != '?' || lower(b[i + 2]) != 'x' || lower(b[i + 3]) != 'm' ||
-      lower(b[i + 4]) != 'l' || !kNameDelimiter[b[i + 5]])
+      lower(b[i + 4]) != 'l' || !ends_name_byte(b[i + 5]))
     return;
   start.declaration = true;
   i += 5;

@@ -16,8 +16,8 @@
 namespace qm {
 namespace {
 
-constexpr StopSet kCdataStops("]\t");
-constexpr StopSet kCdataStopsXml("]\t\r");  // a UTF-8 tree's, which reads line ends as XML does
+constexpr StopSet kCdataStops(kSectionStops);
+constexpr StopSet kCdataStopsXml(kSectionStopsXml);
 
 bool name_is(const char* word) {
   const Context& c = ctx();
