@@ -50,6 +50,8 @@ enum class Awaiting : uint8_t {
   kFollowing,      // the character after that: the declaration's result
 };
 
+struct FileRoutines;
+
 // A document in an encoding other than UTF-8 and the single-byte sets is
 // read through a converter: each block read goes into the reader's block,
 // and its UTF-8 form into `out`, which is then the input the loader sees.
