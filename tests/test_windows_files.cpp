@@ -137,7 +137,7 @@ TEST(WindowsFiles, NamesAreInTheAnsiCodePage) {
 
 // quillmar_load, and so the C++ interface, takes a UTF-8 file name; XMLLOAD
 // an ANSI one, in which the name has no form.
-TEST(WindowsFiles, AUtf8FileNameOutsideTheAnsiCodePageLoads) {
+TEST(WindowsFiles, AUtf8FileNameOutsideTheAnsiCodePageLoadsAndIsWrittenBack) {
   qmtest::TempDir dir;
   const std::string name = dir.path("\xE6\x95\xB0\xE6\x8D\xAE.xml");  // 数据.xml
   const std::filesystem::path wide = std::filesystem::u8path(name);
@@ -153,7 +153,18 @@ TEST(WindowsFiles, AUtf8FileNameOutsideTheAnsiCodePageLoads) {
   quillmar::Node v = tree.root().child("v");
   EXPECT_EQ(v.text(), "1");
   EXPECT_TRUE(v.set_value("2"));
-  EXPECT_EQ(tree.root().child("v").text(), "2");
+  // Written back as the C++ interface makes it, and loaded again by name.
+  const std::string saved = tree.to_string();
+  ASSERT_FALSE(saved.empty());
+  {
+    std::FILE* f = _wfopen(wide.c_str(), L"wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(saved.data(), 1, saved.size(), f);
+    std::fclose(f);
+  }
+  auto again = quillmar::Tree::load(name);
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_EQ(again.root().child("v").text(), "2");
   uint16_t heap;
   EXPECT_EQ(XMLLOAD(name.c_str(), &heap), 0u);
 }
