@@ -104,7 +104,11 @@ uint32_t read_file_block(LoadState& ls, uint8_t* into, uint32_t room, uint64_t o
   store_be32(f.count, count);
   store_be64(f.offset, offset);
   const uint32_t status = file_read(f.routines, &f.handle, f.offset, f.count, &f.flags, into);
-  store_be64(f.offset, offset + count);
+  // A routine that reaches the end of the file early has delivered fewer
+  // bytes: the document ends with them.
+  const uint32_t delivered = status == 0 ? load_be32(f.count) : 0;
+  if (delivered < count) ls.file_remaining = 0;
+  store_be64(f.offset, offset + delivered);
   if (ls.file_remaining == 0) {
     file_close(f.routines, &f.handle);
     ls.file_closed = true;
@@ -113,7 +117,7 @@ uint32_t read_file_block(LoadState& ls, uint8_t* into, uint32_t room, uint64_t o
     load_fail(ls);
     return 0;
   }
-  return count;
+  return delivered;
 }
 
 bool input_refill(LoadState& ls) {
@@ -132,12 +136,12 @@ bool input_refill(LoadState& ls) {
     ls.input_fill = ls.input_pos = 0;
     return false;
   }
-  const uint32_t count = read_file_block(ls, ls.block, ls.block_size, ls.file_pos);
-  ls.file_pos += count;
+  const uint32_t delivered = read_file_block(ls, ls.block, ls.block_size, ls.file_pos);
+  ls.file_pos += delivered;
   if (ls.failed) return false;
-  // The block is taken in here, and only here: [block, block + count).
+  // The block is taken in here, and only here: [block, block + delivered).
   ls.input_pos = 0;
-  ls.input_fill = count;
+  ls.input_fill = delivered;
   return true;
 }
 
