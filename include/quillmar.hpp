@@ -461,6 +461,7 @@ enum class LoadResult : uint32_t {
   name_limit = QUILLMAR_LOAD_NAME_LIMIT,
   refused = QUILLMAR_LOAD_REFUSED,
   not_run = QUILLMAR_LOAD_NOT_RUN,
+  unreadable_encoding = QUILLMAR_LOAD_ENCODING,
   malformed = QUILLMAR_LOAD_MALFORMED,        // not well-formed XML: LoadReport::xml_error says where
   entity_limit = QUILLMAR_LOAD_ENTITY_LIMIT,  // its entities expand past a limit
 };

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "frame/context.h"
+#include "loader/input_decoder.h"
 #include "loader/load_notes.h"
 #include "platform/bytes.h"
 #include "platform/file_provider.h"
@@ -42,6 +43,10 @@ void input_begin(LoadState& ls) {
   ls.element_at = 0;
   ls.declared_single_byte = false;
   ls.byte_order_mark = false;
+  ls.declaration_pending = false;
+  ls.encoding_note = nullptr;
+  ls.decoding.transcoder.reset();
+  std::vector<uint8_t>().swap(ls.decoding.out);
   ls.tree_utf8 = ls.tree->holds_utf8;
 }
 
@@ -54,6 +59,22 @@ void load_fail(LoadState& ls) {
   }
   ls.input_fill = ls.input_pos = 0;
 }
+
+namespace {
+
+// The checker reads the bytes the rest of the loader reads, converted when
+// the document is converted, from the moment the encoding is chosen.
+bool check_block(LoadState& ls, const uint8_t* bytes, uint32_t length, bool last) {
+  ls.check.feed(bytes, length);
+  if (last) ls.check.end();
+  if (ls.check.out_of_memory()) {
+    load_fail(ls);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 void input_unread(LoadState& ls, const uint8_t* bytes, uint32_t n) {
   // The common case: they are still in the buffer, just behind the position.
@@ -89,13 +110,41 @@ void input_start(LoadState& ls) {
   }
   ls.file_size = ls.file_remaining = load_be64(f.offset);
   ls.file_pos = 0;
+  ls.encoding_chosen = false;
   input_refill(ls);
-  // UTF-8's byte order mark: a UTF-8 document, whatever it declares.
-  if (ls.input_fill >= 3 && ls.input[0] == 0xEF && ls.input[1] == 0xBB && ls.input[2] == 0xBF) {
-    ls.input_pos = 3;
-    ls.byte_order_mark = true;
-    ls.tree->utf8 = 1;
+  if (ls.failed) return;
+  choose_encoding(ls);
+  ls.encoding_chosen = true;
+  if (ls.failed) return;
+  if (ls.decoding.transcoder != nullptr) {
+    ls.check.read_as_utf8();  // its blocks come converted
+    return;
   }
+  check_block(ls, ls.input, ls.input_fill, ls.at_end || ls.file_remaining == 0);
+}
+
+uint32_t read_file_block(LoadState& ls, uint8_t* into, uint32_t room, uint64_t offset) {
+  FileStream& f = ls.file;
+  const uint32_t count = ls.file_remaining > room ? room : static_cast<uint32_t>(ls.file_remaining);
+  ls.file_remaining -= count;
+  f.flags = 0;
+  store_be32(f.count, count);
+  store_be64(f.offset, offset);
+  const uint32_t status = file_read(f.routines, &f.handle, f.offset, f.count, &f.flags, into);
+  // A routine that reaches the end of the file early has delivered fewer
+  // bytes: the document ends with them.
+  const uint32_t delivered = status == 0 ? load_be32(f.count) : 0;
+  if (delivered < count) ls.file_remaining = 0;
+  store_be64(f.offset, offset + delivered);
+  if (ls.file_remaining == 0) {
+    file_close(f.routines, &f.handle);
+    ls.file_closed = true;
+  }
+  if (status != 0) {
+    load_fail(ls);
+    return 0;
+  }
+  return delivered;
 }
 
 bool input_refill(LoadState& ls) {
@@ -108,43 +157,25 @@ bool input_refill(LoadState& ls) {
   }
   if (ls.at_end) return false;
   account_block(ls);  // its lines, for the places the load report names
+  if (ls.decoding.transcoder != nullptr) {
+    if (decoded_refill(ls)) return check_block(ls, ls.input, ls.input_fill, false);
+    if (!ls.failed) ls.check.end();
+    return false;
+  }
   if (ls.file_remaining == 0) {
     ls.at_end = true;
     ls.input_fill = ls.input_pos = 0;
-    ls.check.end();
+    if (ls.encoding_chosen) ls.check.end();
     return false;
   }
-  FileStream& f = ls.file;
-  const uint32_t count = ls.file_remaining > ls.block_size ? ls.block_size : static_cast<uint32_t>(ls.file_remaining);
-  ls.file_remaining -= count;
-  f.flags = 0;
-  store_be32(f.count, count);
-  store_be64(f.offset, ls.file_pos);
-  const uint32_t status = file_read(f.routines, &f.handle, f.offset, f.count, &f.flags, ls.block);
-  // A routine that reaches the end of the file early has delivered fewer
-  // bytes: the document ends with them.
-  const uint32_t delivered = status == 0 ? load_be32(f.count) : 0;
-  if (delivered < count) ls.file_remaining = 0;
+  const uint32_t delivered = read_file_block(ls, ls.block, ls.block_size, ls.file_pos);
   ls.file_pos += delivered;
-  store_be64(f.offset, ls.file_pos);
-  if (ls.file_remaining == 0) {
-    file_close(f.routines, &f.handle);
-    ls.file_closed = true;
-  }
-  if (status != 0) {
-    load_fail(ls);
-    return false;
-  }
+  if (ls.failed) return false;
   // The block is taken in here, and only here: [block, block + delivered).
   ls.input_pos = 0;
   ls.input_fill = delivered;
-  ls.check.feed(ls.block, delivered);
-  if (ls.file_remaining == 0) ls.check.end();
-  if (ls.check.out_of_memory()) {
-    load_fail(ls);
-    return false;
-  }
-  return true;
+  if (!ls.encoding_chosen) return true;  // input_start hands it to the checker
+  return check_block(ls, ls.block, delivered, ls.file_remaining == 0);
 }
 
 }  // namespace qm

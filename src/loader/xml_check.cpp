@@ -887,7 +887,7 @@ void XmlCheck::declaration_done() {
     return;
   }
   entities_->standalone = facts.standalone;
-  if (byte_order_mark_) return;  // UTF-8, whatever it declares
+  if (byte_order_mark_ || converted_) return;  // UTF-8, whatever it declares
   if (facts.encoding == DeclaredEncoding::kSingleByte) chars_ = Chars::kSingleByte;
   if (facts.encoding == DeclaredEncoding::kOther) chars_ = Chars::kUnknown;
 }

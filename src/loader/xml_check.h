@@ -18,6 +18,9 @@ class XmlCheck {
   // A new document; `full` checks all of it, else only what stands before
   // the root (its declarations; the error then counts only from there).
   void begin(EntityTable& entities, XmlError& error, bool full);
+  // The blocks are UTF-8, whatever the document declares (the loader
+  // converts them).
+  void read_as_utf8() { converted_ = true; }
   // The next block of the document.
   void feed(const uint8_t* block, size_t length);
   // The end of the document.
@@ -92,6 +95,7 @@ class XmlCheck {
   std::vector<EntityText> own_pending_;
   bool out_of_memory_ = false;
   bool byte_order_mark_ = false;
+  bool converted_ = false;
   bool doctype_seen_ = false;
   bool space_ = false;        // white space since the last attribute
   bool hex_ = false;          // a character reference in hex

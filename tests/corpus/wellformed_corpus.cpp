@@ -1,9 +1,13 @@
-// The strict load's verdict on real files beside libxml2's: the XML files
-// under /usr/share (and the repository's pinned corpus, when it is there),
-// each as it is and damaged in a few ways that real hand edits damage
-// files.  It fails when a file libxml2 reads is reported malformed, when a
-// file libxml2 rejects loads, or when a first error stands more than a line
-// away from libxml2's; it prints how close the two places are.
+// The strict load's verdict on real files beside libxml2's, each as it is
+// and damaged in a few ways that real hand edits damage files.  A file
+// libxml2 reads that is reported malformed, a file libxml2 rejects that
+// loads, or a first error more than a line away from libxml2's is a
+// difference; it prints how close the two places are.
+//
+//   quillmar_wellformed_corpus pinned DIR   the files kept in the repository:
+//                                           any difference fails
+//   quillmar_wellformed_corpus scan         the installed packages' files
+//                                           (under /usr/share), as a report
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 
@@ -31,24 +35,21 @@ std::string read_bytes(const fs::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// A file the check reads as the loader does: UTF-8 or a single-byte set,
-// starting with markup.
-bool is_candidate(const std::string& bytes) {
-  const size_t first = bytes.find_first_not_of(" \t\r\n", bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0);
-  if (first == std::string::npos || bytes[first] != '<') return false;
-  const std::string head = bytes.substr(0, 200);
-  const size_t enc = head.find("encoding=");
-  if (enc == std::string::npos || head.compare(0, 5, "<?xml") != 0) return true;
-  std::string name = head.substr(enc + 10, 12);
-  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return name.compare(0, 5, "UTF-8") == 0 || name.compare(0, 10, "ISO-8859-1") == 0 ||
-         name.compare(0, 8, "US-ASCII") == 0;
+bool is_utf16(const std::string& bytes) {
+  return bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0;
 }
 
-std::vector<fs::path> files() {
+// A file that starts with markup, in UTF-16 or an encoding whose bytes are
+// ASCII's for ASCII.
+bool is_candidate(const std::string& bytes) {
+  if (is_utf16(bytes)) return true;
+  const size_t first = bytes.find_first_not_of(" \t\r\n", bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0);
+  return first != std::string::npos && bytes[first] == '<';
+}
+
+std::vector<fs::path> files(const std::vector<std::string>& roots) {
   std::vector<fs::path> out;
-  const char* roots[] = {QUILLMAR_PINNED_CORPUS, "/usr/share"};
-  for (const char* root : roots) {
+  for (const std::string& root : roots) {
     std::error_code ec;
     if (!fs::is_directory(root, ec)) continue;
     fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec), end;
@@ -154,8 +155,18 @@ std::string damaged(const std::string& doc, int how) {
 
 }  // namespace
 
-int main() {
-  const std::vector<fs::path> all = files();
+int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  const bool pinned = mode == "pinned" && argc == 3;
+  if (!pinned && !(mode == "scan" && argc == 2)) {
+    std::fprintf(stderr, "usage: quillmar_wellformed_corpus pinned DIR | scan\n");
+    return 2;
+  }
+  const std::vector<fs::path> all = files(pinned ? std::vector<std::string>{argv[2]} : std::vector<std::string>{"/usr/share"});
+  if (pinned && all.empty()) {
+    std::fprintf(stderr, "wellformed corpus: no files in %s\n", argv[2]);
+    return 1;
+  }
   const fs::path scratch = fs::temp_directory_path() / ("quillmar-wellformed-" + std::to_string(::getpid()) + ".xml");
   QUILLMAR('n');
   size_t read = 0, judged = 0, rejected = 0, same_line = 0, near = 0, failures = 0;
@@ -163,7 +174,9 @@ int main() {
     const std::string original = read_bytes(p);
     if (!is_candidate(original)) continue;
     ++read;
-    for (int how = -1; how <= 5; ++how) {
+    // The damages are edits of bytes that stand for ASCII characters.
+    const int last_damage = is_utf16(original) ? -1 : 5;
+    for (int how = -1; how <= last_damage; ++how) {
       const std::string doc = how < 0 ? original : damaged(original, how);
       if (doc.empty()) continue;
       const Verdict lib = libxml2_verdict(doc);
@@ -197,5 +210,6 @@ int main() {
   std::printf("wellformed corpus: %zu files, %zu documents judged; %zu rejected by both, the first error on the same "
               "line %zu times, within 12 columns %zu times; %zu failures\n",
               read, judged, rejected, same_line, near, failures);
-  return failures == 0 ? 0 : 1;
+  // The scan is a report: what it finds depends on what is installed.
+  return pinned && failures != 0 ? 1 : 0;
 }
