@@ -142,12 +142,30 @@ QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_register_routine(const char *name, 
 /* Flags of quillmar_load and quillmar_create. */
 #define QUILLMAR_UTF8_TREE 0x1u /* names, data and values are kept in UTF-8 as read, and a
                                    save writes them unconverted with the UTF-8 declaration */
+#define QUILLMAR_KEEP_SOURCE 0x10u /* the tree keeps the file's bytes, so that quillmar_save with
+                                     QUILLMAR_SAVE_PRESERVE writes back what was not edited as it
+                                     was read; the tree itself is that of the load without it */
 
 /* XMLLOAD with flags: 0 loads exactly as XMLLOAD does; an unknown flag bit
    gives 0 (QUILLMAR_LOAD_REFUSED with QUILLMAR_ERR_FLAGS in the report). */
 QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_load(const char *file_name, uint16_t *text_heap_out, uint32_t flags);
 /* XMLCREATE with flags: 0 creates exactly as XMLCREATE does. */
 QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_create(uint16_t *text_heap_out, uint32_t flags);
+
+/* Flags of quillmar_save.  Without indent flags: four spaces a level and
+   CR LF, as XMLSAVE. */
+#define QUILLMAR_SAVE_PRESERVE   0x0001u  /* what was not edited is written as it was read */
+#define QUILLMAR_SAVE_LF         0x0002u  /* LF line ends instead of CR LF */
+#define QUILLMAR_SAVE_INDENT(n)  (0x0004u | (((uint32_t)(n) & 0xFu) << 4))  /* n spaces a level */
+#define QUILLMAR_SAVE_INDENT_TAB 0x0100u  /* one TAB a level */
+
+/* XMLSAVE with flags.  0 saves exactly as XMLSAVE does.  With
+   QUILLMAR_SAVE_PRESERVE a tree loaded with QUILLMAR_KEEP_SOURCE is written
+   as the file it was read from, with only what the host changed written
+   anew, in the file's own style (the other flags are then not used); any
+   other tree is saved as without it.  The old file is kept when a save
+   fails.  0, or a status; QUILLMAR_ERR_FLAGS for an unknown flag bit. */
+QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_save(const char *file_name, uint32_t tree, uint32_t flags);
 
 /* Copies the text entry at text-heap offset `text` of the tree into buffer:
    at most `capacity` bytes, nothing beyond them.  Returns the text's whole
