@@ -20,6 +20,8 @@ size_t put_reference(uint8_t c, uint8_t* dst) {
     case '<': std::memcpy(dst, "&lt;", 4); return 4;
     case '>': std::memcpy(dst, "&gt;", 4); return 4;
     case '\t': std::memcpy(dst, "&#9;", 4); return 4;
+    case '\n': std::memcpy(dst, "&#10;", 5); return 5;
+    case '\r': std::memcpy(dst, "&#13;", 5); return 5;
     default: std::memcpy(dst, "&quot;", 6); return 6;
   }
 }
