@@ -16,6 +16,11 @@
        78  QM-YES                    VALUE 121.
        78  QM-NO                     VALUE 110.
        78  QM-UTF8-TREE              VALUE 1.
+       78  QM-KEEP-SOURCE            VALUE 16.
+      *> Flags of quillmar_save; n spaces a level: 4 + 16 * n.
+       78  QM-SAVE-PRESERVE          VALUE 1.
+       78  QM-SAVE-LF                VALUE 2.
+       78  QM-SAVE-INDENT-TAB        VALUE 256.
        78  QM-ROOT                   VALUE 1.
        78  QM-NAME-MAX               VALUE 128.
       *> Statuses (0 is success; a host's own file routines may return

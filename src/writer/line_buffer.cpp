@@ -1,6 +1,7 @@
 #include "writer/line_buffer.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "frame/context.h"
 #include "platform/bytes.h"
@@ -33,6 +34,7 @@ bool reallocate(LineBuffer& b, size_t capacity) {
 
 bool line_open(LineBuffer& b, bool gather) {
   b.size = 0;
+  b.layout = LineLayout{};
   // A gathering save keeps a batch and the line that completes it; without
   // the memory for that, it writes each line.
   b.gather = gather && (b.capacity >= kGathered + kLineStart || reallocate(b, kGathered + kLineStart));
@@ -59,8 +61,7 @@ uint8_t* line_grow(LineBuffer& b, size_t n) {
 }
 
 uint8_t* line_end(LineBuffer& b, uint8_t* end) {
-  *end++ = '\r';
-  *end++ = '\n';
+  for (uint8_t i = 0; i < b.layout.eol_length; ++i) *end++ = b.layout.eol[i];
   const size_t size = static_cast<size_t>(end - b.data);
   if (b.gather && size < kGathered) {
     b.size = size;
@@ -69,6 +70,23 @@ uint8_t* line_end(LineBuffer& b, uint8_t* end) {
   write_out(b.data, size);
   b.size = 0;
   return b.data;
+}
+
+void line_copy(LineBuffer& b, const uint8_t* bytes, size_t n) {
+  while (n > 0) {
+    if (b.capacity - b.size < n && b.size != 0) {
+      write_out(b.data, b.size);
+      b.size = 0;
+    }
+    if (b.capacity - b.size >= n) {
+      std::memcpy(b.data + b.size, bytes, n);
+      b.size += n;
+      return;
+    }
+    const size_t part = n < kGathered ? n : kGathered;  // more than the buffer holds
+    write_out(bytes, part);
+    bytes += part, n -= part;
+  }
 }
 
 void line_flush(LineBuffer& b) {

@@ -17,7 +17,6 @@ namespace {
 
 constexpr uint8_t kYes = 'y';
 constexpr uint8_t kNo = 'n';
-constexpr uint8_t kLevel = 4;  // spaces per level; indentation wraps at 256
 
 // An element whose start tag is written and whose end tag is still due,
 // with the place where its parent's chain goes on after it.
@@ -33,6 +32,7 @@ struct Writer {
   LineCursor line;
   TreeReader tree;
   bool utf8;
+  uint8_t level;  // indent characters a level; indentation wraps at 256
   size_t text_attribute_hint = 0;
   Escapes escapes{};
 };
@@ -40,7 +40,7 @@ struct Writer {
 // The start of an element's line: indentation, '<' and the name, with room
 // for a closing "/>" or ">" behind.
 void put_start(Writer& w, uint8_t indent, const SavedName* name) {
-  w.line.room(size_t{indent} + kWideSlack + 1 + name_room(name, w.utf8) + 4);
+  w.line.room(w.line.indent_room(indent) + kWideSlack + 1 + name_room(name, w.utf8) + 4);
   w.line.spaces(indent);
   w.line.put("<");
   put_name(w.line, name, w.utf8);
@@ -154,23 +154,23 @@ void write_cdata(Writer& w, const NodeRecord& r, const SavedName* name, uint8_t 
   if (!fits_cdata(text, length)) return write_data(w, r, name, false);
   w.line.put(">");
   w.line.end_line();
-  const uint8_t inner = static_cast<uint8_t>(indent + kLevel);
-  w.line.room(size_t{inner} + kWideSlack + 9);
+  const uint8_t inner = static_cast<uint8_t>(indent + w.level);
+  w.line.room(w.line.indent_room(inner) + kWideSlack + 9);
   w.line.spaces(inner);
   w.line.put("<![CDATA[");
   put_raw(w.line, text, length);
   w.line.room(3);
   w.line.put("]]>");
   w.line.end_line();
-  w.line.room(size_t{indent} + kWideSlack);
+  w.line.room(w.line.indent_room(indent) + kWideSlack);
   w.line.spaces(indent);
   put_end_tag(w, name);
 }
 
 // Writes the chain at `cursor` as siblings at `indent`, each element with
-// everything below it.  Attributes met here were written into their
-// element's start tag already.
-uint8_t write_siblings(Writer& w, uint32_t cursor, uint8_t indent) {
+// everything below it (only the first when `alone`).  Attributes met here
+// were written into their element's start tag already.
+uint8_t write_siblings(Writer& w, uint32_t cursor, uint8_t indent, bool alone = false) {
   SaveState& s = w.c.save;
   std::vector<OpenElement> open;
   WalkBound bound(w.tree.next_node);
@@ -197,12 +197,13 @@ uint8_t write_siblings(Writer& w, uint32_t cursor, uint8_t indent) {
           w.line.end_line();
           open.push_back({r.next, r.name_slot, indent});
           cursor = first_child;
-          indent = static_cast<uint8_t>(indent + kLevel);
+          indent = static_cast<uint8_t>(indent + w.level);
           continue;
         }
         w.line.put("/>");
         w.line.end_line();
         result = kNo;
+        if (alone && open.empty()) return result;
       } else if (r.type == kCdata) {
         put_text_attributes(w, cursor);
         w.line.room(1);
@@ -213,15 +214,17 @@ uint8_t write_siblings(Writer& w, uint32_t cursor, uint8_t indent) {
         write_data(w, r, name, w.utf8);
         result = kYes;
       }
+      if (alone && open.empty()) return result;
       cursor = r.next;
     }
     if (open.empty()) return result;
     const OpenElement done = open.back();
     open.pop_back();
-    w.line.room(size_t{done.indent} + kWideSlack);
+    w.line.room(w.line.indent_room(done.indent) + kWideSlack);
     w.line.spaces(done.indent);
     put_end_tag(w, w.c.save.names.at(done.name_slot));
     result = kYes;
+    if (alone && open.empty()) return result;
     cursor = done.resume;
     indent = done.indent;
   }
@@ -231,7 +234,7 @@ uint8_t write_siblings(Writer& w, uint32_t cursor, uint8_t indent) {
 
 uint8_t write_chain(uint32_t node, uint8_t indent) {
   Context& c = ctx();
-  Writer w{c, LineCursor(c.save.line), tree_reader(), c.save.utf8};
+  Writer w{c, LineCursor(c.save.line), tree_reader(), c.save.utf8, c.save.line.layout.level};
   SaveState& s = c.save;
   s.names.begin(w.tree);
   uint8_t result = kNo;
@@ -246,12 +249,21 @@ uint8_t write_chain(uint32_t node, uint8_t indent) {
       w.line.room(1);
       w.line.put(">");
       w.line.end_line();
-      write_siblings(w, first_child, static_cast<uint8_t>(indent + kLevel));
+      write_siblings(w, first_child, static_cast<uint8_t>(indent + w.level));
       result = kYes;
     }
   }
   w.line.sync();
   return result;
+}
+
+void write_node_alone(uint32_t node, uint8_t indent) {
+  Context& c = ctx();
+  Writer w{c, LineCursor(c.save.line), tree_reader(), c.save.utf8, c.save.line.layout.level};
+  c.save.names.begin(w.tree);
+  c.save.tag_closed = kYes;
+  if (!ends_chain(w.tree, node) && record_at(w.tree, node).type != kAttribute) write_siblings(w, node, indent, true);
+  w.line.sync();
 }
 
 void write_declaration() {
