@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "frame/context.h"
+#include "loader/kept_source_load.h"
 #include "loader/load_notes.h"
 #include "platform/bytes.h"
 #include "platform/file_provider.h"
@@ -130,6 +131,7 @@ bool input_refill(LoadState& ls) {
     return false;
   }
   // The block is taken in here, and only here: [block, block + count).
+  keep_source_block(ls, ls.block, count);
   ls.input_pos = 0;
   ls.input_fill = count;
   return true;

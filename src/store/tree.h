@@ -2,9 +2,12 @@
 // hosts, and tree creation and release.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "store/kept_source.h"
 
 namespace qm {
 
@@ -53,6 +56,9 @@ struct Tree {
   // it, and it stays set.  While it is clear, a save takes an element's
   // attributes from the start of its chain only.
   bool attribute_after_child = false;
+  // A tree loaded with QUILLMAR_KEEP_SOURCE: the file it was read from, for
+  // a preserving save (store/kept_source.h).  Null for every other tree.
+  std::unique_ptr<KeptSource> kept;
 };
 
 // Makes a new tree one that holds UTF-8.
