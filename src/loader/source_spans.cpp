@@ -74,8 +74,8 @@ struct Scan {
   }
 
   // The record to meet next, if it is of the kind and has the name of the
-  // bytes [from, to).
-  bool meets(bool attribute, uint32_t from, uint32_t to) {
+  // bytes [from, to); its span begins at `begin`.
+  bool meets(bool attribute, uint32_t begin, uint32_t from, uint32_t to) {
     if (record >= kept.record_count() || to == from) return false;
     const uint8_t* r = kept.records.data() + size_t{record} * kRecordSize;
     const NodeRecord rec = unpack_record(r);
@@ -85,7 +85,7 @@ struct Scan {
       return false;
     const NameEntry& name = *table.slots[rec.name_slot - 1];
     if (!same_name(name, b + from, to - from)) return false;
-    kept.spans[record].begin = from;
+    kept.spans[record].begin = begin;
     ++record;
     return true;
   }
@@ -112,7 +112,7 @@ struct Scan {
     const uint32_t from = p;
     const uint32_t to = name_end(p + 1);
     *element = record;
-    if (!meets(false, from, to)) return false;
+    if (!meets(false, from, from + 1, to)) return false;
     p = to;
     for (;;) {
       const uint32_t before = p;
@@ -134,7 +134,7 @@ struct Scan {
       const uint32_t attribute = record;
       const uint32_t name_from = p;
       p = name_end(p);
-      if (!meets(true, name_from, p)) return false;
+      if (!meets(true, name_from, name_from, p)) return false;
       skip_spaces();
       if (p >= n || b[p] != '=') return false;
       ++p;

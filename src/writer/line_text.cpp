@@ -71,6 +71,24 @@ void put_escaped(LineBuffer& buffer, const uint8_t* text, size_t length, bool co
   buffer.size = static_cast<size_t>(line.out - buffer.data);
 }
 
+void put_data(LineCursor& line, const uint8_t* text, size_t length, bool convert, const Escapes& e) {
+  const bool is_short = length <= kShortText;
+  line.room(5 + (is_short ? escaped_room(length) : 0));
+  if (length != 0 && (text[0] == ' ' || text[0] == '\r' || text[0] == '\n')) {
+    if (text[0] == ' ') {
+      line.put("&#32;");
+    } else {
+      line.put(text[0] == '\r' ? "&#13;" : "&#10;");
+    }
+    ++text, --length;
+  }
+  if (is_short) {
+    put_escaped_short(line, text, length, convert, true, e);
+  } else {
+    put_escaped(line, text, length, convert, true, e);
+  }
+}
+
 void put_raw(LineCursor& line, const uint8_t* text, size_t length) {
   while (length > 0) {
     const size_t n = length < kPiece ? length : kPiece;

@@ -57,6 +57,11 @@ constexpr size_t escaped_room(size_t length) { return length * 6 + kWideSlack; }
 void put_escaped_short(LineCursor& line, const uint8_t* text, size_t length, bool convert, bool data,
                        const Escapes& e);
 
+// Character data as put_escaped writes it, after a reference for a white
+// space that starts it (a reader drops white space at the start of data).
+// Makes its own room.
+void put_data(LineCursor& line, const uint8_t* text, size_t length, bool convert, const Escapes& e);
+
 // Bytes as they are.  Makes its own room.
 void put_raw(LineCursor& line, const uint8_t* text, size_t length);
 

@@ -7,6 +7,7 @@
 #include "store/reachable.h"
 #include "store/records.h"
 #include "store/tree.h"
+#include "writer/preserving_writer.h"
 #include "writer/save_session.h"
 #include "writer/serialiser.h"
 
@@ -37,6 +38,62 @@ bool has_root() {
   return root.type != kAttribute;
 }
 
+constexpr uint32_t kIndentSpaces = 0x0004u;
+constexpr uint32_t kIndentWidth = 0x00F0u;
+constexpr uint32_t kSaveFlags =
+    QUILLMAR_SAVE_PRESERVE | QUILLMAR_SAVE_LF | kIndentSpaces | kIndentWidth | QUILLMAR_SAVE_INDENT_TAB;
+
+// The layout a plain save's flags ask for; a TAB indent wins over spaces.
+void set_layout(LineLayout& layout, uint32_t flags) {
+  if ((flags & QUILLMAR_SAVE_LF) != 0) {
+    layout.eol[0] = '\n';
+    layout.eol_length = 1;
+  }
+  if ((flags & QUILLMAR_SAVE_INDENT_TAB) != 0) {
+    layout.indent_char = '\t';
+    layout.level = 1;
+  } else if ((flags & kIndentSpaces) != 0) {
+    layout.level = static_cast<uint8_t>((flags & kIndentWidth) >> 4);
+  }
+}
+
+// Runs the preserving writer; memory that runs out ends the save's output
+// there, and the save reports it.
+void preserve() {
+  SaveState& s = ctx().save;
+  s.busy = true;
+  try {
+    write_preserved();
+  } catch (const std::bad_alloc&) {
+    if (s.write_status == 0) s.write_status = QUILLMAR_ERR_NO_MEMORY;
+  }
+  s.busy = false;
+}
+
+// XMLSAVE's work, with quillmar_save's flags.
+uint32_t save_file(const char* file_name, uint32_t tree, uint32_t flags) {
+  // A host routine that saves in the middle of a load or a save would take
+  // over the file it is working on.
+  if (ctx().save.active || ctx().load.active) return QUILLMAR_ERR_FILE_CREATE;
+  if ((flags & ~kSaveFlags) != 0) return QUILLMAR_ERR_FLAGS;
+  begin_file_failures();  // what quillmar_status_text says of this save's file
+  if (!select_tree(tree)) return QUILLMAR_ERR_NO_TREE;
+  if (!has_root()) return QUILLMAR_ERR_EMPTY_TREE;
+  if (const uint32_t unwritable = check_names_writable(); unwritable != 0) return unwritable;
+  const bool preserving = (flags & QUILLMAR_SAVE_PRESERVE) != 0 && can_preserve(*ctx().tree);
+  const uint32_t status = save_begin(file_name);
+  if (status != 0) return status;
+  if (preserving) {
+    preserve();
+  } else {
+    set_layout(ctx().save.line.layout, flags);
+    ctx().save.busy = true;
+    write_declaration();
+    serialise(1, 0);
+  }
+  return save_end();
+}
+
 }  // namespace
 
 extern "C" {
@@ -50,19 +107,12 @@ QUILLMAR_API uint32_t QUILLMAR_CALL XMLSETUTF8(uint32_t tree) {
 
 QUILLMAR_API uint32_t QUILLMAR_CALL XMLSAVE(const char* file_name, uint32_t tree) {
   QM_ENTER_OR_REFUSE(QUILLMAR_ERR_BUSY);
-  // A host routine that saves in the middle of a load or a save would take
-  // over the file it is working on.
-  if (ctx().save.active || ctx().load.active) return QUILLMAR_ERR_FILE_CREATE;
-  begin_file_failures();  // what quillmar_status_text says of this save's file
-  if (!select_tree(tree)) return QUILLMAR_ERR_NO_TREE;
-  if (!has_root()) return QUILLMAR_ERR_EMPTY_TREE;
-  if (const uint32_t unwritable = check_names_writable(); unwritable != 0) return unwritable;
-  const uint32_t status = save_begin(file_name);
-  if (status != 0) return status;
-  ctx().save.busy = true;
-  write_declaration();
-  serialise(1, 0);
-  return save_end();
+  return save_file(file_name, tree, 0);
+}
+
+QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_save(const char* file_name, uint32_t tree, uint32_t flags) {
+  QM_ENTER_OR_REFUSE(QUILLMAR_ERR_BUSY);
+  return save_file(file_name, tree, flags);
 }
 
 // Writes only inside a save, and not from a host routine the save is

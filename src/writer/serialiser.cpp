@@ -126,22 +126,9 @@ void put_text_attributes(Writer& w, uint32_t element) {
 void write_data(Writer& w, const NodeRecord& r, const SavedName* name, bool convert) {
   uint32_t length;
   const uint8_t* text = text_at(w.tree, r.value, &length);
-  const bool is_short = length <= kShortText;
-  w.line.room(1 + 5 + (is_short ? escaped_room(length) : 0));
+  w.line.room(1);
   w.line.put(">");
-  if (length != 0 && (text[0] == ' ' || text[0] == '\r' || text[0] == '\n')) {
-    if (text[0] == ' ') {
-      w.line.put("&#32;");
-    } else {
-      w.line.put(text[0] == '\r' ? "&#13;" : "&#10;");
-    }
-    ++text, --length;
-  }
-  if (is_short) {
-    put_escaped_short(w.line, text, length, convert, true, w.escapes);
-  } else {
-    put_escaped(w.line, text, length, convert, true, w.escapes);
-  }
+  put_data(w.line, text, length, convert, w.escapes);
   put_end_tag(w, name);
 }
 
