@@ -98,6 +98,8 @@ struct Scan {
     size_t produced;
     if (tree.holds_utf8 && !kept.file_utf8) {
       produced = sbcs_to_utf8(raw, length, converted);
+    } else if (tree.holds_utf8) {
+      produced = utf8_repair(raw, length, converted);
     } else if (!tree.holds_utf8 && kept.file_utf8) {
       produced = utf8_to_sbcs(raw, length, converted, '_');
     } else {
