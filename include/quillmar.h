@@ -166,6 +166,12 @@ QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_create(uint16_t *text_heap_out, uin
    other tree is saved as without it.  The old file is kept when a save
    fails.  0, or a status; QUILLMAR_ERR_FLAGS for an unknown flag bit. */
 QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_save(const char *file_name, uint32_t tree, uint32_t flags);
+/* 1 when quillmar_save with QUILLMAR_SAVE_PRESERVE would now write the tree
+   as the file it was read from (changed where the host changed it), 0 when
+   it would save it as XMLSAVE does: a tree loaded without
+   QUILLMAR_KEEP_SOURCE, a file whose tags are not laid out as markup (see
+   docs/api.md), or XMLSETUTF8 called since the load. */
+QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_preserves(uint32_t tree);
 
 /* Copies the text entry at text-heap offset `text` of the tree into buffer:
    at most `capacity` bytes, nothing beyond them.  Returns the text's whole

@@ -186,7 +186,7 @@ TEST_F(CppInterface, ChangesReplaceAndRemoveWhatWasRead) {
   const std::string saved = qmtest::read_file(path_);
   for (const char* line : {"<state pid=\"4711\">", "<bp file=\"orders.c\" line=\"90\"/>",
                            "<bp file=\"stock.c\" line=\"17\"/>", "<bp file=\"eval.c\" line=\"302\"/>",
-                           "<watches/>", "<title>Main</title>", "<![CDATA[y>2]]>"})
+                           "<watches></watches>", "<title>Main</title>", "<![CDATA[y>2]]>"})
     EXPECT_NE(saved.find(line), std::string::npos) << line << " in\n" << saved;
   EXPECT_EQ(saved.find("window"), std::string::npos) << saved;
 }

@@ -146,6 +146,8 @@ TEST_F(PreservingEdits, AnAddedNodeTakesTheFilesStyle) {
        },
        "<r>\n  <a/>\n  <c k=\"v\">\n    <d>x</d>\n  </c>\n</r>\n"},
       {"on a line shared with others", "<r><a/><b/></r>", add_element({}, "c"), "<r><a/><b/><c/></r>"},
+      {"after a sibling with a comment on its line", "<r>\n  <a/> <!-- a -->\n</r>", add_element({}, "c"),
+       "<r>\n  <a/> <!-- a -->\n  <c/>\n</r>"},
       {"an attribute in the element's quote", "<r>\n  <a x='1'/>\n</r>", add_attribute({"a"}, "y", "2"),
        "<r>\n  <a x='1' y='2'/>\n</r>"},
       {"an attribute of an element with children", "<r a=\"1\">\n  <b/>\n</r>", add_attribute({}, "z", "2"),
@@ -163,6 +165,7 @@ TEST_F(PreservingEdits, ARemovedNodeGoesWithItsLine) {
       {"only child: the parent is emptied", three, remove({"b", "c"}),
        "<r>\n  <!-- first -->\n  <a/>\n  <b x=\"1\">\n  </b>\n  <d/>\n</r>\n"},
       {"a node sharing its line", "<r><a/> <b/> <c/></r>", remove({"b"}), "<r><a/> <c/></r>"},
+      {"a node beginning a line it shares", "<r>\n  <a/> <!-- a -->\n</r>", remove({"a"}), "<r>\n  <!-- a -->\n</r>"},
       {"an attribute", "<r>\n  <b x=\"1\" y=\"2\"/>\n</r>", remove({"b", "@x"}), "<r>\n  <b y=\"2\"/>\n</r>"},
       {"a data element's attribute", "<r><d k=\"1\">t</d></r>", remove({"d", "@k"}), "<r><d>t</d></r>"},
   };

@@ -39,24 +39,24 @@ const std::vector<Command>& commands() {
        "Prints the value of attribute PATH/@name, or the text of the data element PATH;\n"
        "without an index, the text of every data element of that name, one a line.",
        run_get},
-      {"set", {"FILE", "PATH", "VALUE"}, 0, {}, true,
+      {"set", {"FILE", "PATH", "VALUE"}, 0, {"--reformat"}, true,
        "Replaces the value of attribute PATH/@name or the text of data element PATH,\n"
        "or adds the attribute, or the data element ahead of the parent's children.",
        run_set},
-      {"add", {"FILE", "PATH", "VALUE"}, 1, {"--cdata", "--first"}, true,
+      {"add", {"FILE", "PATH", "VALUE"}, 1, {"--cdata", "--first", "--reformat"}, true,
        "Adds attribute PATH/@name = VALUE (refused when it exists: set replaces), data\n"
        "element PATH = VALUE (a CDATA section with --cdata), or, without VALUE, an empty\n"
        "element PATH. A child goes behind the children of its name, else last; with\n"
        "--first ahead of the parent's children.",
        run_add},
-      {"del", {"FILE", "PATH"}, 0, {"--all"}, true,
+      {"del", {"FILE", "PATH"}, 0, {"--all", "--reformat"}, true,
        "Removes attribute PATH/@name, or the child PATH (the first of its name without\n"
        "an index) with all it holds; --all removes every child of that name. Tells\n"
        "what it removed.",
        run_del},
       {"fmt", {"FILE"}, 0, {"--utf8"}, true,
-       "Loads FILE and writes it indented, to standard output or OUT. --utf8 saves a\n"
-       "--single-byte tree as UTF-8 (a UTF-8 tree always is).",
+       "Loads FILE and writes it in the library's own layout, indented, to standard\n"
+       "output or OUT. --utf8 saves a --single-byte tree as UTF-8 (a UTF-8 tree always is).",
        run_fmt},
       {"check", {"FILE"}, 0, {}, false,
        "Tells what the library's load of FILE does not keep as it was read (comments,\n"
@@ -87,8 +87,10 @@ void print_help(std::ostream& out) {
          "PATH names nodes from the root: /state/breakpoints/bp[2]/@line.\n"
          "Texts are read and written as UTF-8; --single-byte reads them in the library's\n"
          "single-byte set (Windows-1252) instead. Edits save to FILE unless -o OUT (- for\n"
-         "standard output); --lf ends lines with LF instead of CR LF. An edit of a file\n"
-         "whose load did not keep all it held (see check) is refused unless --force.\n"
+         "standard output) and change in it only what was edited; --reformat writes the\n"
+         "library's own layout instead, as fmt does, where --lf ends lines with LF instead\n"
+         "of CR LF. Such a save of a file whose tree does not keep all it held (see check)\n"
+         "is refused unless --force.\n"
          "quillmar COMMAND --help tells more. Exit status: 0 done, 1 not found, 2 usage\n"
          "or file error, or an edit refused.\n";
 }

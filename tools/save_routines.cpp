@@ -14,12 +14,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Where the one save in progress goes.  The library writes each line in one
-// write call, so a line end is the last two bytes of a call.
+// Where the one save in progress goes.
 struct Output {
   std::FILE* file = nullptr;
   bool to_stdout = false;
-  bool lf = false;
   bool failed = false;
   fs::path target;  // the file replaced, a link's target for a link
   fs::path temp;    // written beside it first
@@ -66,10 +64,8 @@ uint32_t QUILLMAR_CALL create_routine(const char*, uint8_t*, uint8_t*, uint8_t*,
 
 uint32_t QUILLMAR_CALL write_routine(uint32_t*, uint8_t*, uint8_t* count_be, uint8_t*, void* buffer) {
   const char* bytes = static_cast<const char*>(buffer);
-  size_t count = load_be32(count_be);
-  const bool strip_cr = out.lf && count >= 2 && bytes[count - 2] == '\r' && bytes[count - 1] == '\n';
-  bool written = std::fwrite(bytes, 1, strip_cr ? count - 2 : count, out.file) == (strip_cr ? count - 2 : count);
-  if (strip_cr) written = written && std::fputc('\n', out.file) != EOF;
+  const size_t count = load_be32(count_be);
+  const bool written = std::fwrite(bytes, 1, count, out.file) == count;
   out.failed = out.failed || !written;
   return written ? 0 : failed(QUILLMAR_ERR_FILE_WRITE);
 }
@@ -97,16 +93,16 @@ void hand_over(const char* name, void* routine) { quillmar_register_routine(name
 
 }  // namespace
 
-uint32_t save_with_own_routines(const quillmar::Tree& tree, const std::string& file, bool lf, std::string* reason) {
+uint32_t save_with_own_routines(const quillmar::Tree& tree, const std::string& file, uint32_t flags,
+                                std::string* reason) {
   out = Output{};
   out.to_stdout = file.empty();
-  out.lf = lf;
   out.target = file_path(file);
   hand_over("create-bs-file", reinterpret_cast<void*>(&create_routine));
   hand_over("write-bs-file", reinterpret_cast<void*>(&write_routine));
   hand_over("close-bs-file", reinterpret_cast<void*>(&close_routine));
   QUILLMAR(QUILLMAR_YES);
-  const uint32_t status = tree.save(file.empty() ? "-" : file);
+  const uint32_t status = tree.save(file.empty() ? "-" : file, flags);
   QUILLMAR(QUILLMAR_NO);
   if (status != 0) *reason = out.reason;
   return status;

@@ -355,14 +355,18 @@ class Preserver {
   }
 
   // A loaded child that is not there any more: its bytes go, with its line
-  // when it stood alone on it, or else with the spaces before it.
+  // when it stood alone on it, or else with the spaces that part it from
+  // what stands before it on the line (after it, when it began the line).
   void cut(Frame& f, uint32_t child) {
     const SourceSpan sp = span(child);
     uint32_t from = sp.begin, to = sp.end;
     const uint32_t after = src_.after_line_end(to);
-    if (src_.begins_line(from) && after != kNoPlace && after <= f.content_end && src_.line_start(from) >= f.pos) {
+    const bool begins_line = src_.begins_line(from);
+    if (begins_line && after != kNoPlace && after <= f.content_end && src_.line_start(from) >= f.pos) {
       from = src_.line_start(from);
       to = after;
+    } else if (begins_line) {
+      while (to < f.content_end && (src_.b[to] == ' ' || src_.b[to] == '\t')) ++to;
     } else {
       while (from > f.pos && (src_.b[from - 1] == ' ' || src_.b[from - 1] == '\t')) --from;
     }
@@ -391,6 +395,10 @@ class Preserver {
         copy(f.pos, after);
         f.pos = after;
         own_line = true;
+      } else if (const uint32_t end = rest_of_line(f); end != kNoPlace) {
+        copy(f.pos, end);
+        f.pos = end;
+        own_line = true;
       } else if (src_.begins_line(parent_at) && blank(f.pos, f.content_end)) {
         if (!f.close_on_line) line_copy(out_, style_.eol, style_.eol_length);
         f.close_on_line = true;
@@ -417,6 +425,33 @@ class Preserver {
     c_.save.utf8 = convert_up_;
     write_node_alone(child, 0);
     layout = saved;
+  }
+
+  // Past the line end that ends the line of the child copied last, when
+  // that child began its line and only white space and whole comments
+  // follow it there; else kNoPlace.
+  uint32_t rest_of_line(const Frame& f) const {
+    if (f.last_copied == 0 || !src_.begins_line(span(f.last_copied).begin)) return kNoPlace;
+    uint32_t p = f.pos;
+    while (p < f.content_end) {
+      const uint8_t c = src_.b[p];
+      if (c == '\n' || c == '\r') return src_.after_line_end(p);
+      if (c == '<') {
+        if (f.content_end - p < 7 || std::memcmp(src_.b + p, "<!--", 4) != 0) return kNoPlace;
+        uint32_t q = p + 4;
+        while (q + 3 <= f.content_end && std::memcmp(src_.b + q, "-->", 3) != 0) {
+          if (src_.b[q] == '\n' || src_.b[q] == '\r') return kNoPlace;  // a comment of more lines
+          ++q;
+        }
+        if (q + 3 > f.content_end) return kNoPlace;
+        p = q + 3;
+      } else if (c != ' ' && c != '\t') {
+        return kNoPlace;
+      } else {
+        ++p;
+      }
+    }
+    return kNoPlace;
   }
 
   bool blank(uint32_t from, uint32_t to) const {

@@ -115,6 +115,11 @@ QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_save(const char* file_name, uint32_
   return save_file(file_name, tree, flags);
 }
 
+QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_preserves(uint32_t tree) {
+  QM_ENTER_OR_REFUSE(0);
+  return select_tree(tree) && can_preserve(*ctx().tree) ? 1 : 0;
+}
+
 // Writes only inside a save, and not from a host routine the save is
 // calling: outside one there is no file to write to.
 QUILLMAR_API uint32_t QUILLMAR_CALL XMLWRITEELEMENT(uint32_t node, uint8_t indent) {
