@@ -76,6 +76,7 @@
        78  QM-NOTE-AFTER-ROOT        VALUE 9.
        78  QM-NOTE-CUT-SHORT         VALUE 10.
        78  QM-NOTE-END-TAG           VALUE 11.
+       78  QM-NOTE-DUPLICATE-ATTRIBUTE VALUE 12.
        78  QM-NOTES-MAX              VALUE 100.
        78  QM-NOTE-DETAIL-MAX        VALUE 80.
       *> A tree handle, a node offset, a text-heap offset (0: none).

@@ -256,6 +256,8 @@ QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_remove(uint32_t tree, uint32_t node
 #define QUILLMAR_NOTE_AFTER_ROOT 9      /* content after the root element, not read */
 #define QUILLMAR_NOTE_CUT_SHORT 10      /* the document ends inside an element */
 #define QUILLMAR_NOTE_END_TAG 11        /* an end tag whose name is not its element's */
+#define QUILLMAR_NOTE_DUPLICATE_ATTRIBUTE 12 /* an attribute named twice in one tag: both are in the
+                                                tree, a save writes the first */
 
 #define QUILLMAR_NOTES_MAX 100        /* notes kept of one load; the report counts them all */
 #define QUILLMAR_NOTE_DETAIL_MAX 80   /* bytes of a note's detail, its NUL included */

@@ -22,6 +22,7 @@ void read_attribute(LoadState& ls, ElementFrame& f) {
   Context& c = *ls.context;
   scan_name(ls);
   if (!intern_name(ls)) return;
+  if (repeats_attribute(ls, f, c.lookup_slot, c.node_cursor)) note(ls, sites::kDuplicateAttribute, c.name_len + 1);
   c.node_buf = NodeRecord{0, c.node_cursor + kRecordSize, c.lookup_slot, kAttribute};
   read_attr_value(ls);
   c.node_buf.value = c.text_cursor;

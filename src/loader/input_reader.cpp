@@ -40,6 +40,7 @@ void input_begin(LoadState& ls) {
   ls.replaying = false;
   ls.in_prologue = true;
   ls.element_at = 0;
+  ls.attribute_owner.clear();
   ls.declared_single_byte = false;
   ls.byte_order_mark = false;
   ls.tree_utf8 = ls.tree->holds_utf8;

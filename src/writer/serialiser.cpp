@@ -34,6 +34,7 @@ struct Writer {
   bool utf8;
   uint8_t level;  // indent characters a level; indentation wraps at 256
   size_t text_attribute_hint = 0;
+  uint32_t tag = 0;  // start tags written, for the attributes each holds
   Escapes escapes{};
 };
 
@@ -85,15 +86,17 @@ void put_attribute(Writer& w, const NodeRecord& r) {
 // Puts every attribute of the chain at `first` into the open start tag, in
 // chain order; returns the chain's first other node, or 0 when it holds
 // attributes only.  Attributes stand ahead of the other nodes unless the
-// tree says one may not, in which case the whole chain is looked at.
+// tree says one may not, in which case the whole chain is looked at.  A
+// name the tag holds already is left out: a tag has each name once.
 // node_cursor and node_buf are left at the last attribute.
 uint32_t put_attributes(Writer& w, uint32_t first) {
   uint32_t first_child = 0;
   WalkBound bound(w.tree.next_node);
+  ++w.tag;
   for (uint32_t at = first; !ends_chain(w.tree, at) && within(w, bound);) {
     const NodeRecord r = record_at(w.tree, at);
     if (r.type == kAttribute) {
-      put_attribute(w, r);
+      if (w.c.save.names.first_in_tag(r.name_slot, w.tag)) put_attribute(w, r);
       w.c.node_cursor = at, w.c.node_buf = r;
     } else if (first_child == 0) {
       first_child = at;
@@ -108,11 +111,12 @@ uint32_t put_attributes(Writer& w, uint32_t first) {
 // ATTRIBUTE records from its first one on, up to any other node.
 void put_text_attributes(Writer& w, uint32_t element) {
   WalkBound bound(w.tree.next_node);
+  ++w.tag;
   for (uint32_t at = text_attributes(*w.c.tree, element, &w.text_attribute_hint);
        !ends_chain(w.tree, at) && within(w, bound);) {
     const NodeRecord r = record_at(w.tree, at);
     if (r.type != kAttribute) return;
-    put_attribute(w, r);
+    if (w.c.save.names.first_in_tag(r.name_slot, w.tag)) put_attribute(w, r);
     w.c.node_cursor = at, w.c.node_buf = r;
     at = r.next;
   }
