@@ -426,6 +426,7 @@ enum class NoteKind : uint32_t {
   after_root = QUILLMAR_NOTE_AFTER_ROOT,
   cut_short = QUILLMAR_NOTE_CUT_SHORT,
   end_tag = QUILLMAR_NOTE_END_TAG,
+  duplicate_attribute = QUILLMAR_NOTE_DUPLICATE_ATTRIBUTE,
 };
 
 // A place in a document: line and column from 1 (characters in a document

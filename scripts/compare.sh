@@ -53,6 +53,29 @@ done
 set -- $(field ms <"$dir/q" | stats)
 echo "fresh memory: writing into $touched MiB of it (a load's page faults) takes $1 ms ($2-$3)"
 
+echo "== the preserving load and save beside the plain ones and a copy of the file, interleaved: median (smallest-largest)"
+: >"$dir/plain" && : >"$dir/kept" && : >"$dir/save" && : >"$dir/same" && : >"$dir/edited" && : >"$dir/copy"
+i=0
+while [ $i -lt "$runs" ]; do
+  "$bin" quillmar load-file "$large" >>"$dir/plain"
+  "$bin" quillmar load-kept "$large" >>"$dir/kept"
+  "$bin" quillmar save-file "$large" >>"$dir/save"
+  "$bin" quillmar save-kept "$large" >>"$dir/same"
+  "$bin" quillmar save-edited "$large" >>"$dir/edited"
+  "$bin" quillmar copy-file "$large" >>"$dir/copy"
+  i=$((i + 1))
+done
+for what in plain kept save same edited copy; do
+  set -- $(field ms <"$dir/$what" | stats) $(field rss_mib <"$dir/$what" | stats)
+  eval "${what}_ms=$1"
+  printf '%-36s %-24s peak %s MiB\n' "$(case $what in
+    plain) echo "load (XMLLOAD)" ;; kept) echo "load keeping the file" ;; save) echo "save (XMLSAVE)" ;;
+    same) echo "preserving save, unedited" ;; edited) echo "preserving save, one value set" ;;
+    copy) echo "copy of the file, synced" ;; esac)" "$1 ms ($2-$3)" "$4"
+done
+echo "$kept_ms $plain_ms $same_ms $copy_ms" |
+  awk '{ printf "load keeping the file / plain load: %.2f; unedited preserving save / copy: %.2f\n", $1 / $2, $3 / $4 }'
+
 cycle_runs=$(( runs < 5 ? runs : 5 ))
 echo "== a 10 KB state file loaded, edited 5 times and saved, 10,000 times: microseconds per operation, median of $cycle_runs runs"
 echo "   (quillmar's save syncs the file before it replaces the target; pugixml's does not)"
