@@ -51,10 +51,16 @@ std::string qualified(const xmlChar* name, const xmlNs* ns) {
   return ns != nullptr && ns->prefix != nullptr ? std::string(reinterpret_cast<const char*>(ns->prefix)) + ":" + n : n;
 }
 
-std::string spaced(std::string v) {
-  for (char& c : v)
-    if (c == '\t' || c == '\r' || c == '\n') c = ' ';
-  return v;
+// A value as XML normalises it: a line end (CR LF, or a CR alone) is one
+// LF, and then each TAB, LF is a space.
+std::string spaced(const std::string& v) {
+  std::string out;
+  for (size_t i = 0; i < v.size(); ++i) {
+    const char c = v[i];
+    if (c == '\r' && i + 1 < v.size() && v[i + 1] == '\n') continue;
+    out += c == '\t' || c == '\r' || c == '\n' ? ' ' : c;
+  }
+  return out;
 }
 
 std::string trimmed(std::string t) {
