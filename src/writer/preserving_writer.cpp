@@ -175,17 +175,19 @@ class Preserver {
       }
       run(from, static_cast<size_t>(text + length - from));
     } else {
-      std::vector<uint8_t> piece;
+      // The escapes read a word past what they are given: the piece has room after it.
+      std::vector<uint8_t> piece(length + kWideSlack);
+      size_t used = 0;
       for (size_t i = 0; i < length;) {
         uint32_t cp;
         size_t n = utf8_decode(text + i, length - i, &cp);
         if (n == 0) n = 1, cp = text[i];
         const int byte = sbcs_byte_of(cp);
         if (byte >= 0 && !(quote == '\'' && cp == '\'')) {
-          piece.push_back(static_cast<uint8_t>(byte));
+          piece[used++] = static_cast<uint8_t>(byte);
         } else {
-          run(piece.data(), piece.size());
-          piece.clear();
+          run(piece.data(), used);
+          used = 0;
           char ref[16];
           const int len = std::snprintf(ref, sizeof ref, cp == '\'' ? "&apos;" : "&#%u;", static_cast<unsigned>(cp));
           line.room(16);
@@ -193,7 +195,7 @@ class Preserver {
         }
         i += n;
       }
-      run(piece.data(), piece.size());
+      run(piece.data(), used);
     }
     line.sync();
   }
