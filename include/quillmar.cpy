@@ -77,6 +77,9 @@
        78  QM-NOTE-CUT-SHORT         VALUE 10.
        78  QM-NOTE-END-TAG           VALUE 11.
        78  QM-NOTE-DUPLICATE-ATTRIBUTE VALUE 12.
+       78  QM-NOTE-WHITE-SPACE       VALUE 13.
+       78  QM-NOTE-TAB               VALUE 14.
+       78  QM-NOTE-CDATA-MOVED       VALUE 15.
        78  QM-NOTES-MAX              VALUE 100.
        78  QM-NOTE-DETAIL-MAX        VALUE 80.
       *> A tree handle, a node offset, a text-heap offset (0: none).

@@ -258,6 +258,11 @@ QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_remove(uint32_t tree, uint32_t node
 #define QUILLMAR_NOTE_END_TAG 11        /* an end tag whose name is not its element's */
 #define QUILLMAR_NOTE_DUPLICATE_ATTRIBUTE 12 /* an attribute named twice in one tag: both are in the
                                                 tree, a save writes the first */
+/* Noted by a load with QUILLMAR_KEEP_SOURCE, which has the bytes to tell: */
+#define QUILLMAR_NOTE_WHITE_SPACE 13    /* white space before a text, or all an element holds: dropped */
+#define QUILLMAR_NOTE_TAB 14            /* a TAB in a text, stored as four spaces */
+#define QUILLMAR_NOTE_CDATA_MOVED 15    /* a CDATA section, which a save writes on a line of its own
+                                           (into its element's text, for other readers) */
 
 #define QUILLMAR_NOTES_MAX 100        /* notes kept of one load; the report counts them all */
 #define QUILLMAR_NOTE_DETAIL_MAX 80   /* bytes of a note's detail, its NUL included */

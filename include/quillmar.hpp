@@ -427,6 +427,9 @@ enum class NoteKind : uint32_t {
   cut_short = QUILLMAR_NOTE_CUT_SHORT,
   end_tag = QUILLMAR_NOTE_END_TAG,
   duplicate_attribute = QUILLMAR_NOTE_DUPLICATE_ATTRIBUTE,
+  white_space = QUILLMAR_NOTE_WHITE_SPACE,
+  tab = QUILLMAR_NOTE_TAB,
+  cdata_moved = QUILLMAR_NOTE_CDATA_MOVED,
 };
 
 // A place in a document: line and column from 1 (characters in a document

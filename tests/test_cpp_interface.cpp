@@ -274,7 +274,11 @@ TEST_F(CppInterface, FailuresComeInWords) {
 // What a load did is reachable from its tree, failed or not.
 TEST_F(CppInterface, TheLoadReportOfEachTree) {
   EXPECT_TRUE(tree_.report().loaded());
-  EXPECT_FALSE(tree_.report().lost_anything());
+  // Its one note: a save in the library's layout moves the section of
+  // <script> to a line of its own; a preserving save keeps it.
+  ASSERT_EQ(tree_.report().note_count(), 1u);
+  EXPECT_EQ(tree_.report().notes()[0].kind, quillmar::NoteKind::cdata_moved);
+  EXPECT_TRUE(tree_.preserves());
   const std::string noted = dir_.path("noted.xml");
   qmtest::write_file(noted, "<r>\n  <!-- kept? -->\n  <a>x &nbsp; y</a>\n</r>\n");
   auto tree = quillmar::Tree::load(noted);

@@ -89,6 +89,16 @@ TEST(LoadReport, EachKindOfNoteWithItsPlaceAndDetail) {
       {"a stray end tag", "<r><a></b></r>", 0, QUILLMAR_NOTE_END_TAG, 1, 7, 6, "</b> closes <a>", 1},
       {"an attribute named twice", "<r>\n <a x=\"1\" y='2'\n   x='3'/></r>", 0, QUILLMAR_NOTE_DUPLICATE_ATTRIBUTE, 3, 4, 23,
        "x", 1},
+      // A load that keeps the file also names what a save in the library's
+      // layout changes of its white space and sections.
+      {"an element of white space only", "<r>\n <a> \n </a></r>", QUILLMAR_KEEP_SOURCE, QUILLMAR_NOTE_WHITE_SPACE, 2,
+       5, 8, "all <a> holds, written empty", 1},
+      {"white space before a text", "<r><a k='1'>\n  x</a></r>", QUILLMAR_KEEP_SOURCE, QUILLMAR_NOTE_WHITE_SPACE, 1,
+       13, 12, "before the text of <a>", 1},
+      {"a TAB in a text", "<r><a>x\ty</a></r>", QUILLMAR_KEEP_SOURCE, QUILLMAR_NOTE_TAB, 1, 8, 7,
+       "in the text of <a>", 1},
+      {"a section right after its tag", kUtf8Declaration + "<r><\xc3\xa9><![CDATA[x]]></\xc3\xa9></r>",
+       QUILLMAR_KEEP_SOURCE, QUILLMAR_NOTE_CDATA_MOVED, 2, 7, 46, "in <\xc3\xa9>", 1},
       {"an attribute named twice in a data element", "<r a=\"1\"><d k=\"1\" k=\"2\">t</d></r>", 0,
        QUILLMAR_NOTE_DUPLICATE_ATTRIBUTE, 1, 19, 18, "k", 1},
       {"text after a child", "<r><a/>tail </r>", 0, QUILLMAR_NOTE_MIXED_TEXT, 1, 8, 7, "tail", 1},

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "loader/input_reader.h"
+#include "loader/plain_save_notes.h"
 #include "loader/source_spans.h"
 #include "loader/text_entry.h"
 #include "platform/heap.h"
@@ -51,7 +52,10 @@ void keep_source_end(LoadState& ls) {
     kept->utf8_flag = tree.utf8;
     kept->file_utf8 = input_is_utf8(ls);
     kept->start = ls.byte_order_mark ? 3 : 0;
-    if (tree.text_attrs.later.empty() && map_source_spans(tree, *kept)) tree.kept = std::move(kept);
+    if (tree.text_attrs.later.empty() && map_source_spans(tree, *kept)) {
+      note_plain_save_changes(ls, *kept);
+      tree.kept = std::move(kept);
+    }
   } catch (const std::bad_alloc&) {
   }
   keep_source_drop(ls);

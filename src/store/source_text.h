@@ -1,0 +1,38 @@
+// A kept file's bytes read around the records' spans: where tags end, where
+// lines start and end.
+#pragma once
+#include <cstdint>
+
+#include "store/kept_source.h"
+
+namespace qm {
+
+constexpr uint32_t kNoPlace = 0xFFFFFFFF;
+
+struct SourceText {
+  const uint8_t* b;
+  uint32_t n;
+
+  explicit SourceText(const KeptSource& k) : b(k.bytes.data()), n(static_cast<uint32_t>(k.bytes.size())) {}
+
+  // The end of the name that starts at `from`.
+  uint32_t name_end(uint32_t from) const;
+  // Past the '>' of the start tag at `begin`, quoted values passed over.
+  uint32_t tag_end(uint32_t begin) const;
+  // The '<' of the end tag of the element [begin, end) whose start tag ends
+  // at `tag_end`, or tag_end for an element written "<a/>".
+  uint32_t close_begin(uint32_t tag_end, uint32_t end) const;
+  bool self_closing(uint32_t tag_end) const { return tag_end >= 2 && b[tag_end - 2] == '/'; }
+  // The opening quote of the attribute value whose name starts at `begin`.
+  uint32_t value_quote(uint32_t begin) const;
+
+  // Where the line holding `at` starts.
+  uint32_t line_start(uint32_t at) const;
+  // True when only spaces and TABs stand between the line's start and `at`.
+  bool begins_line(uint32_t at) const;
+  // Past the line end that follows `at` after spaces and TABs, or kNoPlace.
+  uint32_t after_line_end(uint32_t at) const;
+  bool is_line_end(uint32_t at) const { return at > 0 && at <= n && (b[at - 1] == '\n' || b[at - 1] == '\r'); }
+};
+
+}  // namespace qm
