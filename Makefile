@@ -9,4 +9,4 @@ fuzz:
 bench:
 	sh scripts/bench.sh
 clean:
-	rm -rf build build-asan build-win build-fuzz build-bench
+	rm -rf build build-asan build-tsan build-win build-fuzz build-bench

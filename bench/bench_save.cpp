@@ -13,8 +13,8 @@
 #include "frame/context.h"
 #include "platform/bytes.h"
 #include "quillmar.h"
-#include "store/names.h"
-#include "store/records.h"
+#include "frame/tree_registers.h"
+#include "writer/save_state.h"
 
 namespace {
 
@@ -87,7 +87,7 @@ void save_with(benchmark::State& state, uint8_t flag, const char* path) {
   uint64_t bytes = 0;
   for (auto _ : state) {
     if (XMLSAVE(path, tree) != 0) state.SkipWithError("save failed");
-    bytes = qm::load_be64(ctx().file_offset);
+    bytes = qm::load_be64(qm::save_state().file.offset);
   }
   state.SetBytesProcessed(static_cast<int64_t>(bytes * state.iterations()));
   state.counters["MB"] = static_cast<double>(bytes) / 1e6;

@@ -6,7 +6,7 @@
 
 #include "frame/context.h"
 #include "memory_files.h"
-#include "store/names.h"
+#include "frame/tree_registers.h"
 #include "store/tree.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "memory_files.h"
-#include "store/names.h"
+#include "frame/tree_registers.h"
 #include "store/node_record.h"
 #include "store/tree.h"
 

@@ -88,7 +88,10 @@
        01  QM-TEXT                   PIC S9(9) COMP-5 VALUE 0.
       *> The tree's text heap, which XMLLOAD and XMLCREATE fill in.
        01  QM-HEAP                   PIC 9(4) COMP-5 VALUE 0.
-      *> A length to pass, and a status that came back.
+      *> A length to pass, and a status that came back.  A find that
+      *> gives 0 was refused when CALL "quillmar_last_status"
+      *> RETURNING QM-STATUS then gives QM-ERR-BUSY (another thread was
+      *> working on the tree), else it found nothing.
        01  QM-LENGTH                 PIC S9(9) COMP-5 VALUE 0.
        01  QM-STATUS                 PIC S9(9) COMP-5 VALUE 0.
       *> A file name: 265 bytes are read; trailing spaces are trimmed.

@@ -324,6 +324,13 @@ QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_load_message(uint32_t index, char *
 QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_status_text(uint32_t status, const char *file_name, char *buffer,
                                                          uint32_t capacity);
 
+/* QUILLMAR_ERR_BUSY when the calling thread's last call was refused (it
+   came from a host's byte-stream routine, or another thread's call was
+   working on the tree it selected), else 0: tells a refused find (0) from
+   one that found nothing.  Each thread has its own; this call changes it
+   not and is never refused. */
+QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_last_status(void);
+
 /* The shapes of the host's byte-stream routines.  Every argument is passed
    by pointer; offsets (8 bytes) and counts (4 bytes) are big-endian.
    create: access 2, deny 0, device 0.  open: access 1, deny 1, device 0.

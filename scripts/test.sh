@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds and runs every test: a warnings-as-errors build in build/, a
 # build with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/,
-# and the 32-bit Windows DLL in build-win/, cross-built, its tests run under
+# the tests of threads under ThreadSanitizer in build-tsan/, and the
+# 32-bit Windows DLL in build-win/, cross-built, its tests run under
 # Wine (QUILLMAR_SKIP_WINDOWS=1 leaves that part out).  Builds and tests
 # run as many jobs at once as there are processors, or QUILLMAR_JOBS.
 set -eu
@@ -18,6 +19,12 @@ echo "== build-asan/: address and undefined-behaviour sanitizers"
 cmake -S . -B build-asan -DQUILLMAR_WERROR=ON -DQUILLMAR_BUILD_TESTS=ON -DQUILLMAR_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build-asan -j "$jobs"
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+echo "== build-tsan/: the tests of calls on many threads, under ThreadSanitizer"
+cmake -S . -B build-tsan -DQUILLMAR_WERROR=ON -DQUILLMAR_BUILD_TESTS=ON -DQUILLMAR_BUILD_TOOLS=OFF -DQUILLMAR_TSAN=ON \
+  -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build build-tsan -j "$jobs" --target quillmar_threads_tests quillmar_tests
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j "$jobs" -R '^(Threads|Overlaps)\.'
 
 if [ "${QUILLMAR_SKIP_WINDOWS:-0}" != 1 ]; then
   echo "== build-win/: the 32-bit Windows DLL, its tests under Wine"

@@ -139,7 +139,7 @@ uint32_t QUILLMAR_CALL host_write(uint32_t*, uint8_t*, uint8_t*, uint8_t*, void*
 
 int main() {
   QUILLMAR('y');
-  const qm::FileRoutines& r = qm::ctx().files;
+  const qm::FileRoutines r = qm::chosen_routines();
   uint32_t handle = 0;
   uint8_t offset[8] = {}, count[4] = {}, flags = 0;
   char buf[1];

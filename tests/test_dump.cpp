@@ -6,8 +6,7 @@
 #include "frame/context.h"
 #include "quillmar.h"
 #include "store/dump.h"
-#include "store/names.h"
-#include "store/records.h"
+#include "frame/tree_registers.h"
 
 namespace {
 

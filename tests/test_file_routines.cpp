@@ -223,7 +223,7 @@ TEST(HostRoutines, RegisteredRoutinesAreChosenByQuillmarY) {
   QUILLMAR('y');
   uint32_t handle = 0;
   opens = 0;
-  EXPECT_EQ(qm::file_open(qm::ctx().files, "x", &handle), 0u);
+  EXPECT_EQ(qm::file_open(qm::chosen_routines(), "x", &handle), 0u);
   EXPECT_EQ(opens, 1u);
   EXPECT_EQ(handle, 42u);
   ASSERT_EQ(quillmar_register_routine("open-bs-file", nullptr), 0u);
@@ -236,7 +236,7 @@ TEST(HostRoutinesDeathTest, AMissingRoutineStopsTheProcessWith198) {
       {
         QUILLMAR('y');  // this test program exports no routines
         uint32_t handle = 0;
-        qm::file_create(qm::ctx().files, "x", &handle);
+        qm::file_create(qm::chosen_routines(), "x", &handle);
       },
       testing::ExitedWithCode(198), "fatal error 198: the file routine \"create-bs-file\" was not found");
 }

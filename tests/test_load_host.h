@@ -11,8 +11,7 @@
 #include "frame/context.h"
 #include "platform/bytes.h"
 #include "quillmar.h"
-#include "store/names.h"
-#include "store/records.h"
+#include "frame/tree_registers.h"
 #include "support.h"
 
 namespace qmtest {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "loader/load_report.h"
 #include "platform/faults.h"
 #include "store/tree.h"
 #include "support.h"
@@ -131,7 +132,7 @@ TEST(LoadInput, AFailedOpenOrReadGivesNoTreeAndFreesEverything) {
     EXPECT_EQ(host.closes, 1);
     EXPECT_EQ(qm::trees_open(), open_before);
     EXPECT_EQ(qm::ctx().current_tree, 0u);
-    EXPECT_FALSE(qm::ctx().load.active);
+    EXPECT_FALSE(qm::load_running());
   }
   LoadHost host;  // and the next load works
   const uint32_t tree = host.load(doc);

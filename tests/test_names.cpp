@@ -7,7 +7,7 @@
 
 #include "frame/context.h"
 #include "quillmar.h"
-#include "store/names.h"
+#include "frame/tree_registers.h"
 
 namespace {
 

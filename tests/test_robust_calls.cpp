@@ -1,7 +1,8 @@
 // Calls that overlap: a host's byte-stream routine calling in during a
-// load or a save, and two threads calling at once.  Every overlapping call
-// is refused with its entry's refusal value, and the trees the calls would
-// have touched stay whole.
+// load or a save, and threads calling at once.  A call from a routine, and
+// a call on a tree another thread's call is working on, is refused with
+// its entry's refusal value, and the trees the calls would have touched
+// stay whole; calls on other trees run.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -25,6 +26,7 @@ namespace {
 
 // Files in memory, with a hook run on every read and every write.
 struct HookedFiles {
+  std::mutex lock;  // the routines may run on several threads at once; the hooks run outside it
   std::map<std::string, std::string> files;
   std::map<uint32_t, std::string> open;  // handle to file name
   uint32_t next_handle = 1;
@@ -34,22 +36,28 @@ struct HookedFiles {
 HookedFiles* files = nullptr;
 
 uint32_t QUILLMAR_CALL hf_open(const char* name, uint8_t*, uint8_t*, uint8_t*, uint32_t* handle) {
+  const std::lock_guard<std::mutex> hold(files->lock);
   if (files->files.count(name) == 0) return 0x71;
   *handle = files->next_handle++;
   files->open[*handle] = name;
   return 0;
 }
 uint32_t QUILLMAR_CALL hf_create(const char* name, uint8_t*, uint8_t*, uint8_t*, uint32_t* handle) {
+  const std::lock_guard<std::mutex> hold(files->lock);
   *handle = files->next_handle++;
   files->open[*handle] = name;
   files->files[name].clear();
   return 0;
 }
-uint32_t QUILLMAR_CALL hf_close(uint32_t* handle) { return files->open.erase(*handle) == 1 ? 0 : 0x7F; }
+uint32_t QUILLMAR_CALL hf_close(uint32_t* handle) {
+  const std::lock_guard<std::mutex> hold(files->lock);
+  return files->open.erase(*handle) == 1 ? 0 : 0x7F;
+}
 uint32_t QUILLMAR_CALL hf_read(uint32_t* handle, uint8_t* offset_be, uint8_t* count_be, uint8_t* flags,
                                void* buffer) {
-  if (files->open.count(*handle) == 0) return 0x7F;
   if (files->on_read) files->on_read();
+  const std::lock_guard<std::mutex> hold(files->lock);
+  if (files->open.count(*handle) == 0) return 0x7F;
   const std::string& file = files->files[files->open[*handle]];
   if (*flags == 128) {
     qm::store_be64(offset_be, file.size());
@@ -62,8 +70,9 @@ uint32_t QUILLMAR_CALL hf_read(uint32_t* handle, uint8_t* offset_be, uint8_t* co
   return 0;
 }
 uint32_t QUILLMAR_CALL hf_write(uint32_t* handle, uint8_t* offset_be, uint8_t* count_be, uint8_t*, void* buffer) {
-  if (files->open.count(*handle) == 0) return 0x7F;
   if (files->on_write) files->on_write();
+  const std::lock_guard<std::mutex> hold(files->lock);
+  if (files->open.count(*handle) == 0) return 0x7F;
   std::string& file = files->files[files->open[*handle]];
   if (qm::load_be64(offset_be) != file.size()) return 0x7D;
   file.append(static_cast<const char*>(buffer), qm::load_be32(count_be));
@@ -253,86 +262,104 @@ std::function<void()> hold_the_load(std::mutex& m, std::condition_variable& cv, 
   };
 }
 
-// One thread held inside a load (its read routine waits) while another
-// calls every entry: each of those calls is refused.
-TEST_F(Overlaps, AnotherThreadCallingDuringALoadIsRefused) {
-  const std::string want = clean_load();
+// A save held inside its write routine while another thread calls the
+// entries that take the tree being saved: each is refused, and
+// quillmar_last_status tells the refusal from a find that found nothing.
+// The same thread's calls on a tree of its own run meanwhile.
+TEST_F(Overlaps, AnotherThreadsCallsOnATreeBeingSavedAreRefused) {
   std::mutex m;
   std::condition_variable cv;
-  bool loading = false, done = false;
-  host.on_read = hold_the_load(m, cv, loading, done);
+  bool saving = false, done = false;
+  const std::thread::id saver_id = std::this_thread::get_id();
+  host.on_write = [&] {
+    if (std::this_thread::get_id() != saver_id) return;
+    std::unique_lock<std::mutex> lock(m);
+    saving = true;
+    cv.notify_all();
+    cv.wait_for(lock, std::chrono::seconds(20), [&] { return done; });
+  };
   std::thread caller([&] {
     {
       std::unique_lock<std::mutex> lock(m);
-      cv.wait_for(lock, std::chrono::seconds(20), [&] { return loading; });
+      cv.wait_for(lock, std::chrono::seconds(20), [&] { return saving; });
     }
-    expect_every_entry_refused(other, other_heap);
+    uint8_t bytes[4];
+    const uint32_t busy = QUILLMAR_ERR_BUSY;
+    const struct {
+      const char* entry;
+      uint32_t result, refused;
+    } calls[] = {
+        {"XMLGETCHILD", XMLGETCHILD(other, 0, "x"), 0},
+        {"XMLGETATTRIB", XMLGETATTRIB(other, 12, "a"), 0},
+        {"XMLADDCHILDELMNT", XMLADDCHILDELMNT(other, 0, QUILLMAR_DATA, 1, "n", "1"), 0},
+        {"XMLSETUTF8", XMLSETUTF8(other), busy},
+        {"XMLSAVE", XMLSAVE("elsewhere.xml", other), busy},
+        {"XMLCLOSETREE", XMLCLOSETREE(other), busy},
+        {"quillmar_copy_text", quillmar_copy_text(other, 1, bytes, 4), 0},
+    };
+    for (const auto& call : calls) {
+      EXPECT_EQ(call.result, call.refused) << call.entry;
+    }
+    EXPECT_EQ(XMLGETCHILD(other, 0, "x"), 0u);
+    EXPECT_EQ(quillmar_last_status(), busy);
+    // A tree of this thread's own is no one else's business.
+    uint16_t heap;
+    const uint32_t own = XMLCREATE(&heap);
+    EXPECT_NE(own, 0u);
+    EXPECT_EQ(XMLINSCHILDELMNT(own, 0, QUILLMAR_ELEMENT, 0, "r", nullptr), 1u);
+    EXPECT_EQ(XMLGETCHILD(own, 0, "nothing"), 0u);
+    EXPECT_EQ(quillmar_last_status(), 0u);
+    EXPECT_EQ(XMLCLOSETREE(own), 0u);
     std::lock_guard<std::mutex> lock(m);
     done = true;
     cv.notify_all();
   });
-  uint16_t heap;
-  const uint32_t tree = XMLLOAD("doc.xml", &heap);
+  EXPECT_EQ(XMLSAVE("again.xml", other), 0u);
   caller.join();
-  host.on_read = nullptr;
-  ASSERT_NE(tree, 0u);
-  EXPECT_EQ(qmtest::LoadHost::records(tree), want);
-  EXPECT_EQ(XMLCLOSETREE(tree), 0u);
+  host.on_write = nullptr;
+  EXPECT_EQ(host.files["again.xml"], other_saved);
   expect_other_whole();
 }
 
-// The report of a load another thread's load refused says so to that
-// thread alone, once it can ask; the running load's thread reads its own.
-TEST_F(Overlaps, ALoadRefusedForAnotherThreadsCallIsWhatThatThreadsReportSays) {
+// Two loads at once on two threads: both run, and each thread's report is
+// that of its own load.
+TEST_F(Overlaps, LoadsOnTwoThreadsRunAtOnceEachWithItsOwnReport) {
+  const std::string want = clean_load();
   std::mutex m;
   std::condition_variable cv;
-  bool loading = false, refused = false, loaded = false;
-  host.on_read = hold_the_load(m, cv, loading, refused);
+  bool loading = false, loaded = false;
+  host.on_read = hold_the_load(m, cv, loading, loaded);
   quillmar_report seen{};
-  char words[200] = "";
+  uint32_t theirs = 0;
   std::thread caller([&] {
     {
       std::unique_lock<std::mutex> lock(m);
       cv.wait_for(lock, std::chrono::seconds(20), [&] { return loading; });
     }
     uint16_t heap;
-    EXPECT_EQ(XMLLOAD("other.xml", &heap), 0u);
-    std::unique_lock<std::mutex> lock(m);
-    refused = true;
-    cv.notify_all();
-    cv.wait_for(lock, std::chrono::seconds(20), [&] { return loaded; });
+    theirs = XMLLOAD("other.xml", &heap);
     EXPECT_EQ(quillmar_load_report(&seen), 0u);
-    quillmar_load_message(0, words, sizeof words);
-  });
-  uint16_t heap;
-  const uint32_t tree = XMLLOAD("doc.xml", &heap);
-  host.on_read = nullptr;
-  quillmar_report own{};
-  EXPECT_EQ(quillmar_load_report(&own), 0u);
-  {
     std::lock_guard<std::mutex> lock(m);
     loaded = true;
     cv.notify_all();
-  }
+  });
+  uint16_t heap;
+  const uint32_t tree = XMLLOAD("doc.xml", &heap);
   caller.join();
+  host.on_read = nullptr;
+  quillmar_report own{};
+  EXPECT_EQ(quillmar_load_report(&own), 0u);
   ASSERT_NE(tree, 0u);
+  ASSERT_NE(theirs, 0u);
+  EXPECT_EQ(qmtest::LoadHost::records(tree), want);
+  EXPECT_EQ(qmtest::LoadHost::records(theirs), other_records);
   EXPECT_EQ(own.result, QUILLMAR_LOAD_OK);
   EXPECT_EQ(own.tree, tree);
-  EXPECT_EQ(seen.result, QUILLMAR_LOAD_REFUSED);
-  EXPECT_EQ(seen.status, QUILLMAR_ERR_BUSY);
-  EXPECT_EQ(seen.tree, 0u);
-  EXPECT_STREQ(words, "cannot load the file: another call of the library was running");
-  // Its next load is its own again.
-  std::thread later([&] {
-    uint16_t h;
-    const uint32_t t = XMLLOAD("other.xml", &h);
-    EXPECT_EQ(quillmar_load_report(&seen), 0u);
-    EXPECT_EQ(seen.result, QUILLMAR_LOAD_OK);
-    EXPECT_EQ(seen.tree, t);
-    XMLCLOSETREE(t);
-  });
-  later.join();
+  EXPECT_EQ(seen.result, QUILLMAR_LOAD_OK);
+  EXPECT_EQ(seen.tree, theirs);
+  EXPECT_EQ(XMLCLOSETREE(theirs), 0u);
   EXPECT_EQ(XMLCLOSETREE(tree), 0u);
+  expect_other_whole();
 }
 
 // A load that a host's routine starts inside a running load is refused,

@@ -20,7 +20,7 @@
 #include "frame/context.h"
 #include "platform/heap.h"
 #include "quillmar.h"
-#include "store/names.h"
+#include "frame/tree_registers.h"
 #include "store/tree.h"
 #include "support.h"
 

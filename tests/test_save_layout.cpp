@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "frame/context.h"
-#include "store/records.h"
+#include "frame/tree_registers.h"
 #include "support.h"
 #include "test_save_support.h"
 

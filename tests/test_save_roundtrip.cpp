@@ -5,8 +5,7 @@
 #include <string>
 
 #include "frame/context.h"
-#include "store/names.h"
-#include "store/records.h"
+#include "frame/tree_registers.h"
 #include "support.h"
 #include "test_save_support.h"
 

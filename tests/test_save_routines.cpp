@@ -8,11 +8,11 @@
 
 #include "frame/context.h"
 #include "platform/bytes.h"
-#include "store/names.h"
-#include "store/records.h"
+#include "frame/tree_registers.h"
 #include "support.h"
 #include "test_save_support.h"
 #include "writer/save_session.h"
+#include "writer/save_state.h"
 
 namespace {
 
@@ -69,7 +69,7 @@ TEST_F(SaveRoutines, StatusesOfCreateWritesAndClose) {
     EXPECT_EQ(XMLSAVE("state.xml", tree), c.result);
     EXPECT_EQ(host.rec.writes.size(), c.writes);
     EXPECT_EQ(host.rec.closes, c.closes);
-    EXPECT_EQ(qm::load_be64(ctx().file_offset), host.rec.bytes_written);
+    EXPECT_EQ(qm::load_be64(qm::save_state().file.offset), host.rec.bytes_written);
   }
 }
 
@@ -143,10 +143,10 @@ TEST_F(SaveRoutines, ALineTheBufferCannotHoldGoesOutInPiecesInOrder) {
   const std::string big(300000, 'w');
   const uint32_t t = new_tree();
   build(E("r", {D("d", big), D("e", "x")}));
-  ctx().save.line_limit = 100000;
+  qm::save_state().line_limit = 100000;
   host.rec = Recorder{};
   const uint32_t status = XMLSAVE("big.xml", t);
-  ctx().save.line_limit = 0xFFFFFFFF;
+  qm::save_state().line_limit = 0xFFFFFFFF;
   ASSERT_EQ(status, 0u);
   EXPECT_GT(host.rec.writes.size(), 6u);
   uint64_t offset = 0;
@@ -211,9 +211,9 @@ TEST_F(SaveRoutines, WriteElementResults) {
     qm::NodeRecord root;
     qm::read_node(1, root);
     ASSERT_EQ(qm::save_begin("part.xml"), 0u);
-    ctx().save.tag_closed = c.tag_closed;
+    qm::save_state().tag_closed = c.tag_closed;
     EXPECT_EQ(XMLWRITEELEMENT(root.value, 2), c.result);
-    EXPECT_EQ(ctx().save.tag_closed, 'y');
+    EXPECT_EQ(qm::save_state().tag_closed, 'y');
     EXPECT_EQ(qm::save_end(), 0u);
     EXPECT_EQ(host.rec.file(), c.lines);
     XMLCLOSETREE(t);

@@ -5,8 +5,7 @@
 
 #include "frame/context.h"
 #include "platform/bytes.h"
-#include "store/names.h"
-#include "store/records.h"
+#include "frame/tree_registers.h"
 
 namespace savetest {
 

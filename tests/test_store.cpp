@@ -8,8 +8,7 @@
 #include "platform/faults.h"
 #include "platform/heap.h"
 #include "quillmar.h"
-#include "store/names.h"
-#include "store/records.h"
+#include "frame/tree_registers.h"
 #include "store/tree.h"
 #include "support.h"
 

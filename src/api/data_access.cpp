@@ -5,8 +5,7 @@
 
 #include "api/search.h"
 #include "quillmar.h"
-#include "store/names.h"
-#include "store/records.h"
+#include "frame/tree_registers.h"
 #include "store/text_attributes.h"
 #include "store/walk.h"
 

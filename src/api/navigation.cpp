@@ -3,7 +3,7 @@
 // its result in node_cursor, the current position.
 #include "api/search.h"
 #include "quillmar.h"
-#include "store/records.h"
+#include "frame/tree_registers.h"
 #include "store/walk.h"
 
 using namespace qm;
@@ -78,14 +78,14 @@ QUILLMAR_API uint32_t QUILLMAR_CALL XMLNEXTELEMENT(uint32_t tree, uint32_t node)
 // search_found false: a host has no other way to clear it.
 QUILLMAR_API uint32_t QUILLMAR_CALL XMLFINDIT(uint32_t node) {
   QM_ENTER_OR_REFUSE(QUILLMAR_ERR_BUSY);
-  if (!load_current_tree()) return QUILLMAR_ERR_NO_TREE;
+  if (!load_current_tree()) return tree_refusal();
   ctx().search_found = false;
   return find_by_name(node);
 }
 
 QUILLMAR_API uint32_t QUILLMAR_CALL XMLFINDITNONAME(uint32_t node) {
   QM_ENTER_OR_REFUSE(QUILLMAR_ERR_BUSY);
-  if (!load_current_tree()) return QUILLMAR_ERR_NO_TREE;
+  if (!load_current_tree()) return tree_refusal();
   ctx().search_found = false;
   return find_next_element(node);
 }

@@ -1,7 +1,7 @@
 #include "api/node_access.h"
 
 #include "api/search.h"
-#include "store/records.h"
+#include "frame/tree_registers.h"
 #include "store/text_attributes.h"
 
 namespace qm {

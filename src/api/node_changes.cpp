@@ -7,7 +7,7 @@
 #include "api/node_access.h"
 #include "api/search.h"
 #include "quillmar.h"
-#include "store/records.h"
+#include "frame/tree_registers.h"
 #include "store/text_attributes.h"
 #include "store/tree.h"
 
@@ -69,7 +69,7 @@ extern "C" {
 QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_set_value(uint32_t tree, uint32_t node, uint32_t length,
                                                        const void* value) {
   QM_ENTER_OR_REFUSE(QUILLMAR_ERR_BUSY);
-  if (!select_tree(tree)) return QUILLMAR_ERR_NO_TREE;
+  if (!select_tree(tree)) return tree_refusal();
   uint32_t at;
   NodeRecord r;
   if (!host_node(node, &at, &r)) return QUILLMAR_ERR_NO_NODE;
@@ -83,7 +83,7 @@ QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_set_value(uint32_t tree, uint32_t n
 
 QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_remove(uint32_t tree, uint32_t node) {
   QM_ENTER_OR_REFUSE(QUILLMAR_ERR_BUSY);
-  if (!select_tree(tree)) return QUILLMAR_ERR_NO_TREE;
+  if (!select_tree(tree)) return tree_refusal();
   uint32_t at;
   NodeRecord r;
   if (!host_node(node, &at, &r)) return QUILLMAR_ERR_NO_NODE;

@@ -6,8 +6,7 @@
 #include "api/node_access.h"
 #include "api/search.h"
 #include "quillmar.h"
-#include "store/names.h"
-#include "store/records.h"
+#include "frame/tree_registers.h"
 
 using namespace qm;
 
@@ -26,7 +25,7 @@ extern "C" {
 
 QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_node_info(uint32_t tree, uint32_t node, quillmar_node* out) {
   QM_ENTER_OR_REFUSE(QUILLMAR_ERR_BUSY);
-  if (!select_tree(tree)) return QUILLMAR_ERR_NO_TREE;
+  if (!select_tree(tree)) return tree_refusal();
   uint32_t at;
   NodeRecord r;
   if (out == nullptr || !host_node(node, &at, &r)) return QUILLMAR_ERR_NO_NODE;

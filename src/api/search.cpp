@@ -4,8 +4,7 @@
 #include <vector>
 
 #include "quillmar.h"
-#include "store/names.h"
-#include "store/records.h"
+#include "frame/tree_registers.h"
 #include "store/walk.h"
 
 namespace qm {

@@ -4,7 +4,7 @@
 
 #include "frame/context.h"
 #include "quillmar.h"
-#include "store/records.h"
+#include "frame/tree_registers.h"
 
 using namespace qm;
 

@@ -12,7 +12,7 @@ QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_create(uint16_t* text_heap_out, uin
   QM_ENTER_OR_REFUSE(0);
   if ((flags & ~QUILLMAR_UTF8_TREE) != 0) return 0;
   const uint32_t handle = XMLCREATE(text_heap_out);
-  if (handle != 0 && (flags & QUILLMAR_UTF8_TREE) != 0) make_utf8_tree(*tree_of(handle));
+  if (handle != 0 && (flags & QUILLMAR_UTF8_TREE) != 0) make_utf8_tree(*ctx().tree);
   return handle;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/heap.h"
 #include "quillmar.h"
 #include "store/dump.h"
+#include "frame/tree_registers.h"
 #include "store/tree.h"
 
 using namespace qm;
@@ -19,21 +20,25 @@ QUILLMAR_API uint32_t QUILLMAR_CALL QUILLMAR(uint8_t flag) {
 QUILLMAR_API uint32_t QUILLMAR_CALL XMLCREATE(uint16_t* text_heap_out) {
   QM_ENTER_OR_REFUSE(0);
   uint32_t status = 0;
-  const uint32_t handle = tree_create(&status);
+  const uint32_t handle = create_current_tree(&status);
   if (handle != 0 && text_heap_out != nullptr) *text_heap_out = ctx().text_heap;
   return handle;
 }
 
 QUILLMAR_API uint32_t QUILLMAR_CALL XMLCLOSETREE(uint32_t tree) {
   QM_ENTER_OR_REFUSE(QUILLMAR_ERR_BUSY);
-  if (!select_tree(tree)) return QUILLMAR_ERR_NO_TREE;
-  return tree_release(tree);
+  if (!select_tree(tree)) return tree_refusal();
+  return release_current_tree();
 }
 
 QUILLMAR_API uint32_t QUILLMAR_CALL XMLTRAVERSE(uint32_t tree) {
   QM_ENTER_OR_REFUSE(QUILLMAR_ERR_BUSY);
-  if (!select_tree(tree)) return QUILLMAR_ERR_NO_TREE;
-  return dump_tree();
+  if (!select_tree(tree)) return tree_refusal();
+  DumpEnd end;
+  const uint32_t status = dump_tree(*ctx().tree, end);
+  ctx().node_cursor = end.cursor;
+  if (end.name_slot != 0) names_fetch(end.name_slot);
+  return status;
 }
 
 QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_heap_read(uint16_t heap, uint32_t offset, uint32_t length,
@@ -53,3 +58,7 @@ QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_register_routine(const char* name, 
 }
 
 }  // extern "C"
+
+// No entry guard: it reads the register the guard of the last call set, and
+// is never refused.
+extern "C" QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_last_status(void) { return qm::ctx().last_status; }

@@ -2,6 +2,7 @@
 #include "frame/context.h"
 #include "frame/status_words.h"
 #include "platform/file_provider.h"
+#include "platform/system_error.h"
 #include "quillmar.h"
 
 using namespace qm;
@@ -14,13 +15,13 @@ QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_status_text(uint32_t status, const 
   char text[1024];
   TextOut out(text, sizeof text);
   const std::string_view file = file_name_words(file_name);
-  const Context& c = ctx();
+  const FileFailure& failed = file_failure();
   if (status == 0) {
     out.add("success");
-  } else if (c.file_failure.status == status) {
-    // What the last load or save failed with: the routine, and the reason
-    // the platform's routines gave.
-    add_file_failure(out, status, c.file_failure.routine, file, c.file_failure.why);
+  } else if (failed.status == status) {
+    // What this thread's last load or save failed with: the routine, and
+    // the reason the platform's routines gave.
+    add_file_failure(out, status, failed.routine, file, failed.why);
   } else if (is_file_routine_status(status) && !status_phrase(status).empty()) {
     add_file_failure(out, status, static_cast<uint8_t>(Routine::kCount), file, FileWhy{});
   } else if (is_file_routine_status(status)) {

@@ -11,7 +11,7 @@
 #include "loader/node_output.h"
 #include "loader/plain_markup.h"
 #include "loader/text_reader.h"
-#include "store/names.h"
+#include "frame/tree_registers.h"
 #include "store/text_attributes.h"
 
 namespace qm {

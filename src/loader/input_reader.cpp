@@ -14,7 +14,7 @@
 namespace qm {
 
 void input_begin(LoadState& ls) {
-  Context& c = ctx();
+  Context& c = *ls.context;
   ls.active = true;
   ls.failed = false;
   ls.at_end = false;
@@ -24,14 +24,13 @@ void input_begin(LoadState& ls) {
   ls.input_fill = ls.input_pos = 0;
   // The platform's routines read large blocks: a few hundred reads for a
   // large file instead of one per 4096 bytes.  A host's get what they always got.
-  const bool native = c.files.read == native_read;
+  const bool native = ls.file.routines.read == native_read;
   ls.block = native ? ls.native_block : ls.host_block;
   ls.block_size = native ? kNativeBlock : kHostBlock;
   ls.input = ls.block;
-  ls.context = &c;
   ls.tree = c.tree;
-  ls.text = heap_get(c.text_heap);
-  ls.nodes = heap_get(c.node_heap);
+  ls.text = c.texts;
+  ls.nodes = c.nodes;
   ls.awaiting.clear();
   ls.name_cache.reset();
   ls.name_sequence.reset();
@@ -79,16 +78,16 @@ void input_unread(LoadState& ls, const uint8_t* bytes, uint32_t n) {
 }
 
 void input_start(LoadState& ls) {
-  Context& c = *ls.context;
-  c.io_flags = 128;
-  store_be32(c.io_count, 0);
-  store_be64(c.file_offset, 0);
-  const uint32_t status = file_read(c.files, &c.file_handle, c.file_offset, c.io_count, &c.io_flags, c.io_buf);
+  FileStream& f = ls.file;
+  f.flags = 128;
+  store_be32(f.count, 0);
+  store_be64(f.offset, 0);
+  const uint32_t status = file_read(f.routines, &f.handle, f.offset, f.count, &f.flags, ls.block);
   if (status != 0) {
     load_fail(ls);
     return;
   }
-  ls.file_size = ls.file_remaining = load_be64(c.file_offset);
+  ls.file_size = ls.file_remaining = load_be64(f.offset);
   ls.file_pos = 0;
   input_refill(ls);
   // UTF-8's byte order mark: a UTF-8 document, whatever it declares.
@@ -114,17 +113,17 @@ bool input_refill(LoadState& ls) {
     ls.input_fill = ls.input_pos = 0;
     return false;
   }
-  Context& c = *ls.context;
+  FileStream& f = ls.file;
   const uint32_t count = ls.file_remaining > ls.block_size ? ls.block_size : static_cast<uint32_t>(ls.file_remaining);
   ls.file_remaining -= count;
-  c.io_flags = 0;
-  store_be32(c.io_count, count);
-  store_be64(c.file_offset, ls.file_pos);
-  const uint32_t status = file_read(c.files, &c.file_handle, c.file_offset, c.io_count, &c.io_flags, ls.block);
+  f.flags = 0;
+  store_be32(f.count, count);
+  store_be64(f.offset, ls.file_pos);
+  const uint32_t status = file_read(f.routines, &f.handle, f.offset, f.count, &f.flags, ls.block);
   ls.file_pos += count;
-  store_be64(c.file_offset, ls.file_pos);
+  store_be64(f.offset, ls.file_pos);
   if (ls.file_remaining == 0) {
-    file_close(c.files, &c.file_handle);
+    file_close(f.routines, &f.handle);
     ls.file_closed = true;
   }
   if (status != 0) {

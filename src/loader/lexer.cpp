@@ -3,7 +3,7 @@
 #include "frame/context.h"
 #include "loader/input_reader.h"
 #include "loader/markup.h"
-#include "store/names.h"
+#include "frame/tree_registers.h"
 
 namespace qm {
 namespace {

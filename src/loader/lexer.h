@@ -2,7 +2,7 @@
 // names, and tokens.
 #pragma once
 #include "loader/load_state.h"
-#include "loader/name_delimiters.h"
+#include "store/name_delimiters.h"
 
 namespace qm {
 

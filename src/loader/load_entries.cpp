@@ -1,6 +1,8 @@
 // XMLLOAD, which reads a document into a new tree, and XMLELEMENT, the
 // element parser it runs for the root.
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "frame/context.h"
 #include "loader/element_builder.h"
@@ -13,7 +15,7 @@
 #include "platform/heap.h"
 #include "platform/heap_spares.h"
 #include "quillmar.h"
-#include "store/records.h"
+#include "frame/tree_registers.h"
 #include "store/tree.h"
 
 using namespace qm;
@@ -62,7 +64,7 @@ Start look_at_start(const LoadState& ls) {
 
 // The first token is no start tag: what it is, and where.
 void record_no_root(LoadState& ls, const Start& start) {
-  LoadReport& r = ls.context->report;
+  LoadReport& r = *ls.report;
   if (ls.token == kTokenEnd) {
     if (ls.cur_char == 0) {
       r.found = QUILLMAR_FOUND_NUL;
@@ -108,7 +110,7 @@ enum class Outcome : uint8_t { kLoaded, kNoRoot, kFailed };
 
 // Reads the document into the current tree.
 Outcome load_document(LoadState& ls, uint32_t handle, bool keep_source) {
-  Context& c = ctx();
+  Context& c = *ls.context;
   if (keep_source) keep_source_begin(ls);
   input_start(ls);
   if (ls.failed || !reserve_heaps(ls)) return Outcome::kFailed;
@@ -143,15 +145,17 @@ Outcome load_document(LoadState& ls, uint32_t handle, bool keep_source) {
 // A text heap that passes its bound without asking the heap to grow (the
 // loader checks that itself) leaves no status: a heap so close to its
 // bound has reached it.
-uint32_t failure_of(const Context& c, uint32_t* status) {
-  if (c.file_failure.status != 0 && c.file_failure.routine == static_cast<uint8_t>(Routine::kRead)) {
-    *status = c.file_failure.status;
+uint32_t failure_of(const Tree* tree, uint32_t* status) {
+  const FileFailure& file = file_failure();
+  if (file.status != 0 && file.routine == static_cast<uint8_t>(Routine::kRead)) {
+    *status = file.status;
     return QUILLMAR_LOAD_READ;
   }
-  *status = c.service_failure;
-  if (c.service_failure == QUILLMAR_ERR_NAME_TABLE) return QUILLMAR_LOAD_NAME_LIMIT;
-  const bool near_bound = c.tree != nullptr && c.tree->next_text > 0xFFFFFFFFu - (1u << 24);
-  if (c.service_failure == QUILLMAR_ERR_HEAP || (c.service_failure == 0 && near_bound)) {
+  const uint32_t service = first_service_failure();
+  *status = service;
+  if (service == QUILLMAR_ERR_NAME_TABLE) return QUILLMAR_LOAD_NAME_LIMIT;
+  const bool near_bound = tree != nullptr && tree->next_text > 0xFFFFFFFFu - (1u << 24);
+  if (service == QUILLMAR_ERR_HEAP || (service == 0 && near_bound)) {
     *status = QUILLMAR_ERR_HEAP;
     return QUILLMAR_LOAD_HEAP_LIMIT;
   }
@@ -174,7 +178,7 @@ void begin_report(LoadReport& r, const char* file_name) {
   }
   while (r.file_name_length > 0 && r.file_name[r.file_name_length - 1] == ' ') --r.file_name_length;
   begin_file_failures();
-  ctx().service_failure = 0;
+  begin_service_failures();
 }
 
 // The result; a load that gave no tree keeps no notes.
@@ -187,16 +191,42 @@ uint32_t finish_report(LoadReport& r, uint32_t result, uint32_t status, uint32_t
     r.kept = 0;
   }
   if (result == QUILLMAR_LOAD_OPEN || result == QUILLMAR_LOAD_READ || result == QUILLMAR_LOAD_REFUSED)
-    r.file = ctx().file_failure;
+    r.file = file_failure();
   return tree;
 }
 
+// Each thread's loads: its load state (made by its first load, for the
+// blocks it holds) and its load report.
+struct LoaderThread {
+  LoadState state;
+  LoadReport report;
+};
+#if defined(_WIN32)
+// A DLL's thread_local objects are destroyed while the thread ends, under
+// the system's loader lock, where freeing them can hang: a thread's load
+// state stays for the life of the process.
+thread_local LoaderThread* loader_thread = nullptr;
+LoaderThread* this_loader(bool make) {
+  if (loader_thread == nullptr && make) loader_thread = new (std::nothrow) LoaderThread;
+  return loader_thread;
+}
+#else
+thread_local std::unique_ptr<LoaderThread> loader_thread;
+LoaderThread* this_loader(bool make) {
+  if (loader_thread == nullptr && make) loader_thread.reset(new (std::nothrow) LoaderThread);
+  return loader_thread.get();
+}
+#endif
+
 // XMLLOAD's work, with quillmar_load's flags.
 uint32_t load_file(const char* file_name, uint16_t* text_heap_out, uint32_t flags) {
-  Context& c = ctx();
-  LoadState& ls = c.load;
-  if (ls.active || c.save.active) return 0;  // a host's file routine calling back
-  LoadReport& r = c.report;
+  if (file_session_running()) return 0;  // a host's file routine calling back
+  LoaderThread* thread = this_loader(true);
+  if (thread == nullptr) return 0;
+  LoadState& ls = thread->state;
+  LoadReport& r = thread->report;
+  ls.context = &ctx();
+  ls.report = &r;
   begin_report(r, file_name);
   begin_notes(ls);
   // Unknown flag bits are refused: a host that asks for what this library
@@ -206,32 +236,52 @@ uint32_t load_file(const char* file_name, uint16_t* text_heap_out, uint32_t flag
     return finish_report(r, QUILLMAR_LOAD_REFUSED, QUILLMAR_ERR_FLAGS);
   }
   uint32_t status = 0;
-  const uint32_t handle = tree_create(&status);
+  const uint32_t handle = create_current_tree(&status);
   if (handle == 0) return finish_report(r, QUILLMAR_LOAD_NO_MEMORY, status != 0 ? status : QUILLMAR_ERR_NO_MEMORY);
-  if ((flags & QUILLMAR_UTF8_TREE) != 0) make_utf8_tree(*tree_of(handle));
-  status = file_open(c.files, file_name, &c.file_handle);
+  ls.look_ahead = kEmptySlot;
+  Tree& tree = *ctx().tree;
+  if ((flags & QUILLMAR_UTF8_TREE) != 0) make_utf8_tree(tree);
+  FileStream& f = ls.file;
+  f.routines = chosen_routines();
+  status = file_open(f.routines, file_name, &f.handle);
   if (status != 0) {
-    tree_release(handle);
+    release_current_tree();
     return finish_report(r, status == QUILLMAR_ERR_FILE_NAME ? QUILLMAR_LOAD_REFUSED : QUILLMAR_LOAD_OPEN, status);
   }
+  set_file_session_running(true);
   input_begin(ls);
   const Outcome outcome = load_document(ls, handle, (flags & QUILLMAR_KEEP_SOURCE) != 0);
   keep_source_drop(ls);
   take_open_quote(ls);
-  if (!ls.file_closed) file_close(c.files, &c.file_handle);
+  if (!ls.file_closed) file_close(f.routines, &f.handle);
   ls.active = false;
+  set_file_session_running(false);
   ls.awaiting.clear();
   if (outcome != Outcome::kLoaded) {
-    const uint32_t result = outcome == Outcome::kNoRoot ? QUILLMAR_LOAD_NO_ROOT : failure_of(c, &status);
+    const uint32_t result = outcome == Outcome::kNoRoot ? QUILLMAR_LOAD_NO_ROOT : failure_of(&tree, &status);
     if (outcome == Outcome::kNoRoot) status = 0;
-    if (tree_of(handle) != nullptr) tree_release(handle);
+    if (select_tree(handle)) release_current_tree();
     return finish_report(r, result, status);
   }
-  if (text_heap_out != nullptr) *text_heap_out = tree_of(handle)->text_heap;
+  if (text_heap_out != nullptr) *text_heap_out = tree.text_heap;
   return finish_report(r, QUILLMAR_LOAD_OK, 0, handle);
 }
 
 }  // namespace
+
+namespace qm {
+
+const LoadReport* this_thread_report() {
+  const LoaderThread* thread = this_loader(false);
+  return thread == nullptr ? nullptr : &thread->report;
+}
+
+bool load_running() {
+  const LoaderThread* thread = this_loader(false);
+  return thread != nullptr && thread->state.active;
+}
+
+}  // namespace qm
 
 extern "C" {
 
@@ -247,7 +297,9 @@ QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_load(const char* file_name, uint16_
 
 QUILLMAR_API uint32_t QUILLMAR_CALL XMLELEMENT(const uint32_t*, uint8_t* record) {
   QM_ENTER_OR_REFUSE(0);
-  LoadState& ls = ctx().load;
+  LoaderThread* thread = this_loader(false);
+  if (thread == nullptr) return 0;
+  LoadState& ls = thread->state;
   if (!ls.active || record == nullptr || !load_current_tree()) return 0;
   NodeRecord r = unpack_record(record);
   const uint32_t last_child = build_element(ls, r, ls.element_at);

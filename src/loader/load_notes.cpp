@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "frame/context.h"
-#include "store/names.h"
+#include "frame/tree_registers.h"
 #include <string_view>
 
 #include "loader/load_places.h"
@@ -113,7 +113,7 @@ void quote_into(LoadState& ls, const InputBlock& b, int64_t from, Quote quote, u
   q.max = max;
   take(q, b, from < b.first() ? b.first() : from > b.fill ? b.fill : from);
   finish(q, note);
-  if (q.state == QuoteRun::kOpen) ls.context->report.open_quote = OpenQuote{&note, b.start + b.fill, q};
+  if (q.state == QuoteRun::kOpen) ls.report->open_quote = OpenQuote{&note, b.start + b.fill, q};
 }
 
 // Where the construct `from` describes began, as an index of the block: at
@@ -133,7 +133,7 @@ int64_t start_of(const InputBlock& b, From from) {
 }
 
 KeptNote& next_kept(LoadState& ls, NoteKind kind, const InputBlock& b, int64_t at) {
-  LoadReport& r = ls.context->report;
+  LoadReport& r = *ls.report;
   KeptNote& note = r.kept_notes[r.kept++];
   note.kind = static_cast<uint8_t>(kind);
   note.spot = spot_in(ls, b, at);
@@ -168,7 +168,7 @@ bool is_text_boundary(uint8_t byte) { return byte == '<' || byte == '>' || byte 
 
 // Counts a note; true while it is one of those kept.
 bool count_note(LoadState& ls) {
-  LoadReport& r = ls.context->report;
+  LoadReport& r = *ls.report;
   ++r.notes;
   return r.kept < kNotesKept;
 }
@@ -373,13 +373,13 @@ void note_end_tag(LoadState& ls, uint16_t element_slot) {
 void keep_failure(LoadState& ls, From from, Quote quote) {
   const InputBlock b = input_block(ls);
   const int64_t at = start_of(b, from);
-  KeptNote& where = ls.context->report.where;
+  KeptNote& where = ls.report->where;
   where.spot = spot_in(ls, b, at);
   quote_into(ls, b, at, quote, kQuoteMax, where);
 }
 
 void take_open_quote(LoadState& ls) {
-  OpenQuote& open = ls.context->report.open_quote;
+  OpenQuote& open = ls.report->open_quote;
   if (open.note == nullptr) return;
   const InputBlock b = input_block(ls);
   if (b.start < open.resume_at) return;  // the note's own block is still in hand
@@ -406,7 +406,7 @@ void note_character(LoadState& ls, uint32_t value, From from) {
 }
 
 void note_name_character(LoadState& ls, const uint8_t* bytes, size_t left, uint32_t name_back, uint32_t at) {
-  LoadReport& r = ls.context->report;
+  LoadReport& r = *ls.report;
   const uint64_t name_at = input_offset(ls) - name_back;
   if (name_at == r.last_name_noted) return;
   r.last_name_noted = name_at;
@@ -422,7 +422,7 @@ void note_encoding(LoadState& ls, bool byte_order_mark) {
 }
 
 void note_cut_short(LoadState& ls, uint16_t element_slot) {
-  LoadReport& r = ls.context->report;
+  LoadReport& r = *ls.report;
   if (r.cut_short_noted) return;
   r.cut_short_noted = true;
   if (count_note(ls)) keep_cut_short(ls, element_slot);

@@ -12,7 +12,6 @@
 #include <immintrin.h>
 #endif
 
-#include "frame/context.h"
 #include "loader/load_notes.h"
 #include "loader/load_places.h"
 #include "loader/text_entry.h"
@@ -132,7 +131,7 @@ void account_block(LoadState& ls) {
   take_open_quote(ls);
   // Once every note the report keeps is taken, and the root has begun (a
   // load without one names a place too), no place is asked for again.
-  if (ls.context->report.kept == kNotesKept && !ls.in_prologue) return;
+  if (ls.report->kept == kNotesKept && !ls.in_prologue) return;
   const uint8_t* b = ls.input;
   const uint32_t n = ls.input_fill;
   ls.counted_to = ls.counted_lines = 0;
@@ -227,7 +226,7 @@ void begin_notes(LoadState& ls) {
   ls.counted_to = ls.counted_lines = 0;
   ls.counted_chars = 0;
   ls.carry_length = 0;
-  LoadReport& r = ctx().report;
+  LoadReport& r = *ls.report;
   r.notes = 0;
   r.kept = 0;
   r.last_name_noted = UINT64_MAX;

@@ -1,4 +1,4 @@
-// What the last load did: why it gave no tree, or the notes of what the
+// What a thread's last load did: why it gave no tree, or the notes of what the
 // tree does not keep as the document had it.  Written by the load driver
 // and the notes, read by the report's entries; it needs no tree.
 #pragma once
@@ -83,5 +83,10 @@ struct LoadReport {
 // is the last load that thread knows of until it loads again.
 uint32_t next_load_sequence();
 void remember_refused_load();
+
+// The calling thread's report of its last load; nullptr before its first.
+const LoadReport* this_thread_report();
+// Whether the calling thread is inside a load.
+bool load_running();
 
 }  // namespace qm

@@ -1,15 +1,18 @@
-// The loader's library-wide state: the input reader, the lexer and the
-// text-entry writer, shared by XMLLOAD and every element parse it runs.
+// A load's state: the input reader, the lexer and the text-entry writer,
+// shared by XMLLOAD and every element parse it runs.  Each thread has its
+// own (load_entries.cpp), made by its first load.
 #pragma once
 #include <cstdint>
 #include <vector>
 
 #include "loader/name_cache.h"
+#include "platform/file_provider.h"
 
 namespace qm {
 
 struct Context;
 struct Heap;
+struct LoadReport;
 struct Tree;
 
 // A character is a byte (0 to 255) or one of these values above the byte
@@ -71,7 +74,9 @@ struct LoadState {
   const uint8_t* input = nullptr;
   uint8_t* block = nullptr;  // where reads go: one of the two buffers below
   uint32_t block_size = kHostBlock;
-  Context* context = nullptr;  // the one context, which holds this state
+  Context* context = nullptr;  // the registers of the thread the load runs on
+  LoadReport* report = nullptr;  // the thread's load report, which this load writes
+  FileStream file;
   Tree* tree = nullptr;
   Heap* text = nullptr;
   Heap* nodes = nullptr;

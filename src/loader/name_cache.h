@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "loader/name_delimiters.h"
+#include "store/name_delimiters.h"
 #include "platform/bytes.h"
 #include "store/names.h"
 

@@ -12,7 +12,7 @@
 #include "platform/bytes.h"
 #include "platform/charset.h"
 #include "platform/heap.h"
-#include "store/names.h"
+#include "frame/tree_registers.h"
 #include "store/tree.h"
 
 namespace qm {
@@ -144,8 +144,6 @@ struct PlainReader {
     if (slot != 0) {
       c.lookup_slot = slot;
       c.name_found = true;
-      c.lookup_hash = entry->hash;
-      c.lookup_len = length;
     } else {
       if (names_intern_hashed(from, length, name_hash(from, length)) != 0) {
         load_fail(ls);

@@ -113,7 +113,7 @@ class Finder {
 void note_plain_save_changes(LoadState& ls, const KeptSource& k) {
   std::vector<KeptNote> found = Finder(k).run();
   if (found.empty()) return;
-  LoadReport& r = ls.context->report;
+  LoadReport& r = *ls.report;
   r.notes += found.size();
   found.insert(found.end(), r.kept_notes, r.kept_notes + r.kept);
   std::stable_sort(found.begin(), found.end(),

@@ -15,8 +15,8 @@ namespace qm {
 namespace {
 
 std::atomic<uint32_t> load_sequence{0};
-std::atomic<uint32_t> refused_sequence{0};
-std::atomic<uintptr_t> refused_thread{0};
+// The sequence number of this thread's last refused load (0: none).
+constinit thread_local uint32_t refused_sequence = 0;
 
 uint32_t low(uint64_t v) { return static_cast<uint32_t>(v); }
 uint32_t clamped(uint64_t v) { return v > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(v); }
@@ -24,14 +24,17 @@ uint32_t clamped(uint64_t v) { return v > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cas
 // The report as this thread sees it: the last load's, unless a load of its
 // own was refused since while another thread's call ran.
 const LoadReport& report_seen() {
-  static LoadReport refused;
-  const LoadReport& last = ctx().report;
-  const uint32_t at = refused_sequence.load();
-  if (at == 0 || static_cast<int32_t>(at - last.sequence) <= 0 || refused_thread.load() != this_thread_id())
-    return last;
-  refused.result = QUILLMAR_LOAD_REFUSED;
-  refused.status = QUILLMAR_ERR_BUSY;
-  return refused;
+  static const LoadReport none{};
+  static const LoadReport refused = [] {
+    LoadReport r;
+    r.result = QUILLMAR_LOAD_REFUSED;
+    r.status = QUILLMAR_ERR_BUSY;
+    return r;
+  }();
+  const LoadReport* last = this_thread_report();
+  const uint32_t at = refused_sequence;
+  if (at != 0 && (last == nullptr || static_cast<int32_t>(at - last->sequence) > 0)) return refused;
+  return last == nullptr ? none : *last;
 }
 
 }  // namespace
@@ -41,9 +44,8 @@ uint32_t next_load_sequence() { return ++load_sequence; }
 void remember_refused_load() {
   // A call from inside the running one (a host's routine) interrupts a load
   // that thread will ask about: it is not remembered.
-  if (entry_lock.owner.load() == this_thread_id()) return;
-  refused_thread.store(this_thread_id());
-  refused_sequence.store(++load_sequence);
+  if (routine_running()) return;
+  refused_sequence = ++load_sequence;
 }
 
 }  // namespace qm

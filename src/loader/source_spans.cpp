@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "loader/name_delimiters.h"
+#include "store/name_delimiters.h"
 #include "platform/charset.h"
 #include "store/names.h"
 #include "store/node_record.h"

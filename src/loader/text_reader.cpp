@@ -9,7 +9,7 @@
 #include "loader/markup.h"
 #include "loader/text_entry.h"
 #include "platform/charset.h"
-#include "store/names.h"
+#include "frame/tree_registers.h"
 #include "store/node_record.h"
 #include "store/tree.h"
 

@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
-#include "frame/context.h"
 #include "platform/native_files.h"
+#include "platform/routine_call.h"
+#include "platform/system_error.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -20,6 +22,9 @@ constexpr const char* kNames[] = {"create-bs-file", "open-bs-file", "close-bs-fi
                                   "write-bs-file"};
 constexpr int kRoutines = static_cast<int>(Routine::kCount);
 
+// What hosts registered, and the names host_routines last found: shared by
+// every thread, changed under the lock.
+std::mutex routines_lock;
 void* registered[kRoutines];
 
 void* process_export(const char* name) {
@@ -101,11 +106,15 @@ Fn chosen(void* const (&found)[kRoutines], const bool (&through_cobol)[kRoutines
 
 }  // namespace
 
+bool& routine_flag() {
+  thread_local bool running = false;
+  return running;
+}
+
 const char* routine_name(Routine routine) { return kNames[static_cast<int>(routine)]; }
 
 uint32_t kept_failure(Routine routine, uint32_t status) {
-  Context& c = ctx();
-  if (status != 0 && c.file_failure.status == 0) c.file_failure = FileFailure{status, static_cast<uint8_t>(routine), c.file_why};
+  if (status != 0) keep_file_failure(FileFailure{status, static_cast<uint8_t>(routine), last_file_why()});
   return status;
 }
 
@@ -113,6 +122,7 @@ uint32_t register_routine(const char* name, void* routine) {
   if (name == nullptr) return 1;
   for (int i = 0; i < kRoutines; ++i) {
     if (std::strcmp(name, kNames[i]) == 0) {
+      const std::lock_guard<std::mutex> hold(routines_lock);
       registered[i] = routine;
       return 0;
     }
@@ -121,14 +131,20 @@ uint32_t register_routine(const char* name, void* routine) {
 }
 
 FileRoutines host_routines() {
-  cobol_call = as_routine<CobolCall>(process_export("cob_call"));
+  const std::lock_guard<std::mutex> hold(routines_lock);
+  const auto runtime = as_routine<CobolCall>(process_export("cob_call"));
+  if (cobol_call != runtime) cobol_call = runtime;
   void* found[kRoutines];
   bool through_cobol[kRoutines];
   for (int i = 0; i < kRoutines; ++i) {
     found[i] = registered[i];
     through_cobol[i] = false;
     if (found[i] != nullptr) continue;
-    found[i] = host_export(kNames[i], cobol_program[i]);
+    // Another thread may be calling through the program name kept: it is
+    // rewritten only when the process's exports changed.
+    char symbol[kSymbolSize];
+    found[i] = host_export(kNames[i], symbol);
+    if (std::strcmp(symbol, cobol_program[i]) != 0) std::memcpy(cobol_program[i], symbol, std::strlen(symbol) + 1);
     through_cobol[i] = found[i] != nullptr && cobol_call != nullptr && std::strstr(cobol_program[i], "__") != nullptr;
   }
   FileRoutines r;
@@ -161,7 +177,7 @@ void fatal_missing_routine(Routine routine) {
 uint32_t file_create(const FileRoutines& r, const char* file_name, uint32_t* handle_out) {
   if (r.create == nullptr) fatal_missing_routine(Routine::kCreate);
   uint8_t access = 2, deny = 0, device = 0;
-  ctx().file_why = FileWhy{};
+  clear_file_why();
   uint32_t status;
   {
     const RoutineCall routine;
@@ -173,7 +189,7 @@ uint32_t file_create(const FileRoutines& r, const char* file_name, uint32_t* han
 uint32_t file_open(const FileRoutines& r, const char* file_name, uint32_t* handle_out) {
   if (r.open == nullptr) fatal_missing_routine(Routine::kOpen);
   uint8_t access = 1, deny = 1, device = 0;
-  ctx().file_why = FileWhy{};
+  clear_file_why();
   uint32_t status;
   {
     const RoutineCall routine;
@@ -184,7 +200,7 @@ uint32_t file_open(const FileRoutines& r, const char* file_name, uint32_t* handl
 
 uint32_t file_close(const FileRoutines& r, uint32_t* handle) {
   if (r.close == nullptr) fatal_missing_routine(Routine::kClose);
-  ctx().file_why = FileWhy{};
+  clear_file_why();
   uint32_t status;
   {
     const RoutineCall routine;
@@ -200,7 +216,7 @@ uint32_t file_discard(const FileRoutines& r, uint32_t* handle) {
 uint32_t file_read(const FileRoutines& r, uint32_t* handle, uint8_t* offset_be, uint8_t* count_be, uint8_t* flags,
                    void* buffer) {
   if (r.read == nullptr) fatal_missing_routine(Routine::kRead);
-  ctx().file_why = FileWhy{};
+  clear_file_why();
   uint32_t status;
   {
     const RoutineCall routine;
@@ -212,7 +228,7 @@ uint32_t file_read(const FileRoutines& r, uint32_t* handle, uint8_t* offset_be, 
 uint32_t file_write(const FileRoutines& r, uint32_t* handle, uint8_t* offset_be, uint8_t* count_be, uint8_t* flags,
                     const void* buffer) {
   if (r.write == nullptr) fatal_missing_routine(Routine::kWrite);
-  ctx().file_why = FileWhy{};
+  clear_file_why();
   uint32_t status;
   {
     const RoutineCall routine;

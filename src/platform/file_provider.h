@@ -12,8 +12,8 @@ enum class Routine : uint8_t { kCreate, kOpen, kClose, kRead, kWrite, kCount };
 // The name under which a host offers each routine, as "create-bs-file".
 const char* routine_name(Routine routine);
 
-// The file calls below pass their status on through here: the first failure
-// since begin_file_failures is kept in the context's file_failure, with the
+// The file calls below pass their status on through here: the thread's
+// first failure since begin_file_failures is kept (system_error.h), with the
 // reason a platform routine gave for it.
 uint32_t kept_failure(Routine routine, uint32_t status);
 
@@ -24,6 +24,17 @@ struct FileRoutines {
   quillmar_read_fn read = nullptr;
   quillmar_write_fn write = nullptr;
   quillmar_close_fn discard = nullptr;  // the platform's own only
+};
+
+// The file I/O area of one load or save: the routines it goes through (as
+// QUILLMAR chose them when it began), the handle, and the offset, count
+// and flags each call is given (big-endian).
+struct FileStream {
+  FileRoutines routines;
+  uint32_t handle = 0;
+  uint8_t offset[8] = {};
+  uint8_t count[4] = {};
+  uint8_t flags = 0;
 };
 
 // The host's routines: registered ones first, then those the process

@@ -2,10 +2,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
+#include <mutex>
 #include <new>
-#include <vector>
 
-#include "frame/context.h"
 #include "platform/faults.h"
 #include "platform/heap_spares.h"
 #include "platform/memory.h"
@@ -19,16 +19,22 @@ constexpr uint64_t kHeapBound = 0xFFFFFFFFull;  // u32 offsets address at most t
 constexpr uint32_t kIds = 0x10000;  // ids 1 to 65535; 0 is never handed out
 
 struct HeapSlot {
-  Heap* heap = nullptr;
+  std::atomic<Heap*> heap{nullptr};
   uint16_t next_free = 0;  // the closed id reused after this one; 0: none
 };
 
-// Heap ids are indices into this table.  Fresh ids are handed out first,
-// then closed ones oldest first, from a queue threaded through the slots
-// (so closing allocates nothing): a host's stale id names no heap until
-// every other id has been used.
+// Heap ids are indices into this table, whose slots come in blocks of 256
+// made as ids need them: a block, once there, stays at its place, so a
+// thread finds a heap by its id without the lock.  Fresh ids are handed
+// out first, then closed ones oldest first, from a queue threaded through
+// the slots (so closing allocates nothing): a host's stale id names no heap
+// until every other id has been used.  Ids are taken and given back under
+// the lock.
+constexpr uint32_t kBlockSlots = 256;
 struct HeapTable {
-  std::vector<HeapSlot> slots;
+  std::mutex lock;
+  std::atomic<HeapSlot*> blocks[kIds / kBlockSlots] = {};
+  uint32_t fresh = 1;  // the next id never handed out
   uint16_t free_head = 0, free_tail = 0;
 };
 
@@ -37,31 +43,37 @@ HeapTable& table() {
   return t;
 }
 
+HeapSlot* slot_of(HeapTable& t, uint32_t id) {
+  HeapSlot* block = t.blocks[id / kBlockSlots].load(std::memory_order_acquire);
+  return block == nullptr ? nullptr : block + id % kBlockSlots;
+}
+
 // An id for a new heap, or 0 when none can be had.
 uint16_t take_id(HeapTable& t) {
-  if (t.slots.size() < kIds) {
-    try {
-      if (t.slots.empty()) t.slots.emplace_back();  // id 0
-      t.slots.emplace_back();
-      return static_cast<uint16_t>(t.slots.size() - 1);
-    } catch (const std::bad_alloc&) {
-      // No memory for a fresh id: a closed one will do.
+  if (t.fresh < kIds) {
+    std::atomic<HeapSlot*>& block = t.blocks[t.fresh / kBlockSlots];
+    if (block.load(std::memory_order_relaxed) == nullptr) {
+      // No memory for a fresh block: a closed id will do.
+      if (auto* made = new (std::nothrow) HeapSlot[kBlockSlots]) block.store(made, std::memory_order_release);
     }
+    if (block.load(std::memory_order_relaxed) != nullptr) return static_cast<uint16_t>(t.fresh++);
   }
   const uint16_t id = t.free_head;
   if (id != 0) {
-    t.free_head = t.slots[id].next_free;
+    t.free_head = slot_of(t, id)->next_free;
     if (t.free_head == 0) t.free_tail = 0;
   }
   return id;
 }
 
 void queue_free_id(HeapTable& t, uint16_t id) {
-  t.slots[id] = HeapSlot{};
+  HeapSlot* slot = slot_of(t, id);
+  slot->heap.store(nullptr, std::memory_order_release);
+  slot->next_free = 0;
   if (t.free_tail == 0) {
     t.free_head = id;
   } else {
-    t.slots[t.free_tail].next_free = id;
+    slot_of(t, t.free_tail)->next_free = id;
   }
   t.free_tail = id;
 }
@@ -80,6 +92,8 @@ bool grow(Heap& heap, size_t needed, bool exactly) {
   return true;
 }
 
+thread_local uint32_t service_failure = 0;
+
 // No room: the bound of 2^32 - 1 bytes (QUILLMAR_ERR_HEAP) or no memory.
 uint8_t* reserve_failed(uint32_t status) {
   service_failed(status);
@@ -95,19 +109,27 @@ uint32_t heap_open(uint16_t* id_out, uint16_t* unused_out) {
   HeapTable& t = table();
   Heap* heap = new (std::nothrow) Heap;
   if (heap == nullptr) return QUILLMAR_ERR_NO_MEMORY;
+  const std::lock_guard<std::mutex> hold(t.lock);
   const uint16_t id = take_id(t);
   if (id == 0) {
     delete heap;
     return QUILLMAR_ERR_NO_MEMORY;
   }
-  t.slots[id].heap = heap;
+  slot_of(t, id)->heap.store(heap, std::memory_order_release);
   *id_out = id;
   return 0;
 }
 
+uint32_t service_failed(uint32_t status) {
+  if (service_failure == 0) service_failure = status;
+  return status;
+}
+uint32_t first_service_failure() { return service_failure; }
+void begin_service_failures() { service_failure = 0; }
+
 Heap* heap_get(uint16_t id) {
-  HeapTable& t = table();
-  return id < t.slots.size() ? t.slots[id].heap : nullptr;
+  const HeapSlot* slot = slot_of(table(), id);
+  return slot == nullptr ? nullptr : slot->heap.load(std::memory_order_acquire);
 }
 
 // The first failure of a heap's growth is recorded for the load report: the
@@ -148,11 +170,15 @@ uint32_t heap_read(uint16_t id, uint32_t offset, uint32_t length, void* dst) {
 
 uint32_t heap_close(uint16_t id) {
   HeapTable& t = table();
-  Heap* heap = heap_get(id);
-  if (heap == nullptr) return QUILLMAR_ERR_HEAP;
+  Heap* heap;
+  {
+    const std::lock_guard<std::mutex> hold(t.lock);
+    heap = heap_get(id);
+    if (heap == nullptr) return QUILLMAR_ERR_HEAP;
+    queue_free_id(t, id);
+  }
   keep_or_free_block(heap->data, heap->capacity);
   delete heap;
-  queue_free_id(t, id);
   return 0;
 }
 

@@ -41,4 +41,11 @@ bool heap_make_room(Heap& heap, uint64_t needed, bool exactly = false);
 // passes 2^32 - 1 bytes or memory runs out; `extent` covers the range after.
 uint8_t* heap_reserve(Heap& heap, uint32_t offset, uint32_t length);
 
+// The first failure of a heap's growth on the calling thread since
+// begin_service_failures (the name table reports its own here too), for
+// the load report: returns `status`.
+uint32_t service_failed(uint32_t status);
+uint32_t first_service_failure();
+void begin_service_failures();
+
 }  // namespace qm

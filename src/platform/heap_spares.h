@@ -1,9 +1,11 @@
-// The blocks of the last closed tree's heaps, kept for the next load: a
-// large load then writes into memory the process already has, instead of
-// faulting in fresh pages while it runs and handing them back when its
-// tree is closed.  Blocks under 1 MiB are not kept (the allocator keeps
-// those anyway), nor more than 256 MiB in all; the next load takes what
-// fits it and frees the rest, so kept blocks never outlive it.
+// The blocks of the heaps of the last tree a thread closed, kept for that
+// thread's next load: a large load then writes into memory the process
+// already has, instead of faulting in fresh pages while it runs and handing
+// them back when its tree is closed, and loads on many threads do not meet
+// over them.  Blocks under 1 MiB are not kept (the allocator keeps those
+// anyway), nor more than 256 MiB by all threads together; the next load
+// takes what fits it and frees the rest, so kept blocks never outlive it,
+// nor the thread.  The functions below work on the calling thread's.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -16,16 +17,20 @@ namespace qm {
 
 // Open files of type File by handle: handles are non-zero and a closed
 // file's handle is used again.  When add runs out of memory it throws
-// std::bad_alloc and the file it was given is destroyed.
+// std::bad_alloc and the file it was given is destroyed.  Every thread's
+// loads and saves share the table; a file found stays where it is until
+// its handle is taken.
 template <typename File>
 class FileTable {
  public:
   File* find(const uint32_t* handle) const {
+    const std::lock_guard<std::mutex> hold(lock_);
     if (handle == nullptr || *handle == 0 || *handle > files_.size()) return nullptr;
     return files_[*handle - 1].get();
   }
 
   uint32_t add(std::unique_ptr<File> file) {
+    const std::lock_guard<std::mutex> hold(lock_);
     for (size_t i = 0; i < files_.size(); ++i) {
       if (!files_[i]) {
         files_[i] = std::move(file);
@@ -37,16 +42,20 @@ class FileTable {
   }
 
   // Removes the file behind a handle that find() accepted.
-  std::unique_ptr<File> take(uint32_t handle) { return std::move(files_[handle - 1]); }
+  std::unique_ptr<File> take(uint32_t handle) {
+    const std::lock_guard<std::mutex> hold(lock_);
+    return std::move(files_[handle - 1]);
+  }
 
   // Destroys the file behind a handle; false when there is none.
   bool remove(const uint32_t* handle) {
     if (find(handle) == nullptr) return false;
-    take(*handle);
+    const std::unique_ptr<File> gone = take(*handle);
     return true;
   }
 
  private:
+  mutable std::mutex lock_;
   std::vector<std::unique_ptr<File>> files_;
 };
 

@@ -1,6 +1,7 @@
 // The platform's byte-stream routines on Windows file handles.  File names
 // are in the process's ANSI code page, as a host's own file names are.
 #if defined(_WIN32)
+#include <atomic>
 #include <windows.h>
 
 #include <memory>
@@ -167,7 +168,7 @@ void remove_stale_temporaries(const std::wstring& target) {
 // long as the save runs; its name goes to `temp`, which is left empty when
 // none could be made.
 HANDLE create_temp_beside(const std::wstring& target, std::wstring& temp) {
-  static unsigned counter = 0;
+  static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
     const unsigned tag = GetCurrentProcessId() * 7919u + GetTickCount() + ++counter;
     wchar_t suffix[kTempTag + 1];

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "frame/context.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -54,6 +53,11 @@ size_t system_text(uint32_t code, char* out, size_t capacity) {
 }
 #endif
 
+// Each thread's own: the reason its last routine gave, and the first
+// failure of its current load or save.
+thread_local FileWhy why_kept;
+thread_local FileFailure failure_kept;
+
 }  // namespace
 
 uint32_t failed_with_errno(uint32_t status) {
@@ -62,12 +66,12 @@ uint32_t failed_with_errno(uint32_t status) {
 #else
   const uint32_t code = static_cast<uint32_t>(errno);
 #endif
-  ctx().file_why = FileWhy{FileReason::kSystem, code};
+  why_kept = FileWhy{FileReason::kSystem, code};
   return status;
 }
 
 uint32_t failed_because(uint32_t status, FileReason reason) {
-  ctx().file_why = FileWhy{reason, 0};
+  why_kept = FileWhy{reason, 0};
   return status;
 }
 
@@ -86,10 +90,16 @@ size_t file_reason_text(const FileWhy& why, char* out, size_t capacity) {
   return put("", out, capacity);
 }
 
+FileWhy last_file_why() { return why_kept; }
+void clear_file_why() { why_kept = FileWhy{}; }
+
+const FileFailure& file_failure() { return failure_kept; }
+void keep_file_failure(const FileFailure& failure) {
+  if (failure_kept.status == 0) failure_kept = failure;
+}
 void begin_file_failures() {
-  Context& c = ctx();
-  c.file_failure = FileFailure{};
-  c.file_why = FileWhy{};
+  failure_kept = FileFailure{};
+  why_kept = FileWhy{};
 }
 
 }  // namespace qm

@@ -34,16 +34,27 @@ struct FileFailure {
 };
 
 // For the platform's routines: the status they return, with the reason
-// recorded.  failed_with_errno takes errno (GetLastError) at once, so call
-// it right after the call that failed.
+// kept for the calling thread until the next file call begins (the
+// routines' signatures are the hosts', which have no room for it).
+// failed_with_errno takes errno (GetLastError) at once, so call it right
+// after the call that failed.
 uint32_t failed_with_errno(uint32_t status);
 uint32_t failed_because(uint32_t status, FileReason reason);
+
+// The reason the calling thread's last platform routine gave (kNone when it
+// gave none), and forgetting it as a file call begins.
+FileWhy last_file_why();
+void clear_file_why();
 
 // The reason in words into out (at most capacity - 1 bytes and a NUL);
 // returns the length.  "" for kNone.
 size_t file_reason_text(const FileWhy& why, char* out, size_t capacity);
 
-// Forgets the file failure of the last load or save: a new one begins.
+// The first file call that failed in the calling thread's last load or
+// save (status 0: none), and forgetting it as a new one begins.
+const FileFailure& file_failure();
 void begin_file_failures();
+// Keeps `failure` as the thread's first unless one is kept already.
+void keep_file_failure(const FileFailure& failure);
 
 }  // namespace qm

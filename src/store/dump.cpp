@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "frame/context.h"
 #include "platform/heap.h"
 #include "store/names.h"
 #include "store/records.h"
@@ -62,29 +61,30 @@ size_t format_dump_line(uint32_t offset, uint32_t value, uint32_t next, uint8_t 
   return static_cast<size_t>(p - line);
 }
 
-uint32_t dump_tree() {
-  Context& c = ctx();
+uint32_t dump_tree(const Tree& tree, DumpEnd& end) {
   uint32_t status = 0;
   char line[128];
-  c.node_cursor = 1;
-  while (c.node_cursor != c.tree->next_node) {
+  uint32_t at = 1;
+  while (at != tree.next_node) {
     NodeRecord scan;
-    status = read_node(c.node_cursor, scan);
-    names_fetch(scan.name_slot);
+    status = read_node(tree, at, scan);
+    end.name_slot = scan.name_slot;
+    const NameEntry* name = names_entry(tree.name_slots, scan.name_slot);
     uint8_t text[kTextColumns] = {};
     uint32_t text_len = 0;
     if (scan.type != kElement && scan.value != 0) {
-      status = read_text_length(scan.value, &text_len);
+      status = read_text_length(tree, scan.value, &text_len);
       if (text_len > kTextColumns) text_len = kTextColumns;
-      status = heap_read(c.text_heap, scan.value + 4, text_len, text);
+      status = heap_read(tree.text_heap, scan.value + 4, text_len, text);
     }
-    const size_t n = format_dump_line(c.node_cursor, scan.value, scan.next, scan.type, c.name_buf, c.name_len,
-                                      text, text_len, line);
+    const size_t n = format_dump_line(at, scan.value, scan.next, scan.type, name == nullptr ? nullptr : name->bytes,
+                                      name == nullptr ? 0 : name->length, text, text_len, line);
     std::fwrite(line, 1, n, stdout);
     // A record past the written end reads as zeros: stop rather than walk to 2^32.
-    if (c.node_cursor > 0xFFFFFFFF - kRecordSize) break;
-    c.node_cursor += kRecordSize;
+    if (at > 0xFFFFFFFF - kRecordSize) break;
+    at += kRecordSize;
   }
+  end.cursor = at;
   std::fflush(stdout);
   return status;
 }

@@ -12,7 +12,14 @@ namespace qm {
 size_t format_dump_line(uint32_t offset, uint32_t value, uint32_t next, uint8_t type, const uint8_t* name,
                         size_t name_len, const uint8_t* text, size_t text_len, char* line);
 
-// Dumps the current tree; returns the status of the last heap read.
-uint32_t dump_tree();
+struct Tree;
+// Where a dump ended: the offset after the last record, and that record's
+// name slot (0 when there were none).
+struct DumpEnd {
+  uint32_t cursor = 1;
+  uint16_t name_slot = 0;
+};
+// Dumps a tree; returns the status of the last heap read.
+uint32_t dump_tree(const Tree& tree, DumpEnd& end);
 
 }  // namespace qm

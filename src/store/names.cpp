@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "frame/context.h"
+#include "platform/heap.h"
 #include "platform/memory.h"
 #include "quillmar.h"
 
@@ -69,13 +69,15 @@ uint32_t names_destroy(NameTable* table) {
   return status;
 }
 
-void names_lookup_hashed(const uint8_t* bytes, uint16_t length, uint32_t hash) {
-  Context& c = ctx();
-  c.lookup_hash = hash;
-  c.lookup_len = length;
-  c.name_found = false;
-  c.lookup_slot = home_slot(hash);
-  if (c.names != nullptr) c.name_found = probe(*c.names, bytes, length, hash, &c.lookup_slot);
+NameLookup names_lookup_hashed(const NameTable* table, const uint8_t* bytes, uint16_t length, uint32_t hash) {
+  NameLookup where;
+  where.slot = home_slot(hash);
+  if (table != nullptr) where.found = probe(*table, bytes, length, hash, &where.slot);
+  return where;
+}
+
+NameLookup names_lookup(const NameTable* table, const uint8_t* bytes, uint16_t length) {
+  return names_lookup_hashed(table, bytes, length, name_hash(bytes, length));
 }
 
 uint16_t names_slot_of(const NameTable& table, const uint8_t* bytes, uint16_t length) {
@@ -83,13 +85,9 @@ uint16_t names_slot_of(const NameTable& table, const uint8_t* bytes, uint16_t le
   return probe(table, bytes, length, name_hash(bytes, length), &slot) ? slot : 0;
 }
 
-void names_lookup(const uint8_t* bytes, uint16_t length) { names_lookup_hashed(bytes, length, name_hash(bytes, length)); }
-
-uint32_t names_insert(const uint8_t* bytes, uint16_t length) {
-  Context& c = ctx();
-  NameTable* t = c.names;
+uint32_t names_insert(NameTable* t, const uint8_t* bytes, uint16_t length, uint16_t* slot) {
   if (t == nullptr) return QUILLMAR_ERR_NO_TREE;
-  const bool primary = c.lookup_slot >= 1 && c.lookup_slot <= kPrimarySlots && t->slots[c.lookup_slot - 1] == nullptr;
+  const bool primary = *slot >= 1 && *slot <= kPrimarySlots && t->slots[*slot - 1] == nullptr;
   if (!primary && t->slots.size() >= kMaxSlots) return service_failed(QUILLMAR_ERR_NAME_TABLE);
   void* block = nullptr;
   const uint32_t status =
@@ -101,7 +99,7 @@ uint32_t names_insert(const uint8_t* bytes, uint16_t length) {
   if (length != 0) std::memcpy(e->bytes, bytes, length);
   std::memset(e->bytes + length, 0, kNamePadding);
   if (primary) {
-    t->slots[c.lookup_slot - 1] = e;
+    t->slots[*slot - 1] = e;
     return 0;
   }
   try {
@@ -112,36 +110,22 @@ uint32_t names_insert(const uint8_t* bytes, uint16_t length) {
     mem_free(e);
     return service_failed(QUILLMAR_ERR_NO_MEMORY);
   }
-  c.lookup_slot = static_cast<uint16_t>(t->slots.size());
+  *slot = static_cast<uint16_t>(t->slots.size());
   return 0;
 }
 
-uint32_t names_intern_hashed(const uint8_t* bytes, uint16_t length, uint32_t hash) {
-  names_lookup_hashed(bytes, length, hash);
-  return ctx().name_found ? 0 : names_insert(bytes, length);
+uint32_t names_intern_hashed(NameTable* table, const uint8_t* bytes, uint16_t length, uint32_t hash,
+                             NameLookup& where) {
+  where = names_lookup_hashed(table, bytes, length, hash);
+  return where.found ? 0 : names_insert(table, bytes, length, &where.slot);
 }
 
-uint32_t names_intern(const uint8_t* bytes, uint16_t length) {
-  return names_intern_hashed(bytes, length, name_hash(bytes, length));
-}
-
-const NameEntry* names_entry(uint16_t slot) {
-  const NameTable* t = ctx().names;
+const NameEntry* names_entry(const NameTable* t, uint16_t slot) {
   if (t == nullptr || slot == 0 || slot > t->slots.size()) return nullptr;
   return t->slots[slot - 1];
 }
 
-void names_fetch(uint16_t slot) {
-  Context& c = ctx();
-  const NameEntry* e = names_entry(slot);
-  const uint16_t length = e == nullptr ? 0 : e->length;
-  if (length != 0) std::memcpy(c.name_buf, e->bytes, length);
-  c.name_len = length;
-  c.name_buf[length] = 0;
-}
-
-uint32_t names_count() {
-  const NameTable* t = ctx().names;
+uint32_t names_count(const NameTable* t) {
   if (t == nullptr) return 0;
   uint32_t n = 0;
   for (const NameEntry* e : t->slots) n += e != nullptr;

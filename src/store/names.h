@@ -48,27 +48,30 @@ NameTable* names_create(uint32_t* status);
 // Frees every entry and the table; returns the last mem_free status.
 uint32_t names_destroy(NameTable* table);
 
-// These work on the current tree's table (the context's copy) and leave
-// their result in lookup_slot and name_found.
-void names_lookup(const uint8_t* bytes, uint16_t length);
-void names_lookup_hashed(const uint8_t* bytes, uint16_t length, uint32_t hash);
-// The slot of a name in a table, or 0 when it is not there; no register
-// changes.
+// Where a name is in a table, or where it would go: its slot, and whether
+// it is stored there.
+struct NameLookup {
+  uint16_t slot = 0;
+  bool found = false;
+};
+// These work on a tree's table, which may be null (no tree): nothing is
+// found there.  frame/tree_registers.h has the same on the current tree,
+// leaving their results in lookup_slot and name_found.
+NameLookup names_lookup(const NameTable* table, const uint8_t* bytes, uint16_t length);
+NameLookup names_lookup_hashed(const NameTable* table, const uint8_t* bytes, uint16_t length, uint32_t hash);
+// The slot of a name in a table, or 0 when it is not there.
 uint16_t names_slot_of(const NameTable& table, const uint8_t* bytes, uint16_t length);
-// After a lookup that found nothing: stores the name in lookup_slot, or in
-// the next overflow slot when the 509 are full, and leaves its slot in
-// lookup_slot.  Non-zero when memory runs out or 65535 names are stored.
-uint32_t names_insert(const uint8_t* bytes, uint16_t length);
-// Lookup, then insert when absent.
-uint32_t names_intern(const uint8_t* bytes, uint16_t length);
-uint32_t names_intern_hashed(const uint8_t* bytes, uint16_t length, uint32_t hash);
-
+// After a lookup that found nothing: stores the name in the slot the lookup
+// gave (*slot), or in the next overflow slot when the 509 are full, and
+// leaves its slot in *slot.  Non-zero when memory runs out or 65535 names
+// are stored.
+uint32_t names_insert(NameTable* table, const uint8_t* bytes, uint16_t length, uint16_t* slot);
+// Lookup, then insert when absent; the name's slot in where.slot.
+uint32_t names_intern_hashed(NameTable* table, const uint8_t* bytes, uint16_t length, uint32_t hash,
+                             NameLookup& where);
 // The entry in a slot, or nullptr for an empty or unknown slot.
-const NameEntry* names_entry(uint16_t slot);
-// Copies the name in a slot into name_buf / name_len (empty for no entry).
-void names_fetch(uint16_t slot);
-uint32_t names_count();
-
+const NameEntry* names_entry(const NameTable* table, uint16_t slot);
+uint32_t names_count(const NameTable* table);
 // The bytes of a host's name before its NUL.  False for a null pointer or a
 // name of more than 128 bytes, which names no node.
 bool host_name(const char* name, const uint8_t** bytes, uint16_t* length);

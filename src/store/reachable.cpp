@@ -3,7 +3,6 @@
 #include <new>
 #include <vector>
 
-#include "frame/context.h"
 #include "quillmar.h"
 #include "store/names.h"
 #include "store/records.h"
@@ -12,26 +11,25 @@
 
 namespace qm {
 
-uint32_t check_names_writable() {
-  Context& c = ctx();
-  const uint16_t empty = c.names == nullptr ? 0 : names_slot_of(*c.names, nullptr, 0);
+uint32_t check_names_writable(const Tree& tree) {
+  const uint16_t empty = tree.name_slots == nullptr ? 0 : names_slot_of(*tree.name_slots, nullptr, 0);
   if (empty == 0) return 0;
-  WalkBound bound(c.tree->next_node);
+  WalkBound bound(tree.next_node);
   std::vector<uint32_t> chains;  // first nodes of the chains still to walk
   try {
     chains.push_back(1);
     while (!chains.empty()) {
       uint32_t at = chains.back();
       chains.pop_back();
-      while (!is_end_of_chain(at)) {
+      while (!is_end_of_chain(tree, at)) {
         if (!bound.step()) return QUILLMAR_ERR_CYCLE;
         NodeRecord r;
-        read_node(at, r);
+        read_node(tree, at, r);
         if (r.name_slot == empty) return QUILLMAR_ERR_NAME;
         if (r.type == kElement) {
           chains.push_back(r.value);
         } else if (r.type != kAttribute) {
-          chains.push_back(text_attributes(*c.tree, at));
+          chains.push_back(text_attributes(tree, at));
         }
         at = r.next;
       }

@@ -1,4 +1,4 @@
-// What a save of the current tree would write, checked before the file is
+// What a save of a tree would write, checked before the file is
 // created.
 #pragma once
 #include <cstdint>
@@ -11,6 +11,7 @@ namespace qm {
 // meets a cycle; QUILLMAR_ERR_NO_MEMORY when its stack cannot grow; else 0.
 // Costs one lookup when the tree's name table holds no empty name, as it
 // almost never does: only then are the nodes walked.
-uint32_t check_names_writable();
+struct Tree;
+uint32_t check_names_writable(const Tree& tree);
 
 }  // namespace qm

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "loader/name_delimiters.h"
+#include "store/name_delimiters.h"
 
 namespace qm {
 

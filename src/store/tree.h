@@ -19,6 +19,7 @@ struct TextAttributeIndex {
   std::unordered_map<uint32_t, uint32_t> later;
 };
 
+struct Heap;
 struct NameTable;
 
 // Where an add of a name under a parent went, so that the next add of the
@@ -39,6 +40,8 @@ constexpr int kEditHints = 4;  // enough for a parent, its children and theirs b
 struct Tree {
   uint16_t node_heap = 0;
   uint16_t text_heap = 0;
+  Heap* nodes = nullptr;  // the heaps behind those ids
+  Heap* texts = nullptr;
   uint32_t next_node = 1;  // offset at which the next record is appended
   uint32_t next_text = 1;  // offset at which the next text entry is appended
   NameTable* name_slots = nullptr;
@@ -77,16 +80,26 @@ void forget_edit_hints(Tree& tree);
 
 // The open tree behind a handle, or nullptr for 0, a closed or a made-up
 // handle.  Handles are non-zero, below 2^31, and carry a generation count;
-// a closed tree's handle does not come back for billions of trees.
+// a closed tree's handle does not come back for billions of trees.  The
+// table is shared by every thread; a tree found this way may be closed by
+// another thread at any time unless it is held.
 Tree* tree_of(uint32_t handle);
 
-// Creates an empty tree, makes it current and returns its handle; 0 (and
-// nothing left allocated) when memory or a heap cannot be had.  *status
-// gets the last service status.
-uint32_t tree_create(uint32_t* status);
+// The tree behind a handle, held for `thread` (a this_thread_id; 0 holds
+// nothing): nullptr when there is no such tree, or when another thread
+// holds it (*busy is then true).  A held tree is closed only by its holder,
+// and its holder lets it go.
+Tree* tree_hold(uint32_t handle, uintptr_t thread, bool* busy);
+void tree_let_go(uint32_t handle);
 
-// Closes both heaps, frees the name table and the control block, retires
-// the handle and leaves no tree current.  Returns the last mem_free status.
+// Creates an empty tree held for `thread` (0: by none) and returns its handle (and the
+// tree in *made); 0 (and nothing left allocated) when memory or a heap
+// cannot be had.  *status gets the last service status.
+uint32_t tree_create(uint32_t* status, uintptr_t thread, Tree** made);
+
+// Closes both heaps, frees the name table and the control block and
+// retires the handle, which its holder no longer holds.  Returns the last
+// mem_free status.
 uint32_t tree_release(uint32_t handle);
 
 // Number of trees open, for tests of leaks.

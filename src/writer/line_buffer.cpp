@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "frame/context.h"
 #include "platform/bytes.h"
 #include "platform/file_provider.h"
 #include "platform/memory.h"
+#include "writer/save_state.h"
 
 namespace qm {
 namespace {
@@ -14,12 +14,13 @@ namespace {
 // One write of the bytes at `data` at file_offset; the offset then moves on
 // by the count the routine leaves behind.
 void write_out(const uint8_t* data, size_t size) {
-  Context& c = ctx();
-  store_be32(c.io_count, static_cast<uint32_t>(size));
-  c.io_flags = 0;
-  const uint32_t status = file_write(c.files, &c.file_handle, c.file_offset, c.io_count, &c.io_flags, data);
-  if (status != 0 && c.save.write_status == 0) c.save.write_status = status;
-  store_be64(c.file_offset, load_be64(c.file_offset) + load_be32(c.io_count));
+  SaveState& s = save_state();
+  FileStream& f = s.file;
+  store_be32(f.count, static_cast<uint32_t>(size));
+  f.flags = 0;
+  const uint32_t status = file_write(f.routines, &f.handle, f.offset, f.count, &f.flags, data);
+  if (status != 0 && s.write_status == 0) s.write_status = status;
+  store_be64(f.offset, load_be64(f.offset) + load_be32(f.count));
 }
 
 bool reallocate(LineBuffer& b, size_t capacity) {
@@ -48,7 +49,7 @@ void line_release(LineBuffer& b) {
 
 uint8_t* line_grow(LineBuffer& b, size_t n) {
   if (b.capacity - b.size >= n) return b.data + b.size;
-  const size_t limit = ctx().save.line_limit;
+  const size_t limit = save_state().line_limit;
   const size_t needed = b.size + n;
   size_t capacity = b.capacity * 2;
   if (capacity < needed) capacity = needed;

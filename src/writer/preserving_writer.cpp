@@ -14,6 +14,7 @@
 #include "store/text_attributes.h"
 #include "writer/line_buffer.h"
 #include "writer/line_text.h"
+#include "writer/save_state.h"
 #include "writer/serialiser.h"
 #include "writer/source_style.h"
 #include "writer/tree_reader.h"
@@ -50,7 +51,7 @@ enum class TextKind : uint8_t { kValue, kData };
 class Preserver {
  public:
   Preserver(Context& c, const KeptSource& k)
-      : c_(c), k_(k), t_(tree_reader()), src_(k), out_(c.save.line) {
+      : c_(c), k_(k), t_(tree_reader()), src_(k), out_(save_state().line) {
     // Each record is met once in the chains of children, and once more at
     // most where attributes are looked for.
     steps_left_ = 2 * uint64_t{(t_.next_node - 1) / kRecordSize} + 2;
@@ -80,7 +81,7 @@ class Preserver {
       --steps_left_;
       return true;
     }
-    if (c_.save.write_status == 0) c_.save.write_status = QUILLMAR_ERR_CYCLE;
+    if (save_state().write_status == 0) save_state().write_status = QUILLMAR_ERR_CYCLE;
     stack_.clear();
     return false;
   }
@@ -424,7 +425,7 @@ class Preserver {
       layout.margin = nullptr;
       layout.margin_length = 0;
     }
-    c_.save.utf8 = convert_up_;
+    save_state().utf8 = convert_up_;
     write_node_alone(child, 0);
     layout = saved;
   }

@@ -5,10 +5,11 @@
 #include "platform/system_error.h"
 #include "quillmar.h"
 #include "store/reachable.h"
-#include "store/records.h"
+#include "frame/tree_registers.h"
 #include "store/tree.h"
 #include "writer/preserving_writer.h"
 #include "writer/save_session.h"
+#include "writer/save_state.h"
 #include "writer/serialiser.h"
 
 using namespace qm;
@@ -18,7 +19,7 @@ namespace {
 // Runs the serialiser; a stack that cannot grow ends the save's output
 // there, and the save reports it.
 uint8_t serialise(uint32_t node, uint8_t indent) {
-  SaveState& s = ctx().save;
+  SaveState& s = save_state();
   s.busy = true;
   uint8_t result = QUILLMAR_NO;
   try {
@@ -60,7 +61,7 @@ void set_layout(LineLayout& layout, uint32_t flags) {
 // Runs the preserving writer; memory that runs out ends the save's output
 // there, and the save reports it.
 void preserve() {
-  SaveState& s = ctx().save;
+  SaveState& s = save_state();
   s.busy = true;
   try {
     write_preserved();
@@ -74,20 +75,20 @@ void preserve() {
 uint32_t save_file(const char* file_name, uint32_t tree, uint32_t flags) {
   // A host routine that saves in the middle of a load or a save would take
   // over the file it is working on.
-  if (ctx().save.active || ctx().load.active) return QUILLMAR_ERR_FILE_CREATE;
+  if (file_session_running()) return QUILLMAR_ERR_FILE_CREATE;
   if ((flags & ~kSaveFlags) != 0) return QUILLMAR_ERR_FLAGS;
   begin_file_failures();  // what quillmar_status_text says of this save's file
-  if (!select_tree(tree)) return QUILLMAR_ERR_NO_TREE;
+  if (!select_tree(tree)) return tree_refusal();
   if (!has_root()) return QUILLMAR_ERR_EMPTY_TREE;
-  if (const uint32_t unwritable = check_names_writable(); unwritable != 0) return unwritable;
+  if (const uint32_t unwritable = check_names_writable(*ctx().tree); unwritable != 0) return unwritable;
   const bool preserving = (flags & QUILLMAR_SAVE_PRESERVE) != 0 && can_preserve(*ctx().tree);
   const uint32_t status = save_begin(file_name);
   if (status != 0) return status;
   if (preserving) {
     preserve();
   } else {
-    set_layout(ctx().save.line.layout, flags);
-    ctx().save.busy = true;
+    set_layout(save_state().line.layout, flags);
+    save_state().busy = true;
     write_declaration();
     serialise(1, 0);
   }
@@ -100,7 +101,7 @@ extern "C" {
 
 QUILLMAR_API uint32_t QUILLMAR_CALL XMLSETUTF8(uint32_t tree) {
   QM_ENTER_OR_REFUSE(QUILLMAR_ERR_BUSY);
-  if (!select_tree(tree)) return QUILLMAR_ERR_NO_TREE;
+  if (!select_tree(tree)) return tree_refusal();
   ctx().tree->utf8 = 1;
   return 0;
 }
@@ -124,7 +125,7 @@ QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_preserves(uint32_t tree) {
 // calling: outside one there is no file to write to.
 QUILLMAR_API uint32_t QUILLMAR_CALL XMLWRITEELEMENT(uint32_t node, uint8_t indent) {
   QM_ENTER_OR_REFUSE(QUILLMAR_NO);
-  const SaveState& s = ctx().save;
+  const SaveState& s = save_state();
   if (!s.active || s.busy || !load_current_tree()) return QUILLMAR_NO;
   return serialise(node, indent);
 }

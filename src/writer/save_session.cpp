@@ -8,22 +8,38 @@
 #include "quillmar.h"
 #include "store/tree.h"
 #include "writer/line_buffer.h"
+#include "writer/save_state.h"
 
 namespace qm {
 
+SaveState& save_state() {
+#if defined(_WIN32)
+  // As the loader's (load_entries.cpp): never destroyed as the thread ends.
+  thread_local SaveState* state = nullptr;
+  if (state == nullptr) state = new SaveState;
+  return *state;
+#else
+  thread_local SaveState state;
+  return state;
+#endif
+}
+
 uint32_t save_begin(const char* file_name) {
   Context& c = ctx();
+  SaveState& s = save_state();
+  FileStream& f = s.file;
+  f.routines = chosen_routines();
   // The platform's own routines take lines gathered into large writes.
-  if (!line_open(c.save.line, c.files.write == native_write)) return QUILLMAR_ERR_NO_MEMORY;
-  const uint32_t status = file_create(c.files, file_name, &c.file_handle);
-  c.io_flags = 0;
-  std::memset(c.file_offset, 0, sizeof c.file_offset);
+  if (!line_open(s.line, f.routines.write == native_write)) return QUILLMAR_ERR_NO_MEMORY;
+  const uint32_t status = file_create(f.routines, file_name, &f.handle);
+  f.flags = 0;
+  std::memset(f.offset, 0, sizeof f.offset);
   if (status != 0) {
-    line_release(c.save.line);
+    line_release(s.line);
     return status;
   }
-  SaveState& s = c.save;
   s.active = true;
+  set_file_session_running(true);
   s.declare_utf8 = c.tree->utf8 == 1;
   s.utf8 = s.declare_utf8 && !c.tree->holds_utf8;  // a UTF-8 tree's bytes are written as they are
   s.tag_closed = 'y';
@@ -33,14 +49,15 @@ uint32_t save_begin(const char* file_name) {
 }
 
 uint32_t save_end() {
-  Context& c = ctx();
-  SaveState& s = c.save;
+  SaveState& s = save_state();
+  FileStream& f = s.file;
   s.active = false;
+  set_file_session_running(false);
   line_flush(s.line);
   // A save cut short by want of memory has had no failed write to tell the
   // routines: they must not put what it wrote in the target's place.
   const uint32_t close_status =
-      s.write_status != 0 ? file_discard(c.files, &c.file_handle) : file_close(c.files, &c.file_handle);
+      s.write_status != 0 ? file_discard(f.routines, &f.handle) : file_close(f.routines, &f.handle);
   line_release(s.line);
   return s.write_status != 0 ? s.write_status : close_status;
 }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/file_provider.h"
 #include "writer/saved_names.h"
 
 namespace qm {
@@ -39,11 +40,15 @@ struct SaveState {
   uint8_t tag_closed = 'y';
   uint32_t write_status = 0;  // the first non-zero write status of this save
   LineBuffer line;
+  FileStream file;
   SavedNames names;  // the tree's names as the serialiser reads them
   // The most the line buffer may grow to (never more than one write can
   // count); a line that needs more goes out in several writes.  Tests
   // lower it to drive that path.
   size_t line_limit = 0xFFFFFFFF;
 };
+
+// The calling thread's save state: each thread saves on its own.
+SaveState& save_state();
 
 }  // namespace qm

@@ -9,7 +9,7 @@
 #include "store/walk.h"
 #include "writer/line_buffer.h"
 #include "writer/line_text.h"
-#include "store/names.h"
+#include "frame/tree_registers.h"
 #include "writer/tree_reader.h"
 
 namespace qm {
@@ -29,6 +29,7 @@ struct OpenElement {
 // One call's state: the tree read, the line written, the save's flags.
 struct Writer {
   Context& c;
+  SaveState& save;
   LineCursor line;
   TreeReader tree;
   bool utf8;
@@ -51,7 +52,7 @@ void put_start(Writer& w, uint8_t indent, const SavedName* name) {
 // cycle; the save then ends with QUILLMAR_ERR_CYCLE.
 bool within(Writer& w, WalkBound& bound) {
   if (bound.step()) return true;
-  if (w.c.save.write_status == 0) w.c.save.write_status = QUILLMAR_ERR_CYCLE;
+  if (w.save.write_status == 0) w.save.write_status = QUILLMAR_ERR_CYCLE;
   return false;
 }
 
@@ -67,7 +68,7 @@ void put_end_tag(Writer& w, const SavedName* name) {
 void put_attribute(Writer& w, const NodeRecord& r) {
   uint32_t length;
   const uint8_t* value = text_at(w.tree, r.value, &length);
-  const SavedName* name = w.c.save.names.at(r.name_slot);
+  const SavedName* name = w.save.names.at(r.name_slot);
   const size_t around = 4 + name_room(name, w.utf8);  // space, '=', the quotes
   const bool is_short = length <= kShortText;
   w.line.room(around + (is_short ? escaped_room(length) : 0));
@@ -96,7 +97,7 @@ uint32_t put_attributes(Writer& w, uint32_t first) {
   for (uint32_t at = first; !ends_chain(w.tree, at) && within(w, bound);) {
     const NodeRecord r = record_at(w.tree, at);
     if (r.type == kAttribute) {
-      if (w.c.save.names.first_in_tag(r.name_slot, w.tag)) put_attribute(w, r);
+      if (w.save.names.first_in_tag(r.name_slot, w.tag)) put_attribute(w, r);
       w.c.node_cursor = at, w.c.node_buf = r;
     } else if (first_child == 0) {
       first_child = at;
@@ -116,7 +117,7 @@ void put_text_attributes(Writer& w, uint32_t element) {
        !ends_chain(w.tree, at) && within(w, bound);) {
     const NodeRecord r = record_at(w.tree, at);
     if (r.type != kAttribute) return;
-    if (w.c.save.names.first_in_tag(r.name_slot, w.tag)) put_attribute(w, r);
+    if (w.save.names.first_in_tag(r.name_slot, w.tag)) put_attribute(w, r);
     w.c.node_cursor = at, w.c.node_buf = r;
     at = r.next;
   }
@@ -162,7 +163,7 @@ void write_cdata(Writer& w, const NodeRecord& r, const SavedName* name, uint8_t 
 // everything below it (only the first when `alone`).  Attributes met here
 // were written into their element's start tag already.
 uint8_t write_siblings(Writer& w, uint32_t cursor, uint8_t indent, bool alone = false) {
-  SaveState& s = w.c.save;
+  SaveState& s = w.save;
   std::vector<OpenElement> open;
   WalkBound bound(w.tree.next_node);
   uint8_t result = kNo;
@@ -173,7 +174,7 @@ uint8_t write_siblings(Writer& w, uint32_t cursor, uint8_t indent, bool alone = 
         cursor = r.next;
         continue;
       }
-      const SavedName* name = w.c.save.names.at(r.name_slot);
+      const SavedName* name = w.save.names.at(r.name_slot);
       put_start(w, indent, name);
       if (r.type == kElement) {
         uint32_t first_child = 0;
@@ -213,7 +214,7 @@ uint8_t write_siblings(Writer& w, uint32_t cursor, uint8_t indent, bool alone = 
     open.pop_back();
     w.line.room(w.line.indent_room(done.indent) + kWideSlack);
     w.line.spaces(done.indent);
-    put_end_tag(w, w.c.save.names.at(done.name_slot));
+    put_end_tag(w, w.save.names.at(done.name_slot));
     result = kYes;
     if (alone && open.empty()) return result;
     cursor = done.resume;
@@ -224,9 +225,8 @@ uint8_t write_siblings(Writer& w, uint32_t cursor, uint8_t indent, bool alone = 
 }  // namespace
 
 uint8_t write_chain(uint32_t node, uint8_t indent) {
-  Context& c = ctx();
-  Writer w{c, LineCursor(c.save.line), tree_reader(), c.save.utf8, c.save.line.layout.level};
-  SaveState& s = c.save;
+  SaveState& s = save_state();
+  Writer w{ctx(), s, LineCursor(s.line), tree_reader(), s.utf8, s.line.layout.level};
   s.names.begin(w.tree);
   uint8_t result = kNo;
   if (node == 0 || ends_chain(w.tree, node)) {
@@ -249,19 +249,20 @@ uint8_t write_chain(uint32_t node, uint8_t indent) {
 }
 
 void write_node_alone(uint32_t node, uint8_t indent) {
-  Context& c = ctx();
-  Writer w{c, LineCursor(c.save.line), tree_reader(), c.save.utf8, c.save.line.layout.level};
-  c.save.names.begin(w.tree);
-  c.save.tag_closed = kYes;
+  SaveState& s = save_state();
+  Writer w{ctx(), s, LineCursor(s.line), tree_reader(), s.utf8, s.line.layout.level};
+  s.names.begin(w.tree);
+  s.tag_closed = kYes;
   if (!ends_chain(w.tree, node) && record_at(w.tree, node).type != kAttribute) write_siblings(w, node, indent, true);
   w.line.sync();
 }
 
 void write_declaration() {
-  LineCursor line(ctx().save.line);
+  const SaveState& s = save_state();
+  LineCursor line(save_state().line);
   line.room(64);
   line.put("<?xml version=\"1.0\" ");
-  if (ctx().save.declare_utf8) line.put("encoding=\"utf-8\" ");
+  if (s.declare_utf8) line.put("encoding=\"utf-8\" ");
   line.put("?>");
   line.end_line();
   line.sync();

@@ -7,7 +7,7 @@ namespace qm {
 
 TreeReader tree_reader() {
   const Context& c = ctx();
-  return TreeReader{heap_get(c.node_heap), heap_get(c.text_heap), c.names, c.tree->next_node,
+  return TreeReader{c.nodes, c.texts, c.names, c.tree->next_node,
                     c.tree->attribute_after_child};
 }
 

@@ -34,8 +34,7 @@
 #include "frame/context.h"
 #include "platform/charset.h"
 #include "quillmar.h"
-#include "store/names.h"
-#include "store/records.h"
+#include "frame/tree_registers.h"
 #include "store/text_attributes.h"
 #include "store/tree.h"
 
