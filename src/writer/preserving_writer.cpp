@@ -1,6 +1,7 @@
 #include "writer/preserving_writer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
