@@ -1,12 +1,15 @@
-// One measurement of quillmar or pugixml in a process of its own, for
+// One measurement of quillmar or a peer in a process of its own, for
 // scripts/compare.sh, which runs them interleaved and takes medians.
 //
-//   quillmar_compare make FILE MEGABYTES     writes the large state document
-//   quillmar_compare make-small FILE         writes the 10 KB state file
-//   quillmar_compare touch MEGABYTES         the time to write into that much fresh memory, as a
-//                                            load must (its page faults)
-//   quillmar_compare LIBRARY OPERATION FILE  LIBRARY: quillmar or pugixml
+//   quillmar_compare make FILE MEGABYTES        writes the large state document
+//   quillmar_compare make-shape FILE MEGABYTES  writes the document of another shape
+//   quillmar_compare make-small FILE            writes the 10 KB state file
+//   quillmar_compare touch MEGABYTES            the time to write into that much fresh memory, as a
+//                                               load must (its page faults)
+//   quillmar_compare LIBRARY OPERATION FILE
 //
+// LIBRARY: quillmar (XMLLOAD, a single-byte tree), quillmar-utf8 (quillmar_load of a UTF-8 tree),
+// pugixml, and for loads alone rapidxml, tinyxml2, libxml2 and expat (which builds no tree).
 // Operations, each timed alone (what precedes it is not):
 //   load-file     the file into a finished tree
 //   load-memory   the file's bytes, already in memory, into a finished tree
@@ -16,8 +19,11 @@
 //   save-memory   a loaded tree into a growing buffer in memory
 //   save-discard  a loaded tree through a write routine (a writer) that keeps nothing: the
 //                 serialiser's own cost, with quillmar's one write per line
-//   cycle         10,000 times: load the small file, make five edits, save it to FILE.out
-//                 (per operation)
+//   cycle         10,000 times: load the small file, find, set, add and remove as a debugger does,
+//                 save it to FILE.out (per operation; save_sync_us is the save with the file synced
+//                 to its disk, which quillmar's save always does and pugixml's does not)
+//   files         FILE lists documents, one path a line: each is loaded from its file five times
+//                 and the median kept (microseconds, -1 for a document refused)
 // and of quillmar alone, the preserving load and save (quillmar_load with
 // QUILLMAR_KEEP_SOURCE, quillmar_save with QUILLMAR_SAVE_PRESERVE):
 //   load-kept     the file into a finished tree that keeps the file
@@ -25,11 +31,14 @@
 //   save-edited   such a tree, one attribute set, to FILE.out
 //   copy-file     the file's bytes to FILE.out as a save writes them: a new file beside the
 //                 target, synced, then renamed over it
-// Prints `ms=... rss_mib=...` (cycle: `load_us=... edit_us=... save_us=... rss_mib=...`), rss being
-// the process's peak resident memory.
+// Prints `ms=... rss_mib=...` (cycle: `load_us=... find_us=... set_us=... add_us=... remove_us=...
+// save_us=... save_sync_us=... rss_mib=...`; files: `ms=TOTAL` then `file_us=...` a document), rss being the
+// process's peak resident memory.
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +49,7 @@
 #include <string>
 
 #include "documents.h"
+#include "peers.h"
 #include "quillmar.h"
 
 namespace {
@@ -124,9 +134,16 @@ void use_memory_routines() {
   QUILLMAR('y');
 }
 
-uint32_t quillmar_load_or_fail(const std::string& path) {
+// Set by the library's name: quillmar-utf8 loads UTF-8 trees.
+bool utf8_trees = false;
+
+uint32_t quillmar_load_tree(const std::string& path) {
   uint16_t heap;
-  const uint32_t tree = XMLLOAD(path.c_str(), &heap);
+  return utf8_trees ? quillmar_load(path.c_str(), &heap, QUILLMAR_UTF8_TREE) : XMLLOAD(path.c_str(), &heap);
+}
+
+uint32_t quillmar_load_or_fail(const std::string& path) {
+  const uint32_t tree = quillmar_load_tree(path);
   if (tree == 0) fail("quillmar could not load the document");
   return tree;
 }
@@ -260,20 +277,41 @@ double pugixml_operation(const std::string& op, const std::string& path) {
 
 constexpr int kCycles = 10000;
 
+// Each kind of step of a cycle, summed over the cycles, in milliseconds.
 struct CycleTimes {
-  double load = 0, edit = 0, save = 0;
+  double load = 0, find = 0, set = 0, add = 0, remove = 0, save = 0;
+  double sync = 0;  // pugixml's save does not sync the file; this is what doing so adds
 };
 
-// The debugger's round: restore the state, change five things, keep it.
-void quillmar_edits(uint32_t t) {
+// Adds the time since `start` to `total` and restarts the clock.
+void lap(Clock::time_point& start, double& total) {
+  const auto now = Clock::now();
+  total += std::chrono::duration<double, std::milli>(now - start).count();
+  start = now;
+}
+
+// The debugger's round: restore the state, find what changed, change it
+// (two values), add a breakpoint with two attributes and a watch, remove a
+// watch, keep it.
+void quillmar_edits(uint32_t t, CycleTimes& times) {
+  auto start = Clock::now();
   const uint32_t bps = XMLGETCHILD(t, 0, "breakpoints");
-  quillmar_set_value(t, quillmar_find_attribute(t, quillmar_find_child(t, bps, "bp", 11), "line"), 2, "99");
-  XMLADDATTRIBUTE(t, XMLADDCHILDELMNT(t, bps, QUILLMAR_ELEMENT, 0, "bp", nullptr), 6, "file", "main.c");
+  const uint32_t line = quillmar_find_attribute(t, quillmar_find_child(t, bps, "bp", 11), "line");
   const uint32_t watches = XMLGETCHILD(t, 0, "watches");
-  quillmar_remove(t, quillmar_find_child(t, watches, "watch", 2));
-  const uint32_t window = quillmar_find_child(t, XMLGETCHILD(t, 0, "layout"), "window", 4);
-  quillmar_set_value(t, quillmar_find_child(t, window, "title", 1), 6, "Output");
+  const uint32_t second = quillmar_find_child(t, watches, "watch", 2);
+  const uint32_t title = quillmar_find_child(t, quillmar_find_child(t, XMLGETCHILD(t, 0, "layout"), "window", 4),
+                                             "title", 1);
+  lap(start, times.find);
+  quillmar_set_value(t, line, 2, "99");
+  quillmar_set_value(t, title, 6, "Output");
+  lap(start, times.set);
+  const uint32_t bp = XMLADDCHILDELMNT(t, bps, QUILLMAR_ELEMENT, 0, "bp", nullptr);
+  XMLADDATTRIBUTE(t, bp, 6, "file", "main.c");
+  XMLADDATTRIBUTE(t, bp, 2, "line", "42");
   XMLADDCHILDELMNT(t, watches, QUILLMAR_DATA, 5, "watch", "errno");
+  lap(start, times.add);
+  quillmar_remove(t, second);
+  lap(start, times.remove);
 }
 
 pugi::xml_node nth_child(pugi::xml_node parent, const char* name, int n) {
@@ -282,15 +320,25 @@ pugi::xml_node nth_child(pugi::xml_node parent, const char* name, int n) {
   return child;
 }
 
-void pugixml_edits(pugi::xml_document& doc) {
+void pugixml_edits(pugi::xml_document& doc, CycleTimes& times) {
+  auto start = Clock::now();
   pugi::xml_node state = doc.child("state");
   pugi::xml_node bps = state.child("breakpoints");
-  nth_child(bps, "bp", 11).attribute("line").set_value("99");
-  bps.append_child("bp").append_attribute("file") = "main.c";
+  pugi::xml_attribute line = nth_child(bps, "bp", 11).attribute("line");
   pugi::xml_node watches = state.child("watches");
-  watches.remove_child(nth_child(watches, "watch", 2));
-  nth_child(state.child("layout"), "window", 4).child("title").text().set("Output");
+  pugi::xml_node second = nth_child(watches, "watch", 2);
+  pugi::xml_node title = nth_child(state.child("layout"), "window", 4).child("title");
+  lap(start, times.find);
+  line.set_value("99");
+  title.text().set("Output");
+  lap(start, times.set);
+  pugi::xml_node bp = bps.append_child("bp");
+  bp.append_attribute("file") = "main.c";
+  bp.append_attribute("line") = "42";
   watches.append_child("watch").text().set("errno");
+  lap(start, times.add);
+  watches.remove_child(second);
+  lap(start, times.remove);
 }
 
 CycleTimes quillmar_cycle(const std::string& path, const std::string& out) {
@@ -299,13 +347,11 @@ CycleTimes quillmar_cycle(const std::string& path, const std::string& out) {
   for (int i = 0; i < kCycles; ++i) {
     auto start = Clock::now();
     const uint32_t tree = quillmar_load_or_fail(path);
-    t.load += ms_since(start);
-    start = Clock::now();
-    quillmar_edits(tree);
-    t.edit += ms_since(start);
+    lap(start, t.load);
+    quillmar_edits(tree, t);
     start = Clock::now();
     if (XMLSAVE(out.c_str(), tree) != 0) fail("quillmar could not save the state");
-    t.save += ms_since(start);
+    lap(start, t.save);
     XMLCLOSETREE(tree);
   }
   return t;
@@ -317,15 +363,55 @@ CycleTimes pugixml_cycle(const std::string& path, const std::string& out) {
     pugi::xml_document doc;
     auto start = Clock::now();
     pugixml_load_or_fail(doc, path);
-    t.load += ms_since(start);
-    start = Clock::now();
-    pugixml_edits(doc);
-    t.edit += ms_since(start);
+    lap(start, t.load);
+    pugixml_edits(doc, t);
     start = Clock::now();
     if (!doc.save_file(out.c_str(), kIndent)) fail("pugixml could not save the state");
-    t.save += ms_since(start);
+    lap(start, t.save);
+    const int fd = open(out.c_str(), O_WRONLY);
+    if (fd < 0 || fsync(fd) != 0) fail("pugixml's saved state could not be synced");
+    close(fd);
+    lap(start, t.sync);
   }
   return t;
+}
+
+// One document's load from its file, in microseconds: the median of five.
+double file_load_us(const std::string& library, const std::string& path) {
+  double us[5];
+  for (double& one : us) {
+    if (library == "pugixml") {
+      pugi::xml_document doc;
+      const auto start = Clock::now();
+      if (!doc.load_file(path.c_str())) return -1;
+      one = ms_since(start) * 1000;
+    } else if (library == "quillmar" || library == "quillmar-utf8") {
+      const auto start = Clock::now();
+      const uint32_t tree = quillmar_load_tree(path);
+      one = ms_since(start) * 1000;
+      if (tree == 0) return -1;
+      XMLCLOSETREE(tree);
+    } else {
+      one = qmbench::peer_load(library, "load-file", path) * 1000;
+      if (one < 0) return -1;
+    }
+  }
+  std::sort(std::begin(us), std::end(us));
+  return us[2];
+}
+
+void load_files(const std::string& library, const std::string& list) {
+  QUILLMAR('n');
+  std::ifstream in(list);
+  std::string path, lines;
+  double total = 0;
+  while (std::getline(in, path)) {
+    if (path.empty()) continue;
+    const double us = file_load_us(library, path);
+    if (us > 0) total += us;
+    lines += "file_us=" + std::to_string(us) + "\n";
+  }
+  std::printf("ms=%.3f rss_mib=%.1f\n%s", total / 1000, peak_rss_mib(), lines.c_str());
 }
 
 }  // namespace
@@ -346,27 +432,48 @@ int main(int argc, char** argv) {
     std::printf("ms=%.2f\n", ms);
     return 0;
   }
+  if (argc == 4 && std::strcmp(argv[1], "make-shape") == 0) {
+    write_whole(argv[2], qmbench::shape_document(static_cast<size_t>(std::atof(argv[3]) * 1e6)));
+    return 0;
+  }
   if (argc == 3 && std::strcmp(argv[1], "make-small") == 0) {
     write_whole(argv[2], qmbench::small_state_document());
     return 0;
   }
   if (argc != 4) {
     std::fprintf(stderr,
-                 "usage: quillmar_compare make FILE MEGABYTES | make-small FILE | touch MEGABYTES | "
-                 "quillmar|pugixml OPERATION FILE\n");
+                 "usage: quillmar_compare make|make-shape FILE MEGABYTES | make-small FILE | touch MEGABYTES | "
+                 "LIBRARY OPERATION FILE\n");
     return 2;
   }
   const std::string library = argv[1], op = argv[2], path = argv[3];
-  if (library != "quillmar" && library != "pugixml") fail("the library is quillmar or pugixml");
+  const bool quillmar = library == "quillmar" || library == "quillmar-utf8";
+  utf8_trees = library == "quillmar-utf8";
+  if (!quillmar && library != "pugixml" && !qmbench::is_peer(library)) fail("unknown library");
+  if (op == "files") {
+    load_files(library, path);
+    return 0;
+  }
   const std::string out = path + ".out";
   if (op == "cycle") {
-    const CycleTimes t = library == "quillmar" ? quillmar_cycle(path, out) : pugixml_cycle(path, out);
-    std::printf("load_us=%.2f edit_us=%.2f save_us=%.2f rss_mib=%.1f\n", t.load * 1000 / kCycles,
-                t.edit * 1000 / kCycles, t.save * 1000 / kCycles, peak_rss_mib());
+    if (qmbench::is_peer(library)) fail("cycle is measured for quillmar and pugixml");
+    const CycleTimes t = quillmar ? quillmar_cycle(path, out) : pugixml_cycle(path, out);
+    const auto us = [](double total_ms) { return total_ms * 1000 / kCycles; };
+    std::printf(
+        "load_us=%.3f find_us=%.3f set_us=%.3f add_us=%.3f remove_us=%.3f save_us=%.2f save_sync_us=%.2f "
+        "rss_mib=%.1f\n",
+        us(t.load), us(t.find), us(t.set), us(t.add), us(t.remove), us(t.save), us(t.save + t.sync), peak_rss_mib());
     std::remove(out.c_str());
     return 0;
   }
-  const double ms = library == "quillmar" ? quillmar_operation(op, path) : pugixml_operation(op, path);
+  if (qmbench::is_peer(library)) {
+    if (op != "load-file" && op != "load-memory") fail("peers are measured loading");
+    const double ms = qmbench::peer_load(library, op, path);
+    if (ms < 0) fail("the peer refused the document");
+    std::printf("ms=%.2f rss_mib=%.1f\n", ms, peak_rss_mib());
+    return 0;
+  }
+  const double ms = quillmar ? quillmar_operation(op, path) : pugixml_operation(op, path);
   std::printf("ms=%.2f rss_mib=%.1f\n", ms, peak_rss_mib());
   std::remove(out.c_str());
   return 0;

@@ -40,13 +40,15 @@ class Finder {
  public:
   Finder(const KeptSource& k) : k_(k), s_(k), placer_{s_.b, k.file_utf8, k.start} {}
 
+  uint64_t count() const { return count_; }
+
   std::vector<KeptNote> run() {
     const uint32_t count = k_.record_count();
     for (uint32_t i = 0; i < count; ++i) {
       const NodeRecord r = unpack_record(k_.records.data() + size_t{i} * kRecordSize);
       if (r.type == kAttribute) continue;
       const SourceSpan sp = k_.spans[i];
-      const uint32_t tag_end = s_.tag_end(sp.begin);
+      const uint32_t tag_end = s_.tag_end_of(k_, i);
       if (s_.self_closing(tag_end)) continue;
       const uint32_t content_end = s_.close_begin(tag_end, sp.end);
       if (tag_end >= content_end) continue;
@@ -57,10 +59,11 @@ class Finder {
       if (r.type == kData && is_space(s_.b[tag_end])) add(QUILLMAR_NOTE_WHITE_SPACE, tag_end, "before the text of ", sp.begin, "");
       // A section right after the start tag gains the line end and the
       // indentation a save puts around it.
-      if (r.type == kCdata && find(tag_end, content_end, "<![CDATA[") == tag_end)
+      if (r.type == kCdata && content_end - tag_end >= 9 && std::memcmp(s_.b + tag_end, "<![CDATA[", 9) == 0)
         add(QUILLMAR_NOTE_CDATA_MOVED, tag_end, "in ", sp.begin, "");
-      const uint32_t tab = find(tag_end, content_end, "\t");
-      if (tab != kNoPlace) add(QUILLMAR_NOTE_TAB, tab, "in the text of ", sp.begin, "");
+      const void* tab = std::memchr(s_.b + tag_end, '\t', content_end - tag_end);
+      if (tab != nullptr)
+        add(QUILLMAR_NOTE_TAB, static_cast<uint32_t>(static_cast<const uint8_t*>(tab) - s_.b), "in the text of ", sp.begin, "");
     }
     return std::move(found_);
   }
@@ -79,14 +82,13 @@ class Finder {
       if (!is_space(s_.b[i])) return false;
     return true;
   }
-  uint32_t find(uint32_t from, uint32_t to, const char* what) const {
-    const size_t n = std::strlen(what);
-    for (uint32_t i = from; i + n <= to; ++i)
-      if (s_.b[i] == static_cast<uint8_t>(what[0]) && std::memcmp(s_.b + i, what, n) == 0) return i;
-    return kNoPlace;
-  }
   // A note at `at`: `before`, the start tag's name as written ("<a>"), `after`.
+  // They come in document order, so only the first that the report keeps
+  // can be among those it keeps once merged with the others: the rest are
+  // counted.
   void add(uint32_t kind, uint32_t at, std::string_view before, uint32_t element, std::string_view after) {
+    ++count_;
+    if (found_.size() >= kNotesKept) return;
     KeptNote note;
     note.kind = static_cast<uint8_t>(kind);
     note.spot = placer_.spot(at);
@@ -106,15 +108,17 @@ class Finder {
   SourceText s_;
   Placer placer_;
   std::vector<KeptNote> found_;
+  uint64_t count_ = 0;
 };
 
 }  // namespace
 
 void note_plain_save_changes(LoadState& ls, const KeptSource& k) {
-  std::vector<KeptNote> found = Finder(k).run();
+  Finder finder(k);
+  std::vector<KeptNote> found = finder.run();
   if (found.empty()) return;
   LoadReport& r = *ls.report;
-  r.notes += found.size();
+  r.notes += finder.count();
   found.insert(found.end(), r.kept_notes, r.kept_notes + r.kept);
   std::stable_sort(found.begin(), found.end(),
                    [](const KeptNote& a, const KeptNote& b) { return a.spot.offset < b.spot.offset; });

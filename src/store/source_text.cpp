@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "store/name_delimiters.h"
+#include "store/node_record.h"
 
 namespace qm {
 
@@ -22,6 +23,14 @@ uint32_t SourceText::tag_end(uint32_t begin) const {
     ++p;
   }
   return p < n ? p + 1 : n;
+}
+
+uint32_t SourceText::tag_end_of(const KeptSource& k, uint32_t index) const {
+  uint32_t last = index;
+  while (last + 1 < k.record_count() && k.records[size_t{last + 1} * kRecordSize + 10] == kAttribute) ++last;
+  if (last == index) return tag_end(k.spans[index].begin);
+  const void* gt = std::memchr(b + k.spans[last].end, '>', n - k.spans[last].end);
+  return gt != nullptr ? static_cast<uint32_t>(static_cast<const uint8_t*>(gt) - b) + 1 : n;
 }
 
 uint32_t SourceText::close_begin(uint32_t tag_end, uint32_t end) const {

@@ -19,6 +19,9 @@ struct SourceText {
   uint32_t name_end(uint32_t from) const;
   // Past the '>' of the start tag at `begin`, quoted values passed over.
   uint32_t tag_end(uint32_t begin) const;
+  // The same for the element that is record number `index` of the kept
+  // tree, from its last attribute on.
+  uint32_t tag_end_of(const KeptSource& k, uint32_t index) const;
   // The '<' of the end tag of the element [begin, end) whose start tag ends
   // at `tag_end`, or tag_end for an element written "<a/>".
   uint32_t close_begin(uint32_t tag_end, uint32_t end) const;

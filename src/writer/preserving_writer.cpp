@@ -232,7 +232,7 @@ class Preserver {
   void write_element(uint32_t e) {
     const NodeRecord r = now(e), was = before(e);
     const SourceSpan sp = span(e);
-    const uint32_t tag_end = src_.tag_end(sp.begin);
+    const uint32_t tag_end = src_.tag_end_of(k_, (e - 1) / kRecordSize);
     const uint32_t content_end = src_.close_begin(tag_end, sp.end);
     const bool renamed = r.name_slot != was.name_slot;
     std::vector<uint32_t> children;
