@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/bytes.h"
 #include "platform/charset.h"
 
 namespace {
@@ -62,25 +61,6 @@ TEST(Charset, LongTextsConvertWhole) {
   const std::string utf8 = to_utf8(text);
   EXPECT_GT(utf8.size(), text.size());
   EXPECT_EQ(from_utf8(utf8), text);
-}
-
-TEST(Charset, StringConvertReportsLengthsBigEndianAndStopsOnWholeCharacters) {
-  const uint8_t src[] = {'a', 0xE9, 'b'};
-  uint8_t dst[8];
-  uint8_t len[4];
-  uint32_t conv_status = 99;
-  qm::store_be32(len, 8);
-  EXPECT_EQ(qm::string_convert(src, 3, qm::kCharsetUtf8, dst, len, qm::kCharsetSingleByte, 0, &conv_status), 0u);
-  EXPECT_EQ(qm::load_be32(len), 4u);
-  EXPECT_EQ(conv_status, 0u);
-  qm::store_be32(len, 2);  // room for 'a' and half of the e-acute: only 'a' is produced
-  EXPECT_NE(qm::string_convert(src, 3, qm::kCharsetUtf8, dst, len, qm::kCharsetSingleByte, 0, &conv_status), 0u);
-  EXPECT_EQ(qm::load_be32(len), 1u);
-  const uint8_t utf8[] = {'x', 0xC3, 0xA9};
-  qm::store_be32(len, 8);
-  EXPECT_EQ(qm::string_convert(utf8, 3, qm::kCharsetSingleByte, dst, len, qm::kCharsetUtf8, 0, &conv_status), 0u);
-  EXPECT_EQ(qm::load_be32(len), 2u);
-  EXPECT_EQ(dst[1], 0xE9);
 }
 
 TEST(Charset, ToUpperChangesOnlyAsciiLetters) {

@@ -54,8 +54,8 @@ TEST(LoadInput, ReadsTheSizeThenBlocksOf4096AndClosesAfterTheLast) {
       EXPECT_EQ(host.reads[i + 1].count, c.blocks[i]);
       offset += c.blocks[i];
     }
-    EXPECT_EQ(host.opens, 1);
-    EXPECT_EQ(host.closes, 1);
+    EXPECT_EQ(host.calls[qmtest::kOpen], 1u);
+    EXPECT_EQ(host.calls[qmtest::kClose], 1u);
     EXPECT_EQ(host.reads_at_close, host.reads.size());
     EXPECT_EQ(qmtest::heap_text(qm::tree_of(tree)->text_heap, 1), std::string(c.size - 7, 'x'));
     XMLCLOSETREE(tree);
@@ -69,7 +69,7 @@ TEST(LoadInput, TheCloseComesAsSoonAsTheLastBlockIsInBeforeTheParseEnds) {
   doc += "<b/><c/><d/></r>";  // the last records come from the second block
   const uint32_t tree = host.load(doc);
   ASSERT_NE(tree, 0u);
-  EXPECT_EQ(host.closes, 1);
+  EXPECT_EQ(host.calls[qmtest::kClose], 1u);
   EXPECT_LT(host.node_cursor_at_close, qm::tree_of(tree)->next_node);
   XMLCLOSETREE(tree);
 }
@@ -80,7 +80,7 @@ TEST(LoadInput, AnEmptyFileIsClosedAtTheEndAndGivesNoTree) {
   const uint32_t open_before = qm::trees_open();
   EXPECT_EQ(host.load("", &heap), 0u);
   EXPECT_EQ(host.reads.size(), 1u);  // the size query alone
-  EXPECT_EQ(host.closes, 1);
+  EXPECT_EQ(host.calls[qmtest::kClose], 1u);
   EXPECT_EQ(qm::trees_open(), open_before);
 }
 
@@ -88,7 +88,7 @@ TEST(LoadInput, ContentAfterTheRootIsNotParsedButTheFileIsClosed) {
   LoadHost host;
   uint32_t tree = host.load("<r/><s/>" + std::string(9000, ' '));
   ASSERT_NE(tree, 0u);
-  EXPECT_EQ(host.closes, 1);
+  EXPECT_EQ(host.calls[qmtest::kClose], 1u);
   EXPECT_EQ(host.reads.size(), 2u);  // the size query and the first block: the rest is never wanted
   EXPECT_EQ(qm::tree_of(tree)->next_node, 12u);
   XMLCLOSETREE(tree);
@@ -96,15 +96,15 @@ TEST(LoadInput, ContentAfterTheRootIsNotParsedButTheFileIsClosed) {
   // first, to tell whether anything follows it: here something does.
   tree = host.load("<r/>" + std::string(9000, ' ') + "<s/>");
   ASSERT_NE(tree, 0u);
-  EXPECT_EQ(host.closes, 1);
+  EXPECT_EQ(host.calls[qmtest::kClose], 1u);
   EXPECT_EQ(host.reads.size(), 4u);
   EXPECT_EQ(qm::tree_of(tree)->next_node, 12u);
   XMLCLOSETREE(tree);
   // A read that fails there costs the tree nothing.
-  host.fail_read = 3;
+  host.fail_read(3);
   tree = host.load("<r/>" + std::string(9000, ' ') + "<s/>");
   ASSERT_NE(tree, 0u);
-  EXPECT_EQ(host.closes, 1);
+  EXPECT_EQ(host.calls[qmtest::kClose], 1u);
   XMLCLOSETREE(tree);
 }
 
@@ -115,21 +115,21 @@ TEST(LoadInput, AFailedOpenOrReadGivesNoTreeAndFreesEverything) {
   const uint32_t open_before = qm::trees_open();
   {
     LoadHost host;
-    host.fail_open = true;
+    host.fail_open();
     uint16_t heap = 77;
     EXPECT_EQ(host.load(doc, &heap), 0u);
     EXPECT_EQ(heap, 0u);  // LoadHost passes 0 in; the load did not write it
-    EXPECT_EQ(host.closes, 0);
+    EXPECT_EQ(host.calls[qmtest::kClose], 0u);
     EXPECT_EQ(qm::trees_open(), open_before);
     EXPECT_EQ(qm::ctx().current_tree, 0u);
   }
   for (uint32_t nth = 1; nth <= 4; ++nth) {  // the size query, then each of the three blocks
     SCOPED_TRACE(nth);
     LoadHost host;
-    host.fail_read = nth;
+    host.fail_read(nth);
     EXPECT_EQ(host.load(doc), 0u);
     EXPECT_EQ(host.reads.size(), nth);  // nothing is read after a failure
-    EXPECT_EQ(host.closes, 1);
+    EXPECT_EQ(host.calls[qmtest::kClose], 1u);
     EXPECT_EQ(qm::trees_open(), open_before);
     EXPECT_EQ(qm::ctx().current_tree, 0u);
     EXPECT_FALSE(qm::load_running());
@@ -155,7 +155,7 @@ TEST(LoadInput, AHeapOrNameTableThatRunsOutFailsTheLoad) {
     EXPECT_EQ(host.load(doc), 0u);
     qm::fault_disarm_all();
     EXPECT_EQ(qm::trees_open(), open_before);
-    EXPECT_EQ(host.closes, 1);
+    EXPECT_EQ(host.calls[qmtest::kClose], 1u);
   }
   // A heap that cannot grow, wherever that happens: no tree, or the whole one.
   int failed = 0;

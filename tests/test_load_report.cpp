@@ -260,17 +260,17 @@ TEST(LoadReport, WhatStandsWhereTheRootShould) {
 
 TEST(LoadReport, WhyALoadThroughTheHostsRoutinesFailed) {
   LoadHost host;
-  host.fail_open = true;
+  host.fail_open();
   EXPECT_EQ(load(host, "<r/>"), 0u);
   quillmar_report r = last_report();
   EXPECT_EQ(r.result, QUILLMAR_LOAD_OPEN);
   EXPECT_EQ(r.status, 2u);
   EXPECT_EQ(r.system_error, 0u);
   EXPECT_EQ(message(0), "cannot open doc.xml: the host's open-bs-file gave status 2");
-  host.fail_open = false;
+  host.fail_none();
   for (uint32_t nth : {1u, 3u}) {  // the size query; the second block
     SCOPED_TRACE(nth);
-    host.fail_read = nth;
+    host.fail_read(nth);
     EXPECT_EQ(load(host, "<r>" + std::string(5000, 'x') + "</r>"), 0u);
     r = last_report();
     EXPECT_EQ(r.result, QUILLMAR_LOAD_READ);

@@ -19,68 +19,14 @@
 #include "frame/context.h"
 #include "platform/bytes.h"
 #include "quillmar.h"
+#include "memory_host.h"
 #include "store/tree.h"
 #include "test_load_host.h"
 
 namespace {
 
-// Files in memory, with a hook run on every read and every write.
-struct HookedFiles {
-  std::mutex lock;  // the routines may run on several threads at once; the hooks run outside it
-  std::map<std::string, std::string> files;
-  std::map<uint32_t, std::string> open;  // handle to file name
-  uint32_t next_handle = 1;
-  std::function<void()> on_read, on_write;
-};
-
-HookedFiles* files = nullptr;
-
-uint32_t QUILLMAR_CALL hf_open(const char* name, uint8_t*, uint8_t*, uint8_t*, uint32_t* handle) {
-  const std::lock_guard<std::mutex> hold(files->lock);
-  if (files->files.count(name) == 0) return 0x71;
-  *handle = files->next_handle++;
-  files->open[*handle] = name;
-  return 0;
-}
-uint32_t QUILLMAR_CALL hf_create(const char* name, uint8_t*, uint8_t*, uint8_t*, uint32_t* handle) {
-  const std::lock_guard<std::mutex> hold(files->lock);
-  *handle = files->next_handle++;
-  files->open[*handle] = name;
-  files->files[name].clear();
-  return 0;
-}
-uint32_t QUILLMAR_CALL hf_close(uint32_t* handle) {
-  const std::lock_guard<std::mutex> hold(files->lock);
-  return files->open.erase(*handle) == 1 ? 0 : 0x7F;
-}
-uint32_t QUILLMAR_CALL hf_read(uint32_t* handle, uint8_t* offset_be, uint8_t* count_be, uint8_t* flags,
-                               void* buffer) {
-  if (files->on_read) files->on_read();
-  const std::lock_guard<std::mutex> hold(files->lock);
-  if (files->open.count(*handle) == 0) return 0x7F;
-  const std::string& file = files->files[files->open[*handle]];
-  if (*flags == 128) {
-    qm::store_be64(offset_be, file.size());
-    return 0;
-  }
-  const uint64_t offset = qm::load_be64(offset_be);
-  const uint32_t count = qm::load_be32(count_be);
-  if (offset > file.size() || count > file.size() - offset) return 0x7E;
-  std::memcpy(buffer, file.data() + offset, count);
-  return 0;
-}
-uint32_t QUILLMAR_CALL hf_write(uint32_t* handle, uint8_t* offset_be, uint8_t* count_be, uint8_t*, void* buffer) {
-  if (files->on_write) files->on_write();
-  const std::lock_guard<std::mutex> hold(files->lock);
-  if (files->open.count(*handle) == 0) return 0x7F;
-  std::string& file = files->files[files->open[*handle]];
-  if (qm::load_be64(offset_be) != file.size()) return 0x7D;
-  file.append(static_cast<const char*>(buffer), qm::load_be32(count_be));
-  return 0;
-}
-
-const char* const kRoutineNames[] = {"open-bs-file", "create-bs-file", "close-bs-file", "read-bs-file",
-                                     "write-bs-file"};
+// A read routine to register while a call runs: the registration is refused.
+uint32_t QUILLMAR_CALL never_read(uint32_t*, uint8_t*, uint8_t*, uint8_t*, void*) { return 1; }
 
 // About 72 KB, read in 18 blocks.
 std::string big_document() {
@@ -91,18 +37,12 @@ std::string big_document() {
 }
 
 struct Overlaps : ::testing::Test {
-  HookedFiles host;
+  qmtest::MemoryHost host;  // files in memory, with a hook run on every read and every write
   uint32_t other = 0;  // a tree the overlapping calls aim at
   uint16_t other_heap = 0;
   std::string other_records, other_saved;
 
   void SetUp() override {
-    files = &host;
-    const void* routines[] = {reinterpret_cast<void*>(&hf_open), reinterpret_cast<void*>(&hf_create),
-                              reinterpret_cast<void*>(&hf_close), reinterpret_cast<void*>(&hf_read),
-                              reinterpret_cast<void*>(&hf_write)};
-    for (int i = 0; i < 5; ++i) quillmar_register_routine(kRoutineNames[i], const_cast<void*>(routines[i]));
-    QUILLMAR('y');
     host.files["doc.xml"] = big_document();
     host.files["other.xml"] = "<o><x a=\"1\"/><x a=\"2\"/><d>text</d></o>";
     other = XMLLOAD("other.xml", &other_heap);
@@ -112,11 +52,9 @@ struct Overlaps : ::testing::Test {
     other_saved = host.files["other-saved.xml"];
   }
   void TearDown() override {
-    host.on_read = host.on_write = nullptr;
+    host.on_read = nullptr;
+    host.on_write = nullptr;
     XMLCLOSETREE(other);
-    for (const char* name : kRoutineNames) quillmar_register_routine(name, nullptr);
-    QUILLMAR('n');
-    files = nullptr;
   }
 
   // What a load of doc.xml gives when nothing overlaps it.
@@ -177,7 +115,7 @@ void expect_every_entry_refused(uint32_t tree, uint16_t heap) {
       {"XMLFINDITNONAME", XMLFINDITNONAME(1), busy},
       {"XMLCLOSETREE", XMLCLOSETREE(tree), busy},
       {"quillmar_heap_read", quillmar_heap_read(heap, 1, 4, bytes), busy},
-      {"quillmar_register_routine", quillmar_register_routine("read-bs-file", reinterpret_cast<void*>(&hf_read)), busy},
+      {"quillmar_register_routine", quillmar_register_routine("read-bs-file", reinterpret_cast<void*>(&never_read)), busy},
       {"quillmar_copy_text", quillmar_copy_text(tree, 1, bytes, 4), 0},
       {"quillmar_load_report", quillmar_load_report(&report), busy},
       {"quillmar_load_note", quillmar_load_note(1, &note), 0},
@@ -226,7 +164,7 @@ TEST_F(Overlaps, EveryEntryCalledFromTheReadOrWriteRoutineIsRefused) {
   ASSERT_NE(tree, 0u);
   EXPECT_EQ(qmtest::LoadHost::records(tree), want);
   host.on_read = nullptr;
-  host.on_write = refuse_all;
+  host.on_write = [&](size_t, std::string_view) { refuse_all(); };
   EXPECT_EQ(XMLSAVE("saved.xml", tree), 0u);
   host.on_write = nullptr;
   EXPECT_GT(hooked, 100);
@@ -240,7 +178,7 @@ TEST_F(Overlaps, EveryEntryCalledFromTheReadOrWriteRoutineIsRefused) {
 // The write routine closing the very tree being saved was a use after free.
 TEST_F(Overlaps, ClosingTheTreeBeingSavedFromTheWriteRoutineIsRefused) {
   std::vector<uint32_t> closes;
-  host.on_write = [&] { closes.push_back(XMLCLOSETREE(other)); };
+  host.on_write = [&](size_t, std::string_view) { closes.push_back(XMLCLOSETREE(other)); };
   EXPECT_EQ(XMLSAVE("again.xml", other), 0u);
   host.on_write = nullptr;
   ASSERT_FALSE(closes.empty());
@@ -271,7 +209,7 @@ TEST_F(Overlaps, AnotherThreadsCallsOnATreeBeingSavedAreRefused) {
   std::condition_variable cv;
   bool saving = false, done = false;
   const std::thread::id saver_id = std::this_thread::get_id();
-  host.on_write = [&] {
+  host.on_write = [&](size_t, std::string_view) {
     if (std::this_thread::get_id() != saver_id) return;
     std::unique_lock<std::mutex> lock(m);
     saving = true;

@@ -106,11 +106,11 @@ TEST_F(Cycles, EveryWalkEndsAndReportsIt) {
     EXPECT_EQ(static_cast<size_t>(std::count(dump.begin(), dump.end(), '\n')),
               (tree().next_node - 1) / qm::kRecordSize);
     {
-      savetest::RecordingHost host;
-      host.rec.keep = false;
+      qmtest::MemoryHost host;
+      host.keep_writes = false;
       EXPECT_EQ(XMLSAVE("state.xml", tree_), s.save);
       // Each record once at most, and the end tags.
-      EXPECT_LE(host.rec.writes.size(), 2 * (tree().next_node - 1) / qm::kRecordSize + 1);
+      EXPECT_LE(host.writes.size(), 2 * (tree().next_node - 1) / qm::kRecordSize + 1);
     }
   }
 }
@@ -129,10 +129,10 @@ TEST_F(Cycles, AttributesOfATextElementThatGoRound) {
   EXPECT_EQ(tree().next_node, next_node);
   EXPECT_EQ(quillmar_find_attribute(tree_, entry, "zz"), 0u);
   EXPECT_EQ(quillmar_remove(tree_, 12), QUILLMAR_ERR_CYCLE);  // the unlinked "zz" is searched for everywhere
-  savetest::RecordingHost host;
-  host.rec.keep = false;
+  qmtest::MemoryHost host;
+  host.keep_writes = false;
   EXPECT_EQ(XMLSAVE("state.xml", tree_), QUILLMAR_ERR_CYCLE);
-  EXPECT_LE(host.rec.writes.size(), 2 * (tree().next_node - 1) / qm::kRecordSize + 1);
+  EXPECT_LE(host.writes.size(), 2 * (tree().next_node - 1) / qm::kRecordSize + 1);
 }
 
 }  // namespace

@@ -14,97 +14,25 @@
 #include "platform/faults.h"
 #include "quillmar.h"
 #include "store/tree.h"
+#include "memory_host.h"
 #include "support.h"
 #include "test_load_host.h"
 
 namespace {
 
-enum Routine { kOpen, kSize, kRead, kCreate, kWrite, kClose, kRoutines };
-const char* const kRoutineNames[] = {"open", "size query", "read", "create", "write", "close"};
+using qmtest::Call;
+using qmtest::kCallNames;
+using qmtest::kCalls;
+using qmtest::kClose;
+using qmtest::kCreate;
+using qmtest::kRead;
+using qmtest::kWrite;
+using qmtest::MemoryHost;
 
-// Files in memory.  A created file replaces its target only when it is
-// closed after writes that all succeeded, as the platform's own routines
-// do, so "the old file stays" is the library's doing: it must report the
-// failure and close.
-struct FaultHost {
-  std::map<std::string, std::string> files;
-  Routine fail_routine = kOpen;
-  uint32_t fail_nth = 0;  // 0: nothing fails
-  uint32_t calls[kRoutines] = {};
-  uint32_t handles_open = 0;
-  struct Handle {
-    std::string name;
-    bool writing = false, write_failed = false;
-    std::string pending;
-  };
-  std::map<uint32_t, Handle> handles;
-  uint32_t next_handle = 100;
-
-  bool fails(Routine r) { return ++calls[r] == fail_nth && fail_routine == r; }
-};
-
-FaultHost* host = nullptr;
-
-uint32_t QUILLMAR_CALL fh_open(const char* name, uint8_t*, uint8_t*, uint8_t*, uint32_t* handle) {
-  const qm::FaultsPaused paused;  // the host's own allocations never fail
-  if (host->fails(kOpen) || host->files.count(name) == 0) return 0x71;
-  *handle = host->next_handle++;
-  host->handles[*handle] = {name, false, false, {}};
-  return 0;
-}
-uint32_t QUILLMAR_CALL fh_create(const char* name, uint8_t*, uint8_t*, uint8_t*, uint32_t* handle) {
-  const qm::FaultsPaused paused;
-  if (host->fails(kCreate)) return 0x72;
-  *handle = host->next_handle++;
-  host->handles[*handle] = {name, true, false, {}};
-  return 0;
-}
-uint32_t QUILLMAR_CALL fh_close(uint32_t* handle) {
-  const qm::FaultsPaused paused;
-  auto it = host->handles.find(*handle);
-  if (it == host->handles.end()) return 0x7F;  // closed twice or never opened
-  FaultHost::Handle h = it->second;
-  host->handles.erase(it);
-  if (host->fails(kClose)) return 0x73;
-  if (h.writing && !h.write_failed) host->files[h.name] = h.pending;
-  return 0;
-}
-uint32_t QUILLMAR_CALL fh_read(uint32_t* handle, uint8_t* offset_be, uint8_t* count_be, uint8_t* flags,
-                               void* buffer) {
-  const qm::FaultsPaused paused;
-  auto it = host->handles.find(*handle);
-  if (it == host->handles.end() || it->second.writing) return 0x7F;
-  const std::string& file = host->files[it->second.name];
-  if (*flags == 128) {
-    if (host->fails(kSize)) return 0x74;
-    qm::store_be64(offset_be, file.size());
-    return 0;
-  }
-  if (host->fails(kRead)) return 0x75;
-  const uint64_t offset = qm::load_be64(offset_be);
-  const uint32_t count = qm::load_be32(count_be);
-  if (offset > file.size() || count > file.size() - offset) return 0x7E;
-  std::memcpy(buffer, file.data() + offset, count);
-  return 0;
-}
-uint32_t QUILLMAR_CALL fh_write(uint32_t* handle, uint8_t* offset_be, uint8_t* count_be, uint8_t*, void* buffer) {
-  const qm::FaultsPaused paused;
-  auto it = host->handles.find(*handle);
-  if (it == host->handles.end() || !it->second.writing) return 0x7F;
-  FaultHost::Handle& h = it->second;
-  if (host->fails(kWrite)) {
-    h.write_failed = true;
-    return 0x76;
-  }
-  const uint64_t offset = qm::load_be64(offset_be);
-  const uint32_t count = qm::load_be32(count_be);
-  if (offset != h.pending.size()) return 0x7D;  // a gap or an overlap
-  h.pending.append(static_cast<const char*>(buffer), count);
-  return 0;
-}
+MemoryHost* host = nullptr;  // the fixture's
 
 struct Faults : ::testing::Test {
-  FaultHost files;
+  MemoryHost files;
   uint32_t before = 0;
   // Enough for a few read blocks and many lines: attributes, data, CDATA,
   // entities, nesting, data elements with attributes, and more names than
@@ -119,25 +47,22 @@ struct Faults : ::testing::Test {
     doc += "  <names";
     for (int i = 0; i < 520; ++i) doc += " n" + std::to_string(i) + "=\"\"";
     doc += "/>\n  <group><opt/></group>\n</state>\n";
+    // Files in memory, a created file replacing its target only when it is
+    // closed after writes that all succeeded, as the platform's own routines
+    // do, so "the old file stays" is the library's doing: it must report
+    // the failure and close.
+    files.replace_on_close = true;
+    files.pause_faults = true;
     host = &files;
-    quillmar_register_routine("open-bs-file", reinterpret_cast<void*>(&fh_open));
-    quillmar_register_routine("create-bs-file", reinterpret_cast<void*>(&fh_create));
-    quillmar_register_routine("close-bs-file", reinterpret_cast<void*>(&fh_close));
-    quillmar_register_routine("read-bs-file", reinterpret_cast<void*>(&fh_read));
-    quillmar_register_routine("write-bs-file", reinterpret_cast<void*>(&fh_write));
-    QUILLMAR('y');
     before = qm::trees_open();
   }
   void TearDown() override {
     qm::fault_disarm_all();
-    for (const char* name : {"open-bs-file", "create-bs-file", "close-bs-file", "read-bs-file", "write-bs-file"})
-      quillmar_register_routine(name, nullptr);
-    QUILLMAR('n');
     host = nullptr;
   }
   void reset_files() {
     files.files = {{"doc.xml", doc}, {"out.xml", "old contents"}};
-    for (uint32_t& c : files.calls) c = 0;
+    files.forget_calls();
   }
 };
 
@@ -145,13 +70,13 @@ struct Faults : ::testing::Test {
 // they make.
 struct Reference {
   std::string records, saved;
-  uint32_t calls[kRoutines];
+  uint32_t calls[kCalls];
 };
 
 Reference reference_run(Faults& t) {
   Reference ref{};
   t.reset_files();
-  t.files.fail_nth = 0;
+  t.files.fail_none();
   uint16_t heap;
   const uint32_t tree = XMLLOAD("doc.xml", &heap);
   EXPECT_NE(tree, 0u);
@@ -165,7 +90,7 @@ Reference reference_run(Faults& t) {
 
 // The file a fault-free save of `tree` writes.
 std::string save_of_tree(uint32_t tree) {
-  host->fail_nth = 0;
+  host->fail_none();
   EXPECT_EQ(XMLSAVE("check.xml", tree), 0u);
   return host->files["check.xml"];
 }
@@ -175,11 +100,12 @@ TEST_F(Faults, EveryHostCallOfALoadAndASaveFailedInTurn) {
   ASSERT_GE(ref.calls[kRead], 3u);  // the document spans several blocks
   ASSERT_GE(ref.calls[kWrite], 1000u);
   uint32_t trees_kept_after_failure = 0;
-  for (int r = 0; r < kRoutines; ++r) {
+  for (int r = 0; r < kCalls; ++r) {
     for (uint32_t nth = 1; nth <= ref.calls[r]; ++nth) {
-      SCOPED_TRACE(std::string(kRoutineNames[r]) + " #" + std::to_string(nth));
+      SCOPED_TRACE(std::string(kCallNames[r]) + " #" + std::to_string(nth));
       reset_files();
-      files.fail_routine = static_cast<Routine>(r), files.fail_nth = nth;
+      files.fail_none();
+      files.fail(static_cast<Call>(r), nth);
       uint16_t heap = 0;
       uint32_t tree = XMLLOAD("doc.xml", &heap);
       const bool load_failed = files.calls[r] >= nth;  // the failure fell in the load
@@ -191,7 +117,7 @@ TEST_F(Faults, EveryHostCallOfALoadAndASaveFailedInTurn) {
         EXPECT_EQ(qm::trees_open(), before);
         EXPECT_EQ(qm::ctx().current_tree, 0u);
         // Save the fault-free tree instead, still under the armed fault.
-        files.fail_nth = 0;
+        files.fail_none();
         tree = XMLLOAD("doc.xml", &heap);
         ASSERT_NE(tree, 0u);
       }

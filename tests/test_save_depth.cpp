@@ -11,7 +11,7 @@
 
 namespace {
 
-using namespace savetest;
+using namespace qmtest;
 
 constexpr uint32_t kMillion = 1000000;
 
@@ -20,10 +20,10 @@ std::string spaces_at(uint32_t depth) { return std::string((4 * depth) % 256, ' 
 // Saves the current tree through recording routines that check every line
 // against `want` as it arrives; returns the number of lines written.
 size_t save_checked(uint32_t tree, const std::function<std::string(size_t)>& want) {
-  RecordingHost host;
-  host.rec.keep = false;
+  MemoryHost host;
+  host.keep_writes = false;
   size_t wrong = 0;
-  host.rec.on_write = [&](size_t index, std::string_view bytes) {
+  host.on_write = [&](size_t index, std::string_view bytes) {
     if (bytes != want(index) + "\r\n" && wrong++ == 0) ADD_FAILURE() << "line " << index << ": " << bytes;
   };
   uint32_t status = 1;
@@ -33,13 +33,13 @@ size_t save_checked(uint32_t tree, const std::function<std::string(size_t)>& wan
   // The writes follow each other without a gap.
   uint64_t at = 0;
   size_t gaps = 0;
-  for (size_t i = 0; i < host.rec.writes.size(); ++i) {
-    gaps += host.rec.writes[i].offset != at;
+  for (size_t i = 0; i < host.writes.size(); ++i) {
+    gaps += host.writes[i].offset != at;
     at += want(i).size() + 2;
   }
   EXPECT_EQ(gaps, 0u);
-  EXPECT_EQ(host.rec.bytes_written, at);
-  return host.rec.writes.size();
+  EXPECT_EQ(host.bytes_written, at);
+  return host.writes.size();
 }
 
 TEST(SaveDepth, AMillionLevelsDeep) {

@@ -35,7 +35,9 @@ std::string escaped(const std::string& text, bool convert) {
   // Texts are read a word past their end, as they lie in a heap's block;
   // the bytes there must make no difference.
   std::string in = text + std::string(qm::kHeapSlack, '&');
-  qm::put_escaped(line, reinterpret_cast<const uint8_t*>(in.data()), text.size(), convert);
+  qm::LineCursor cursor(line);
+  qm::put_escaped(cursor, reinterpret_cast<const uint8_t*>(in.data()), text.size(), convert, false, qm::Escapes{});
+  line.size = static_cast<size_t>(cursor.out - line.data);
   std::string out(reinterpret_cast<const char*>(line.data), line.size);
   qm::line_release(line);
   return out;

@@ -15,7 +15,7 @@
 
 namespace {
 
-using namespace savetest;
+using namespace qmtest;
 
 struct SaveFiles : ::testing::Test {
   qmtest::TempDir dir;

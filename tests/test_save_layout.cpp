@@ -12,7 +12,7 @@
 
 namespace {
 
-using namespace savetest;
+using namespace qmtest;
 
 std::string saved(const Node& root) {
   QUILLMAR('n');

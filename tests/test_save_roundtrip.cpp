@@ -11,7 +11,7 @@
 
 namespace {
 
-using namespace savetest;
+using namespace qmtest;
 
 const std::string kData = QUILLMAR_TEST_DATA;
 

@@ -16,13 +16,13 @@
 
 namespace {
 
-using namespace savetest;
+using namespace qmtest;
 using qm::ctx;
 
 const char kDecl[] = "<?xml version=\"1.0\" ?>\r\n";
 
 struct SaveRoutines : ::testing::Test {
-  RecordingHost host;
+  MemoryHost host;
   uint32_t tree = 0;
   void SetUp() override {
     tree = new_tree();
@@ -33,17 +33,17 @@ struct SaveRoutines : ::testing::Test {
 
 TEST_F(SaveRoutines, EachLineIsOneWriteAtTheOffsetReached) {
   EXPECT_EQ(XMLSAVE("state.xml", tree), 0u);
-  EXPECT_EQ(host.rec.created_name, "state.xml");
-  EXPECT_EQ(host.rec.creates, 1u);
-  EXPECT_EQ(host.rec.closes, 1u);
+  EXPECT_EQ(host.created_name, "state.xml");
+  EXPECT_EQ(host.calls[kCreate], 1u);
+  EXPECT_EQ(host.calls[kClose], 1u);
   const std::vector<std::string> want = {"<?xml version=\"1.0\" ?>", "<r a=\"1\">",   "    <k>",
                                          "        <x>2</x>",        "    </k>",      "    <c>",
                                          "        <![CDATA[3]]>",   "    </c>",      "</r>"};
-  ASSERT_EQ(host.rec.writes.size(), want.size());
+  ASSERT_EQ(host.writes.size(), want.size());
   uint64_t offset = 0;
   for (size_t i = 0; i < want.size(); ++i) {
-    EXPECT_EQ(host.rec.writes[i].bytes, want[i] + "\r\n");
-    EXPECT_EQ(host.rec.writes[i].offset, offset);
+    EXPECT_EQ(host.writes[i].bytes, want[i] + "\r\n");
+    EXPECT_EQ(host.writes[i].offset, offset);
     offset += want[i].size() + 2;
   }
 }
@@ -63,13 +63,15 @@ TEST_F(SaveRoutines, StatusesOfCreateWritesAndClose) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    host.rec = Recorder{};
-    host.rec.create_status = c.create, host.rec.fail_write = c.fail_write, host.rec.write_status = c.write;
-    host.rec.close_status = c.close;
+    host.forget_calls();
+    host.fail_none();
+    if (c.create != 0) host.fail(kCreate, 1, c.create);
+    if (c.fail_write != 0) host.fail(kWrite, c.fail_write, c.write);
+    if (c.close != 0) host.fail(kClose, 1, c.close);
     EXPECT_EQ(XMLSAVE("state.xml", tree), c.result);
-    EXPECT_EQ(host.rec.writes.size(), c.writes);
-    EXPECT_EQ(host.rec.closes, c.closes);
-    EXPECT_EQ(qm::load_be64(qm::save_state().file.offset), host.rec.bytes_written);
+    EXPECT_EQ(host.writes.size(), c.writes);
+    EXPECT_EQ(host.calls[kClose], c.closes);
+    EXPECT_EQ(qm::load_be64(qm::save_state().file.offset), host.bytes_written);
   }
 }
 
@@ -78,7 +80,7 @@ TEST_F(SaveRoutines, ATreeWithoutARootElementTouchesNoFile) {
   EXPECT_EQ(XMLSAVE("state.xml", empty), QUILLMAR_ERR_EMPTY_TREE);
   append_record(QUILLMAR_ATTRIBUTE, "a", 0, 0);  // a first node that is an attribute
   EXPECT_EQ(XMLSAVE("state.xml", empty), QUILLMAR_ERR_EMPTY_TREE);
-  EXPECT_EQ(host.rec.creates, 0u);
+  EXPECT_EQ(host.calls[kCreate], 0u);
   EXPECT_EQ(XMLSAVE("state.xml", 0), QUILLMAR_ERR_NO_TREE);
   XMLCLOSETREE(empty);
 }
@@ -101,9 +103,10 @@ TEST_F(SaveRoutines, AnEmptyNameTheSaveWouldWriteTouchesNoFile) {
     SCOPED_TRACE(c.what);
     const uint32_t t = new_tree();
     build(c.root);
-    host.rec = Recorder{};
+    host.forget_calls();
+    host.fail_none();
     EXPECT_EQ(XMLSAVE("state.xml", t), QUILLMAR_ERR_NAME);
-    EXPECT_EQ(host.rec.creates, 0u);
+    EXPECT_EQ(host.calls[kCreate], 0u);
     XMLCLOSETREE(t);
   }
   // Bearing it where no save goes, or no more, is no hindrance.
@@ -112,9 +115,10 @@ TEST_F(SaveRoutines, AnEmptyNameTheSaveWouldWriteTouchesNoFile) {
   append_record(QUILLMAR_ELEMENT, "", 0, 0);  // linked to nothing
   EXPECT_EQ(XMLSAVE("state.xml", t), QUILLMAR_ERR_NAME);
   EXPECT_EQ(XMLDELELEMENTS(t, 0, ""), 0u);
-  host.rec = Recorder{};
+  host.forget_calls();
+    host.fail_none();
   EXPECT_EQ(XMLSAVE("state.xml", t), 0u);
-  EXPECT_EQ(host.rec.file(), std::string(kDecl) + "<r>\r\n    <k/>\r\n</r>\r\n");
+  EXPECT_EQ(host.written(), std::string(kDecl) + "<r>\r\n    <k/>\r\n</r>\r\n");
   XMLCLOSETREE(t);
 }
 
@@ -129,13 +133,14 @@ TEST_F(SaveRoutines, LongLinesGoOutWholeInOneWrite) {
   const uint32_t t = new_tree();
   build(E("r", {E("many", attrs), D("d", big + "<"), C("c", big)}));
   XMLSETUTF8(t);
-  host.rec = Recorder{};
+  host.forget_calls();
+    host.fail_none();
   ASSERT_EQ(XMLSAVE("big.xml", t), 0u);
-  ASSERT_EQ(host.rec.writes.size(), 1u + 1 + 1 + 1 + 3 + 1);
-  EXPECT_EQ(host.rec.writes[2].bytes, tag + "/>\r\n");
-  EXPECT_EQ(host.rec.writes[3].bytes, "    <d>" + big + "&lt;</d>\r\n");
-  EXPECT_EQ(host.rec.writes[5].bytes, "        <![CDATA[" + big + "]]>\r\n");
-  EXPECT_EQ(host.rec.writes[5].offset, host.rec.writes[4].offset + host.rec.writes[4].bytes.size());
+  ASSERT_EQ(host.writes.size(), 1u + 1 + 1 + 1 + 3 + 1);
+  EXPECT_EQ(host.writes[2].bytes, tag + "/>\r\n");
+  EXPECT_EQ(host.writes[3].bytes, "    <d>" + big + "&lt;</d>\r\n");
+  EXPECT_EQ(host.writes[5].bytes, "        <![CDATA[" + big + "]]>\r\n");
+  EXPECT_EQ(host.writes[5].offset, host.writes[4].offset + host.writes[4].bytes.size());
   XMLCLOSETREE(t);
 }
 
@@ -144,24 +149,25 @@ TEST_F(SaveRoutines, ALineTheBufferCannotHoldGoesOutInPiecesInOrder) {
   const uint32_t t = new_tree();
   build(E("r", {D("d", big), D("e", "x")}));
   qm::save_state().line_limit = 100000;
-  host.rec = Recorder{};
+  host.forget_calls();
+  host.fail_none();
   const uint32_t status = XMLSAVE("big.xml", t);
   qm::save_state().line_limit = 0xFFFFFFFF;
   ASSERT_EQ(status, 0u);
-  EXPECT_GT(host.rec.writes.size(), 6u);
+  EXPECT_GT(host.writes.size(), 6u);
   uint64_t offset = 0;
-  for (const Write& w : host.rec.writes) {
+  for (const Write& w : host.writes) {
     EXPECT_EQ(w.offset, offset);
     EXPECT_LE(w.bytes.size(), 100000u);
     offset += w.bytes.size();
   }
-  EXPECT_EQ(host.rec.file(), std::string(kDecl) + "<r>\r\n    <d>" + big + "</d>\r\n    <e>x</e>\r\n</r>\r\n");
+  EXPECT_EQ(host.written(), std::string(kDecl) + "<r>\r\n    <d>" + big + "</d>\r\n    <e>x</e>\r\n</r>\r\n");
   XMLCLOSETREE(t);
 }
 
 TEST_F(SaveRoutines, WriteElementOutsideASaveWritesNothing) {
   EXPECT_EQ(XMLWRITEELEMENT(1, 0), uint32_t{QUILLMAR_NO});
-  EXPECT_EQ(host.rec.creates + host.rec.writes.size(), 0u);
+  EXPECT_EQ(host.calls[kCreate] + host.writes.size(), 0u);
 }
 
 // A host's write routine that calls back into the writer gets nothing
@@ -170,7 +176,7 @@ TEST_F(SaveRoutines, HostRoutinesCallingBackInAreRefused) {
   const uint32_t other = new_tree();
   build(E("other"));
   std::vector<uint32_t> nested;
-  host.rec.on_write = [&](size_t, std::string_view) {
+  host.on_write = [&](size_t, std::string_view) {
     nested.push_back(XMLWRITEELEMENT(1, 0));
     nested.push_back(XMLSAVE("again.xml", other));
   };
@@ -178,9 +184,9 @@ TEST_F(SaveRoutines, HostRoutinesCallingBackInAreRefused) {
   std::vector<uint32_t> refused;
   for (int i = 0; i < 9; ++i) refused.insert(refused.end(), {QUILLMAR_NO, QUILLMAR_ERR_BUSY});
   EXPECT_EQ(nested, refused);
-  EXPECT_EQ(host.rec.creates, 1u);
-  host.rec.on_write = nullptr;
-  const std::string file = host.rec.file();
+  EXPECT_EQ(host.calls[kCreate], 1u);
+  host.on_write = nullptr;
+  const std::string file = host.written();
   EXPECT_EQ(file, save_recorded(tree));
   XMLCLOSETREE(other);
 }
@@ -205,7 +211,8 @@ TEST_F(SaveRoutines, WriteElementResults) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    host.rec = Recorder{};
+    host.forget_calls();
+    host.fail_none();
     const uint32_t t = new_tree();
     build(E("root", c.chain));
     qm::NodeRecord root;
@@ -215,7 +222,7 @@ TEST_F(SaveRoutines, WriteElementResults) {
     EXPECT_EQ(XMLWRITEELEMENT(root.value, 2), c.result);
     EXPECT_EQ(qm::save_state().tag_closed, 'y');
     EXPECT_EQ(qm::save_end(), 0u);
-    EXPECT_EQ(host.rec.file(), c.lines);
+    EXPECT_EQ(host.written(), c.lines);
     XMLCLOSETREE(t);
   }
   ASSERT_TRUE(qm::select_tree(tree));

@@ -7,7 +7,7 @@
 #include "platform/bytes.h"
 #include "frame/tree_registers.h"
 
-namespace savetest {
+namespace qmtest {
 
 using qm::ctx;
 
@@ -59,78 +59,6 @@ uint32_t build(const Node& node, uint32_t next) {
   return at;
 }
 
-std::string Recorder::file() const {
-  std::string out;
-  for (const Write& w : writes) {
-    if (out.size() < w.offset + w.bytes.size()) out.resize(w.offset + w.bytes.size());
-    out.replace(w.offset, w.bytes.size(), w.bytes);
-  }
-  return out;
-}
-
-namespace {
-
-Recorder* active = nullptr;
-
-uint32_t QUILLMAR_CALL rec_create(const char* name, uint8_t* access, uint8_t* deny, uint8_t* device, uint32_t* handle) {
-  ++active->creates;
-  active->created_name = name;
-  EXPECT_EQ(*access, 2);
-  EXPECT_EQ(*deny, 0);
-  EXPECT_EQ(*device, 0);
-  *handle = 77;
-  return active->create_status;
-}
-
-uint32_t QUILLMAR_CALL rec_close(uint32_t* handle) {
-  ++active->closes;
-  EXPECT_EQ(*handle, 77u);
-  return active->close_status;
-}
-
-uint32_t QUILLMAR_CALL rec_write(uint32_t* handle, uint8_t* offset_be, uint8_t* count_be, uint8_t* flags,
-                                 void* buffer) {
-  EXPECT_EQ(*handle, 77u);
-  EXPECT_EQ(*flags, 0);
-  const uint32_t count = qm::load_be32(count_be);
-  const std::string_view bytes(static_cast<const char*>(buffer), count);
-  const size_t index = active->writes.size();
-  if (active->on_write) active->on_write(index, bytes);
-  active->writes.push_back({qm::load_be64(offset_be), active->keep ? std::string(bytes) : std::string()});
-  active->bytes_written += count;
-  return active->fail_write == index + 1 ? active->write_status : 0;
-}
-
-uint32_t QUILLMAR_CALL rec_unused(uint32_t*, uint8_t*, uint8_t*, uint8_t*, void*) {
-  ADD_FAILURE() << "a save reads nothing";
-  return 1;
-}
-
-uint32_t QUILLMAR_CALL rec_open(const char*, uint8_t*, uint8_t*, uint8_t*, uint32_t*) {
-  ADD_FAILURE() << "a save opens nothing";
-  return 1;
-}
-
-}  // namespace
-
-RecordingHost::RecordingHost() : rec(*new Recorder) {
-  active = &rec;
-  quillmar_register_routine("create-bs-file", reinterpret_cast<void*>(rec_create));
-  quillmar_register_routine("open-bs-file", reinterpret_cast<void*>(rec_open));
-  quillmar_register_routine("close-bs-file", reinterpret_cast<void*>(rec_close));
-  quillmar_register_routine("read-bs-file", reinterpret_cast<void*>(rec_unused));
-  quillmar_register_routine("write-bs-file", reinterpret_cast<void*>(rec_write));
-  QUILLMAR('y');
-}
-
-RecordingHost::~RecordingHost() {
-  for (const char* name : {"create-bs-file", "open-bs-file", "close-bs-file", "read-bs-file", "write-bs-file"})
-    quillmar_register_routine(name, nullptr);
-  QUILLMAR('n');
-  active = nullptr;
-  delete &rec;
-}
-
 std::vector<std::string> lines_of(const std::string& file) {
   std::vector<std::string> lines;
   size_t at = 0;
@@ -148,18 +76,19 @@ std::vector<std::string> lines_of(const std::string& file) {
 }
 
 std::string save_recorded(uint32_t tree) {
-  RecordingHost host;
+  MemoryHost host;
   EXPECT_EQ(XMLSAVE("out.xml", tree), 0u);
+  EXPECT_EQ(host.calls[kOpen] + host.calls[kSize] + host.calls[kRead], 0u) << "a save opens and reads nothing";
   // Each line one write, in sequence from offset 0.
   uint64_t offset = 0;
-  for (const Write& w : host.rec.writes) {
+  for (const Write& w : host.writes) {
     EXPECT_EQ(w.offset, offset);
     EXPECT_GE(w.bytes.size(), 2u);
     EXPECT_EQ(w.bytes.substr(w.bytes.size() - 2), "\r\n");
     EXPECT_EQ(w.bytes.find("\r\n"), w.bytes.size() - 2) << "one line per write";
     offset += w.bytes.size();
   }
-  return host.rec.file();
+  return host.written();
 }
 
-}  // namespace savetest
+}  // namespace qmtest

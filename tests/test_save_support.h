@@ -1,15 +1,15 @@
 // Helpers of the writer's tests: trees built with the store primitives, and
-// a host's byte-stream routines that record every call of a save.
+// saves through the in-memory host (memory_host.h), which logs every write.
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "memory_host.h"
 #include "quillmar.h"
 
-namespace savetest {
+namespace qmtest {
 
 // A node to build: an element with its chain, or a leaf with its text.
 struct Node {
@@ -35,41 +35,11 @@ uint32_t build(const Node& node, uint32_t next = 0);
 // Sets the link fields of the record at `offset`.
 void relink(uint32_t offset, uint32_t value, uint32_t next);
 
-// What the recording routines saw.
-struct Write {
-  uint64_t offset;
-  std::string bytes;
-};
-struct Recorder {
-  uint32_t creates = 0, closes = 0;
-  std::string created_name;
-  std::vector<Write> writes;
-  uint64_t bytes_written = 0;
-  bool keep = true;  // keep each write's bytes
-  // Statuses to return: the create's, the n-th write's (1 = the first), the close's.
-  uint32_t create_status = 0, close_status = 0;
-  uint32_t fail_write = 0, write_status = 0;
-  // Called for every write, with its index from 0.
-  std::function<void(size_t, std::string_view)> on_write;
-  std::string file() const;  // the writes laid out at their offsets
-};
-
-// Registers the recording routines and selects them with QUILLMAR('y');
-// the destructor withdraws them and selects the platform's again.
-class RecordingHost {
- public:
-  RecordingHost();
-  ~RecordingHost();
-  RecordingHost(const RecordingHost&) = delete;
-  RecordingHost& operator=(const RecordingHost&) = delete;
-  Recorder& rec;
-};
-
 // The lines of a saved file, each without its CR LF; fails the test when a
 // line does not end with CR LF.
 std::vector<std::string> lines_of(const std::string& file);
 
-// Saves `tree` through a fresh recorder and returns the file.
+// Saves `tree` through a fresh in-memory host and returns the file.
 std::string save_recorded(uint32_t tree);
 
-}  // namespace savetest
+}  // namespace qmtest

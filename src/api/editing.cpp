@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "api/edit_hints.h"
+#include "api/node_access.h"
 #include "api/search.h"
 #include "quillmar.h"
 #include "frame/tree_registers.h"
@@ -35,10 +36,6 @@ bool enter_host_name(const char* name) {
 
 bool record_fits() { return uint64_t{ctx().tree->next_node} + kRecordSize <= 0xFFFFFFFFull; }
 
-// No 32-bit host holds a buffer of 2^31 bytes or more beside its copy in
-// the text heap; such a length is a negative count passed on unsigned.
-constexpr uint32_t kLongestText = 0x7FFFFFFF;
-
 // True when the new node's text (none for an ELEMENT) can be stored: the
 // length is one a host can hold and the text heap stays within 2^32 - 1
 // bytes.  Nothing is allocated or read to find out.
@@ -48,15 +45,14 @@ bool text_can_be_stored(uint8_t type, uint32_t length, const void* data) {
 }
 
 // Each walk below stops, and gives nothing, once it has read more records
-// than the tree holds: the chain goes round in a cycle.
-WalkBound chain_bound() { return WalkBound(ctx().tree->next_node); }
+// than the tree holds: the chain goes round in a cycle (walk_bound).
 
 // The end of the owner's chain, walked with the given cursor
 // and record (node_cursor and node_buf for XMLADDATTRIBUTE).
 std::optional<Placement> at_chain_end(uint32_t owner, const NodeRecord& owner_record, uint32_t& cursor,
                                       NodeRecord& r) {
   if (is_end_of_chain(owner_record.value)) return Placement{owner, owner_record, true, 0};
-  WalkBound bound = chain_bound();
+  WalkBound bound = walk_bound();
   cursor = owner_record.value;
   read_node(cursor, r);
   while (!is_end_of_chain(r.next)) {
@@ -71,7 +67,7 @@ std::optional<Placement> at_chain_end(uint32_t owner, const NodeRecord& owner_re
 // that bear m's name, whatever their type.  Its record is left in r; 0 for a
 // run that goes round.
 uint32_t run_end(uint32_t m, NodeRecord& r) {
-  WalkBound bound = chain_bound();
+  WalkBound bound = walk_bound();
   read_node(m, r);
   while (!is_end_of_chain(r.next)) {
     if (!bound.step()) return 0;
@@ -94,7 +90,7 @@ std::optional<Placement> behind_run(uint32_t m) {
 // Behind the owner's attributes, ahead of its first other node.
 std::optional<Placement> ahead_of_children(uint32_t owner, const NodeRecord& owner_record) {
   if (is_end_of_chain(owner_record.value)) return Placement{owner, owner_record, true, 0};
-  WalkBound bound = chain_bound();
+  WalkBound bound = walk_bound();
   Placement link{owner, owner_record, true, 0};
   uint32_t at = owner_record.value;
   NodeRecord r;
@@ -250,7 +246,7 @@ uint32_t add_text_attribute(uint32_t element, uint16_t slot, uint32_t length, co
   Tree& tree = *c.tree;
   uint32_t last = 0;
   NodeRecord last_record;
-  WalkBound bound = chain_bound();
+  WalkBound bound = walk_bound();
   for (uint32_t at = text_attributes(tree, element); !is_end_of_chain(at); at = last_record.next) {
     if (!bound.step()) return 0;
     NodeRecord r;

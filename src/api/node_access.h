@@ -19,4 +19,9 @@ uint32_t owned_chain(uint32_t offset, const NodeRecord& record);
 // The bound of a walk over the current tree (store/walk.h).
 WalkBound walk_bound();
 
+// The longest text a host can pass: no 32-bit host holds a buffer of 2^31
+// bytes or more beside its copy in the text heap; such a length is a
+// negative count passed on unsigned.
+constexpr uint32_t kLongestText = 0x7FFFFFFF;
+
 }  // namespace qm

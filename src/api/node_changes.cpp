@@ -15,10 +15,6 @@ using namespace qm;
 
 namespace {
 
-// No 32-bit host holds a buffer of 2^31 bytes or more beside its copy in
-// the text heap; such a length is a negative count passed on unsigned.
-constexpr uint32_t kLongestText = 0x7FFFFFFF;
-
 // The link that leads to a node: an ELEMENT's value, a node's next, or the
 // index entry of a DATA or CDATA element's first attribute.
 struct Link {

@@ -56,12 +56,9 @@ uint32_t copy_message(const TextOut& text, char* buffer, uint32_t capacity) {
 }
 
 std::string_view file_name_words(const char* file_name) {
-  if (file_name == nullptr) return {};
-  const void* nul = std::memchr(file_name, 0, kFileNameField);
-  if (nul == nullptr) return {};
-  size_t length = static_cast<size_t>(static_cast<const char*>(nul) - file_name);
-  while (length > 0 && file_name[length - 1] == ' ') --length;
-  return {file_name, length};
+  bool ended = false;
+  const std::string_view name = file_name_field(file_name, &ended);
+  return ended ? name : std::string_view{};
 }
 
 std::string_view status_phrase(uint32_t status) {

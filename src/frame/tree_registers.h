@@ -15,13 +15,7 @@ inline bool is_end_of_chain(uint32_t link) { return is_end_of_chain(*ctx().tree,
 
 // Outside what was written, an all-zero record and a non-zero status.
 inline uint32_t read_node(uint32_t offset, NodeRecord& out) {
-  const Heap* heap = ctx().nodes;
-  if (heap == nullptr || uint64_t{offset} + kRecordSize > heap->extent) {
-    out = NodeRecord{};
-    return QUILLMAR_ERR_HEAP;
-  }
-  unpack_record_into(heap->data + offset, out);
-  return 0;
+  return load_record(ctx().nodes, offset, out) ? 0 : QUILLMAR_ERR_HEAP;
 }
 inline uint32_t write_node(uint32_t offset, const NodeRecord& record) {
   Tree* tree = ctx().tree;

@@ -1,5 +1,6 @@
-// The input reader: the file comes in blocks of 4096 bytes through the
-// selected file routines, and is closed as soon as its last block is in.
+// The input reader: the file comes in blocks through the selected file
+// routines (4096 bytes a read from a host's, 256 KiB from the platform's
+// own: load_state.h), and is closed as soon as its last block is in.
 #pragma once
 #include <cstdint>
 

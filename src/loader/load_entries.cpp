@@ -163,20 +163,17 @@ uint32_t failure_of(const Tree* tree, uint32_t* status) {
   return QUILLMAR_LOAD_NO_MEMORY;
 }
 
-// A new report for a load of `file_name`: the name as given, up to its
-// NUL, within the 265 bytes the file routines read of it.
+// A new report for a load of `file_name`: the name as given, within the
+// 265 bytes the file routines read of it.
 void begin_report(LoadReport& r, const char* file_name) {
   r.result = QUILLMAR_LOAD_NOT_RUN;
   r.status = r.found = r.flags = r.tree = 0;
   r.file = FileFailure{};
   r.where = KeptNote{};
   r.sequence = next_load_sequence();
-  r.file_name_length = 0;
-  while (file_name != nullptr && r.file_name_length < kFileNameField && file_name[r.file_name_length] != '\0') {
-    r.file_name[r.file_name_length] = file_name[r.file_name_length];
-    ++r.file_name_length;
-  }
-  while (r.file_name_length > 0 && r.file_name[r.file_name_length - 1] == ' ') --r.file_name_length;
+  const std::string_view name = file_name_field(file_name);
+  if (!name.empty()) std::memcpy(r.file_name, name.data(), name.size());
+  r.file_name_length = static_cast<uint32_t>(name.size());
   begin_file_failures();
   begin_service_failures();
 }

@@ -112,7 +112,5 @@ void take_open_quote(LoadState& ls);
 void account_block(LoadState& ls);
 // Readies the report's positions and notes for a new load.
 void begin_notes(LoadState& ls);
-// The place `back` bytes before the input's position.
-Spot spot_back(LoadState& ls, uint32_t back);
 
 }  // namespace qm

@@ -216,11 +216,6 @@ Spot spot_in(LoadState& ls, const InputBlock& b, int64_t at) {
   return s;
 }
 
-Spot spot_back(LoadState& ls, uint32_t back) {
-  const InputBlock b = input_block(ls);
-  return spot_in(ls, b, b.at - back);
-}
-
 void begin_notes(LoadState& ls) {
   ls.lines_before = ls.column_before = 0;
   ls.counted_to = ls.counted_lines = 0;

@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "platform/bytes.h"
-
 namespace qm {
 namespace {
 
@@ -160,54 +158,6 @@ size_t utf8_to_sbcs(const uint8_t* src, size_t length, uint8_t* dst, uint8_t rep
     in += n == 0 ? 1 : n;
   }
   return out;
-}
-
-uint32_t string_convert(const uint8_t* src, uint32_t src_len, uint32_t result_set, uint8_t* dst,
-                        uint8_t* dst_len_be, uint32_t source_set, uint32_t /*reserved*/,
-                        uint32_t* conv_status) {
-  const uint32_t capacity = load_be32(dst_len_be);
-  uint32_t produced = 0;
-  uint32_t status = 0;
-  if (source_set == kCharsetUtf8 && result_set == kCharsetSingleByte) {
-    // Each input character yields one byte: convert as many whole characters as fit.
-    size_t in = 0;
-    uint8_t one;
-    while (in < src_len && produced < capacity) {
-      uint32_t cp = 0;
-      size_t n = src[in] < 0x80 ? 1 : utf8_decode(src + in, src_len - in, &cp);
-      if (src[in] < 0x80) {
-        one = src[in];
-      } else if (n == 0) {
-        one = '?', n = 1;
-      } else {
-        const int byte = sbcs_byte_of(cp);
-        one = byte < 0 ? '?' : static_cast<uint8_t>(byte);
-      }
-      dst[produced++] = one;
-      in += n;
-    }
-    if (in < src_len) status = 1;
-  } else if (source_set == kCharsetSingleByte && result_set == kCharsetUtf8) {
-    uint8_t seq[3];
-    for (uint32_t in = 0; in < src_len; ++in) {
-      const size_t n = utf8_encode(unicode_of(src[in]), seq);
-      if (produced + n > capacity) {
-        status = 1;
-        break;
-      }
-      std::memcpy(dst + produced, seq, n);
-      produced += static_cast<uint32_t>(n);
-    }
-  } else if (source_set == result_set) {
-    produced = src_len < capacity ? src_len : capacity;
-    if (produced != 0) std::memcpy(dst, src, produced);
-    if (produced < src_len) status = 1;
-  } else {
-    status = 2;
-  }
-  store_be32(dst_len_be, produced);
-  if (conv_status != nullptr) *conv_status = status;
-  return status;
 }
 
 }  // namespace qm

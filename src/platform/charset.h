@@ -7,9 +7,6 @@
 
 namespace qm {
 
-constexpr uint32_t kCharsetSingleByte = 0;
-constexpr uint32_t kCharsetUtf8 = 3;
-
 // Letters a to z become A to Z in place.
 void to_upper(uint8_t* buf, uint32_t length);
 
@@ -41,12 +38,5 @@ bool utf8_valid(const uint8_t* src, size_t length);
 // its single-byte character: the result is UTF-8 throughout.  `dst` holds
 // utf8_capacity(length) bytes; returns the bytes produced.
 size_t utf8_repair(const uint8_t* src, size_t length, uint8_t* dst);
-
-// The conversion service in its call shape: converts between the two sets
-// (codes above), capacity in and produced length out in `dst_len_be`
-// (4 bytes, big-endian).  Non-zero when a code is unknown or the result
-// would not fit; what fits is produced, never a partial character.
-uint32_t string_convert(const uint8_t* src, uint32_t src_len, uint32_t result_set, uint8_t* dst,
-                        uint8_t* dst_len_be, uint32_t source_set, uint32_t reserved, uint32_t* conv_status);
 
 }  // namespace qm

@@ -174,40 +174,35 @@ void fatal_missing_routine(Routine routine) {
   std::exit(198);
 }
 
-uint32_t file_create(const FileRoutines& r, const char* file_name, uint32_t* handle_out) {
-  if (r.create == nullptr) fatal_missing_routine(Routine::kCreate);
-  uint8_t access = 2, deny = 0, device = 0;
+namespace {
+
+// A call of a selected routine: fatal when it is missing; the entries it
+// calls are refused while it runs; its failure is kept with its reason.
+template <typename Fn, typename... Args>
+uint32_t call_routine(Routine routine, Fn fn, Args... args) {
+  if (fn == nullptr) fatal_missing_routine(routine);
   clear_file_why();
   uint32_t status;
   {
-    const RoutineCall routine;
-    status = r.create(file_name, &access, &deny, &device, handle_out);
+    const RoutineCall call;
+    status = fn(args...);
   }
-  return kept_failure(Routine::kCreate, status);
+  return kept_failure(routine, status);
+}
+
+}  // namespace
+
+uint32_t file_create(const FileRoutines& r, const char* file_name, uint32_t* handle_out) {
+  uint8_t access = 2, deny = 0, device = 0;
+  return call_routine(Routine::kCreate, r.create, file_name, &access, &deny, &device, handle_out);
 }
 
 uint32_t file_open(const FileRoutines& r, const char* file_name, uint32_t* handle_out) {
-  if (r.open == nullptr) fatal_missing_routine(Routine::kOpen);
   uint8_t access = 1, deny = 1, device = 0;
-  clear_file_why();
-  uint32_t status;
-  {
-    const RoutineCall routine;
-    status = r.open(file_name, &access, &deny, &device, handle_out);
-  }
-  return kept_failure(Routine::kOpen, status);
+  return call_routine(Routine::kOpen, r.open, file_name, &access, &deny, &device, handle_out);
 }
 
-uint32_t file_close(const FileRoutines& r, uint32_t* handle) {
-  if (r.close == nullptr) fatal_missing_routine(Routine::kClose);
-  clear_file_why();
-  uint32_t status;
-  {
-    const RoutineCall routine;
-    status = r.close(handle);
-  }
-  return kept_failure(Routine::kClose, status);
-}
+uint32_t file_close(const FileRoutines& r, uint32_t* handle) { return call_routine(Routine::kClose, r.close, handle); }
 
 uint32_t file_discard(const FileRoutines& r, uint32_t* handle) {
   return r.discard != nullptr ? r.discard(handle) : file_close(r, handle);
@@ -215,26 +210,12 @@ uint32_t file_discard(const FileRoutines& r, uint32_t* handle) {
 
 uint32_t file_read(const FileRoutines& r, uint32_t* handle, uint8_t* offset_be, uint8_t* count_be, uint8_t* flags,
                    void* buffer) {
-  if (r.read == nullptr) fatal_missing_routine(Routine::kRead);
-  clear_file_why();
-  uint32_t status;
-  {
-    const RoutineCall routine;
-    status = r.read(handle, offset_be, count_be, flags, buffer);
-  }
-  return kept_failure(Routine::kRead, status);
+  return call_routine(Routine::kRead, r.read, handle, offset_be, count_be, flags, buffer);
 }
 
 uint32_t file_write(const FileRoutines& r, uint32_t* handle, uint8_t* offset_be, uint8_t* count_be, uint8_t* flags,
                     const void* buffer) {
-  if (r.write == nullptr) fatal_missing_routine(Routine::kWrite);
-  clear_file_why();
-  uint32_t status;
-  {
-    const RoutineCall routine;
-    status = r.write(handle, offset_be, count_be, flags, const_cast<void*>(buffer));
-  }
-  return kept_failure(Routine::kWrite, status);
+  return call_routine(Routine::kWrite, r.write, handle, offset_be, count_be, flags, const_cast<void*>(buffer));
 }
 
 }  // namespace qm

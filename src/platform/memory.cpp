@@ -7,7 +7,7 @@
 
 namespace qm {
 
-uint32_t mem_alloc(void** out, uint32_t size, uint32_t /*flags*/) {
+uint32_t mem_alloc(void** out, uint32_t size) {
   const bool fails = fault_hit(Fault::kMemAlloc) || fault_hit(Fault::kAllocation);
   *out = fails ? nullptr : std::malloc(size == 0 ? 1 : size);
   return *out == nullptr ? QUILLMAR_ERR_NO_MEMORY : 0;

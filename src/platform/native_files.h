@@ -13,12 +13,16 @@
 
 namespace qm {
 
-// The path in a file-name field of 265 bytes, trailing spaces trimmed.  It
-// ends at the field's first NUL; a field without one is a fixed-length field
-// padded with spaces, so its last byte must be a space: a field that holds
-// 265 other bytes names a file too long for it, and gives
-// QUILLMAR_ERR_FILE_NAME.  Nothing past the field is read.
+// A host's file-name field of 265 bytes: the name ends at its first NUL or
+// with the field, trailing spaces trimmed; nothing past the field is read.
+// *ended (when given) says whether a NUL ended it.  Empty for nullptr.
 constexpr size_t kFileNameField = 265;
+std::string_view file_name_field(const char* field, bool* ended = nullptr);
+
+// The path in a file-name field.  A field without a NUL is a fixed-length
+// field padded with spaces, so its last byte must be a space: a field that
+// holds 265 other bytes names a file too long for it, and gives
+// QUILLMAR_ERR_FILE_NAME.
 uint32_t file_name_of(const char* field, std::string& path);
 
 // A save's temporary is named after its target: "<target's name>.quillmar-"

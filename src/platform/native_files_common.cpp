@@ -5,14 +5,23 @@
 
 namespace qm {
 
-uint32_t file_name_of(const char* field, std::string& path) {
-  path.clear();
-  if (field == nullptr) return 0;
+std::string_view file_name_field(const char* field, bool* ended) {
+  if (ended != nullptr) *ended = false;
+  if (field == nullptr) return {};
   const void* nul = std::memchr(field, 0, kFileNameField);
+  if (ended != nullptr) *ended = nul != nullptr;
   size_t length = nul != nullptr ? static_cast<size_t>(static_cast<const char*>(nul) - field) : kFileNameField;
-  if (nul == nullptr && field[kFileNameField - 1] != ' ') return QUILLMAR_ERR_FILE_NAME;
   while (length > 0 && field[length - 1] == ' ') --length;
-  path.assign(field, length);
+  return {field, length};
+}
+
+uint32_t file_name_of(const char* field, std::string& path) {
+  const std::string_view name = file_name_field(field);
+  path.clear();
+  // Only a field of 265 bytes without a NUL and without a trailing space
+  // keeps its whole length.
+  if (name.size() == kFileNameField) return QUILLMAR_ERR_FILE_NAME;
+  path.assign(name);
   return 0;
 }
 

@@ -85,7 +85,6 @@ size_t file_reason_text(const FileWhy& why, char* out, size_t capacity) {
     case FileReason::kEmptyName: return put("the file name is empty", out, capacity);
     case FileReason::kLinks: return put("its symbolic links loop or lead on too far", out, capacity);
     case FileReason::kShrank: return put("it ended before the size it had when the load began", out, capacity);
-    case FileReason::kOutOfMemory: return put("out of memory", out, capacity);
   }
   return put("", out, capacity);
 }

@@ -17,7 +17,6 @@ enum class FileReason : uint8_t {
   kEmptyName,
   kLinks,           // a symbolic link that loops or leads on for 40 links
   kShrank,          // the file ended before the size it had when the load began
-  kOutOfMemory,
 };
 
 // A reason as a routine gives it.

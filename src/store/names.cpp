@@ -90,8 +90,7 @@ uint32_t names_insert(NameTable* t, const uint8_t* bytes, uint16_t length, uint1
   const bool primary = *slot >= 1 && *slot <= kPrimarySlots && t->slots[*slot - 1] == nullptr;
   if (!primary && t->slots.size() >= kMaxSlots) return service_failed(QUILLMAR_ERR_NAME_TABLE);
   void* block = nullptr;
-  const uint32_t status =
-      mem_alloc(&block, static_cast<uint32_t>(offsetof(NameEntry, bytes) + length + kNamePadding), kMemFlags);
+  const uint32_t status = mem_alloc(&block, static_cast<uint32_t>(offsetof(NameEntry, bytes) + length + kNamePadding));
   if (block == nullptr) return service_failed(status);
   auto* e = static_cast<NameEntry*>(block);
   e->hash = name_hash(bytes, length);

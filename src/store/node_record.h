@@ -20,6 +20,13 @@ inline bool is_record_offset(uint32_t offset, uint32_t next_node) {
   return offset != 0 && offset < next_node && (offset - 1) % kRecordSize == 0;
 }
 
+// A link ends a chain when it is 0, the tree's next_node or 0xFFFFFFFF, or
+// is no record's offset (inside a record or past the last); no record is
+// read there.
+inline bool ends_chain_at(uint32_t link, uint32_t next_node) {
+  return link == 0 || link == kEndLink || link == next_node || !is_record_offset(link, next_node);
+}
+
 struct NodeRecord {
   uint32_t value = 0;
   uint32_t next = 0;

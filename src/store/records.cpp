@@ -7,16 +7,6 @@
 
 namespace qm {
 
-uint32_t write_node(Tree& tree, uint32_t offset, const NodeRecord& record) {
-  // Packed straight into the heap: one record per element of a load.
-  Heap* heap = tree.nodes;
-  if (heap == nullptr) return QUILLMAR_ERR_HEAP;
-  uint8_t* dst = heap_reserve(*heap, offset, kRecordSize);
-  if (dst == nullptr) return QUILLMAR_ERR_HEAP;
-  pack_record(record, dst);
-  return 0;
-}
-
 uint32_t append_text(Tree& tree, uint32_t length, const void* data, uint32_t* at) {
   if (!text_fits(tree, length)) return QUILLMAR_ERR_HEAP;
   Heap* heap = tree.texts;
@@ -35,16 +25,6 @@ uint32_t read_text_length(const Tree& tree, uint32_t offset, uint32_t* length) {
   const uint32_t status = heap_read(tree.text_heap, offset, 4, bytes);
   *length = load_le32(bytes);
   return status;
-}
-
-const uint8_t* text_bytes(const Tree& tree, uint32_t offset, uint32_t* length) {
-  *length = 0;
-  const Heap* heap = tree.texts;
-  if (heap == nullptr || uint64_t{offset} + 4 > heap->extent) return nullptr;
-  const uint32_t n = load_le32(heap->data + offset);
-  if (uint64_t{offset} + 4 + n > heap->extent) return nullptr;
-  *length = n;
-  return heap->data + offset + 4;
 }
 
 }  // namespace qm

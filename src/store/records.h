@@ -1,6 +1,6 @@
-// Record primitives on a tree: node records in its node heap, text entries
-// (u32 little-endian length, then the bytes) in its text heap.  Each
-// returns the heap service's status.  frame/tree_registers.h has the same
+// Record primitives on a tree, through store/record_heap.h: node records
+// in its node heap, text entries in its text heap.  Each returns the heap
+// service's status.  frame/tree_registers.h has the same
 // on the current tree, with the registers they set.
 #pragma once
 #include <cstdint>
@@ -8,31 +8,22 @@
 #include "platform/heap.h"
 #include "quillmar.h"
 #include "store/node_record.h"
+#include "store/record_heap.h"
 #include "store/tree.h"
 
 namespace qm {
 
-// A link ends a chain when it is 0, the tree's next_node or 0xFFFFFFFF, or
-// is no record's offset (inside a record or past the last); no record is
-// read there.
-inline bool ends_chain_at(uint32_t link, uint32_t next_node) {
-  return link == 0 || link == kEndLink || link == next_node || !is_record_offset(link, next_node);
-}
 inline bool is_end_of_chain(const Tree& tree, uint32_t link) { return ends_chain_at(link, tree.next_node); }
 
 // Reads the record at `offset`; outside what was written it gives an
-// all-zero record (type 0, no ELEMENT) and a non-zero status.  Inline and
-// straight from the heap's bytes, as every walk reads a record a step.
+// all-zero record (type 0, no ELEMENT) and a non-zero status.  Inline, as
+// every walk reads a record a step.
 inline uint32_t read_node(const Tree& tree, uint32_t offset, NodeRecord& out) {
-  const Heap* heap = tree.nodes;
-  if (heap == nullptr || uint64_t{offset} + kRecordSize > heap->extent) {
-    out = NodeRecord{};
-    return QUILLMAR_ERR_HEAP;
-  }
-  unpack_record_into(heap->data + offset, out);
-  return 0;
+  return load_record(tree.nodes, offset, out) ? 0 : QUILLMAR_ERR_HEAP;
 }
-uint32_t write_node(Tree& tree, uint32_t offset, const NodeRecord& record);
+inline uint32_t write_node(Tree& tree, uint32_t offset, const NodeRecord& record) {
+  return tree.nodes != nullptr && store_record(*tree.nodes, offset, record) ? 0 : QUILLMAR_ERR_HEAP;
+}
 
 // Notes a link from a node of type `before` to one of type `after` in a
 // chain: an attribute behind another kind of node is out of the order a
@@ -53,6 +44,8 @@ inline bool text_fits(const Tree& tree, uint32_t length) {
 uint32_t read_text_length(const Tree& tree, uint32_t offset, uint32_t* length);
 // The entry's bytes, straight from the heap: valid until the next write to
 // the text heap.  nullptr (and *length 0) when the entry cannot be read.
-const uint8_t* text_bytes(const Tree& tree, uint32_t offset, uint32_t* length);
+inline const uint8_t* text_bytes(const Tree& tree, uint32_t offset, uint32_t* length) {
+  return text_entry(tree.texts, offset, length);
+}
 
 }  // namespace qm

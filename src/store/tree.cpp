@@ -143,7 +143,7 @@ void tree_let_go(uint32_t handle) {
 uint32_t tree_create(uint32_t* status, uintptr_t thread, Tree** made) {
   TreeTable& t = table();
   void* block = nullptr;
-  *status = mem_alloc(&block, sizeof(Tree), kMemFlags);
+  *status = mem_alloc(&block, sizeof(Tree));
   if (block == nullptr) return 0;
   Tree* tree = new (block) Tree;
   tree->name_slots = names_create(status);

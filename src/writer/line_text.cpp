@@ -65,12 +65,6 @@ void put_escaped(LineCursor& line, const uint8_t* text, size_t length, bool conv
   }
 }
 
-void put_escaped(LineBuffer& buffer, const uint8_t* text, size_t length, bool convert) {
-  LineCursor line(buffer);
-  put_escaped(line, text, length, convert, false, Escapes{});
-  buffer.size = static_cast<size_t>(line.out - buffer.data);
-}
-
 void put_data(LineCursor& line, const uint8_t* text, size_t length, bool convert, const Escapes& e) {
   const bool is_short = length <= kShortText;
   line.room(5 + (is_short ? escaped_room(length) : 0));

@@ -48,7 +48,6 @@ struct Escapes {
 // &lt; &gt; &quot;, TAB &#9;, CR &#13;, in values LF &#10; as well, and the
 // rest is converted when `convert` (and not plain ASCII).  Makes its own room.
 void put_escaped(LineCursor& line, const uint8_t* text, size_t length, bool convert, bool data, const Escapes& e);
-void put_escaped(LineBuffer& line, const uint8_t* text, size_t length, bool convert);
 
 // The same for a short text, with its room (escaped_room) made by the
 // caller together with what goes around it: one room check for the lot.

@@ -7,6 +7,7 @@
 #include "platform/heap.h"
 #include "store/names.h"
 #include "store/node_record.h"
+#include "store/record_heap.h"
 
 namespace qm {
 
@@ -21,27 +22,17 @@ struct TreeReader {
 // The reader of the current tree.
 TreeReader tree_reader();
 
-// A link ends a chain when it is 0, 0xFFFFFFFF or the tree's next_node, or
-// is no record's offset (inside a record or past the last).
-inline bool ends_chain(const TreeReader& t, uint32_t link) {
-  return link == 0 || link == kEndLink || link == t.next_node || !is_record_offset(link, t.next_node);
-}
+// Where a chain ends (node_record.h).
+inline bool ends_chain(const TreeReader& t, uint32_t link) { return ends_chain_at(link, t.next_node); }
 
 // The record at `offset`; all zeros (type 0) outside what was written.
-inline NodeRecord record_at(const TreeReader& t, uint32_t offset) {
-  if (t.nodes == nullptr || uint64_t{offset} + kRecordSize > t.nodes->extent) return NodeRecord{};
-  return unpack_record(t.nodes->data + offset);
-}
+inline NodeRecord record_at(const TreeReader& t, uint32_t offset) { return record_in(t.nodes, offset); }
 
 // The text entry a record's value locates; empty for a value of 0 or an
 // entry that cannot be read.
 inline const uint8_t* text_at(const TreeReader& t, uint32_t value, uint32_t* length) {
   *length = 0;
-  if (value == 0 || t.texts == nullptr || uint64_t{value} + 4 > t.texts->extent) return nullptr;
-  const uint32_t n = load_le32(t.texts->data + value);
-  if (uint64_t{value} + 4 + n > t.texts->extent) return nullptr;
-  *length = n;
-  return t.texts->data + value + 4;
+  return value != 0 ? text_entry(t.texts, value, length) : nullptr;
 }
 
 // The name in a slot, or nullptr for an empty or unknown slot.

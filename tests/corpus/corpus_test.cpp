@@ -50,8 +50,8 @@ std::string qualified(const xmlChar* name, const xmlNs* ns) {
   return ns != nullptr && ns->prefix != nullptr ? std::string(reinterpret_cast<const char*>(ns->prefix)) + ":" + n : n;
 }
 
-// A value as XML normalises it: a line end (CR LF, or a CR alone) is one
-// LF, and then each TAB, LF is a space.
+// A value as XML normalises it: a line end (CR LF, CR or LF) and a TAB
+// each one space.
 std::string spaced(const std::string& v) {
   std::string out;
   for (size_t i = 0; i < v.size(); ++i) {
