@@ -22,17 +22,12 @@ void read_attribute(LoadState& ls, ElementFrame& f) {
   Context& c = *ls.context;
   scan_name(ls);
   if (!intern_name(ls)) return;
-  if (repeats_attribute(ls, f, c.lookup_slot, c.node_cursor)) note(ls, sites::kDuplicateAttribute, c.name_len + 1);
-  c.node_buf = NodeRecord{0, c.node_cursor + kRecordSize, c.lookup_slot, kAttribute};
+  const uint16_t slot = c.lookup_slot;
+  if (repeats_attribute(ls, f, slot, c.node_cursor)) note(ls, sites::kDuplicateAttribute, c.name_len + 1);
   read_attr_value(ls);
-  c.node_buf.value = c.text_cursor;
   const uint32_t at = c.node_cursor;
   if (!reserve_record_at_cursor(ls, at)) return;
-  put_record(ls, at, c.node_buf);
-  if (f.record.value == 0) f.record.value = at;
-  if (f.first_attr == 0) f.first_attr = at;
-  f.last_attr = at;
-  c.prev_node = at;
+  append_attribute(ls, f, at, slot, c.text_cursor);
   c.node_cursor = at + kRecordSize;
 }
 
@@ -64,21 +59,13 @@ void step(LoadState& ls, std::vector<ElementFrame>& stack) {
   next_token(ls, content);
   switch (ls.token) {
     case kTokenName: {
-      f.seen = true;
-      f.in_content = false;
       if (holds_text(f.record))  // the child is out of reach
         note(ls, sites::kChildAfterText, c.name_len);
-      f.had_child = true;
       if (!intern_name(ls)) break;
       const uint32_t child_at = c.node_cursor;
       if (!reserve_record_at_cursor(ls, child_at)) break;
       c.node_cursor += kRecordSize;
-      if (f.record.value == 0) f.record.value = child_at;
-      ElementFrame child;
-      child.record = NodeRecord{0, 0, c.lookup_slot, kElement};
-      child.record_at = child_at;
-      child.name = names_entry(c.lookup_slot);
-      stack.push_back(child);  // f is not used past this point
+      push_child(stack, child_at, c.lookup_slot, names_entry(c.lookup_slot));  // f is stale now
       return;
     }
     case kTokenCdata:

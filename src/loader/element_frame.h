@@ -45,6 +45,36 @@ inline bool repeats_attribute(LoadState& ls, const ElementFrame& f, uint16_t slo
   return false;
 }
 
+// An attribute of `f` whose value is the entry at `value`: its record goes
+// at `at` (reserved) and links to the record after it.  node_buf keeps it
+// for the end of the chain.
+inline void append_attribute(LoadState& ls, ElementFrame& f, uint32_t at, uint16_t slot, uint32_t value) {
+  Context& c = *ls.context;
+  c.node_buf = NodeRecord{value, at + kRecordSize, slot, kAttribute};
+  put_record(ls, at, c.node_buf);
+  c.prev_node = at;
+  if (f.record.value == 0) f.record.value = at;
+  if (f.first_attr == 0) f.first_attr = at;
+  f.last_attr = at;
+  f.seen = true;
+}
+
+// A child of the element on top, its record reserved at `at`: the parent
+// is in its start-tag state again, and the child's frame is pushed (a
+// reference to the parent's is stale afterwards).
+inline void push_child(std::vector<ElementFrame>& stack, uint32_t at, uint16_t slot, const NameEntry* name) {
+  ElementFrame& f = stack.back();
+  f.seen = true;
+  f.in_content = false;
+  f.had_child = true;
+  if (f.record.value == 0) f.record.value = at;
+  ElementFrame child;
+  child.record = NodeRecord{0, 0, slot, kElement};
+  child.record_at = at;
+  child.name = name;
+  stack.push_back(child);
+}
+
 // Links a text element's attributes from the tree's index.
 void link_text_attributes(LoadState& ls, const ElementFrame& f);
 

@@ -8,23 +8,11 @@
 namespace qm {
 namespace {
 
-inline bool is_line_break_or_tab(int ch) { return ch == '\r' || ch == '\n' || ch == '\t'; }
-
-inline bool is_name_delimiter(int ch) {
-  switch (ch) {
-    case ' ': case '<': case '>': case '=': case '"': case '\'': case '[': case '/': case '\r': case '\n': case '\t':
-    case kEndOfInput:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // Spaces, CR, LF and TAB straight from the buffer: they never make a token.
 void skip_blanks(LoadState& ls) {
   const uint8_t *p, *end;
   while (input_span(ls, &p, &end)) {
-    while (p != end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')) ++p;
+    while (p != end && is_blank(*p)) ++p;
     input_consume_to(ls, p);
     if (p != end) return;
   }
@@ -46,7 +34,7 @@ void scan_name(LoadState& ls) {
       const uint8_t *p, *end;
       if (ls.look_ahead == kEmptySlot && input_span(ls, &p, &end)) {
         // Straight from the buffer while nothing is pushed back.
-        while (p != end && n < kNameMax && !kNameDelimiter[*p]) {
+        while (p != end && n < kNameMax && !ends_name_byte(*p)) {
           c.name_buf[n++] = *p;
           hash = name_hash_step(hash, *p);
           bits |= *p;
@@ -60,7 +48,7 @@ void scan_name(LoadState& ls) {
       ch = take_char(ls);
       // A "<" ends the name like the other delimiters; markup after it is
       // recognised when it is read again.
-      if (is_name_delimiter(ch) || n == kNameMax) break;
+      if (ends_name(ch) || n == kNameMax) break;
       c.name_buf[n++] = static_cast<uint8_t>(ch);
       hash = name_hash_step(hash, static_cast<uint8_t>(ch));
       bits |= static_cast<uint8_t>(ch);
@@ -74,15 +62,13 @@ void scan_name(LoadState& ls) {
   ls.look_ahead = ch;
 }
 
-bool ends_name(int ch) { return is_name_delimiter(ch); }
-
 void skip_rest_of_name(LoadState& ls) {
   int ch = ls.cur_char;
-  if (is_name_delimiter(ch)) return;
+  if (ends_name(ch)) return;
   ls.look_ahead = kEmptySlot;  // the pushed-back byte is part of the name
   do {
     ch = take_char(ls);
-  } while (!is_name_delimiter(ch));
+  } while (!ends_name(ch));
   ls.cur_char = ch;
   ls.look_ahead = ch;
 }
@@ -108,26 +94,12 @@ int next_significant(LoadState& ls) {
         ch = kStartTagMark;
       }
     }
-    if (is_line_break_or_tab(ch)) continue;
+    if (dialect::is(ch, dialect::kLineBreakOrTab)) continue;
     ls.cur_char = ch;
     if (ls.awaiting.empty() || !feed_markup(ls, ch)) {
       ls.cur_char = ch;
       return ch;
     }
-  }
-}
-
-uint8_t token_of(int ch, bool in_content) {
-  switch (ch) {
-    case 0: case kEndOfInput: return kTokenEnd;  // a byte 0 here ends the document too
-    case kStartTagMark: return kTokenName;
-    case '/': return in_content ? kTokenOther : kTokenSlash;
-    case '>': return kTokenGt;
-    case '"': return kTokenQuote;
-    case '=': return kTokenEquals;
-    case kEndTagMark: return kTokenSlash;
-    case kCdataMark: return kTokenCdata;
-    default: return kTokenOther;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "loader/dialect.h"
 #include "loader/name_cache.h"
 #include "platform/file_provider.h"
 
@@ -14,15 +15,6 @@ struct Context;
 struct Heap;
 struct LoadReport;
 struct Tree;
-
-// A character is a byte (0 to 255) or one of these values above the byte
-// range, so raw bytes 3, 5 and 6 in a document stay data.  The low byte of
-// each is the code a name stores when a marker starts it.
-constexpr int kEndOfInput = 0x100;
-constexpr int kEndTagMark = 0x103;    // "</" was read
-constexpr int kStartTagMark = 0x105;  // "<" and a name were read; the name is in name_buf
-constexpr int kCdataMark = 0x106;     // a CDATA section was read and stored
-constexpr int kEmptySlot = ' ';       // look_ahead holding a space is empty
 
 // Blocks of a load: the host's routines are asked for 4096 bytes at a time,
 // the platform's own for 256 KiB.  Each buffer has room after its block,

@@ -17,7 +17,7 @@
 namespace qm {
 namespace {
 
-constexpr StopSet kCdataStops("]\t");
+constexpr StopSet kCdataStops(kSectionStops);
 
 bool name_is(const char* word) {
   const Context& c = ctx();

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "store/name_delimiters.h"
+#include "loader/dialect.h"
 #include "platform/bytes.h"
 #include "store/names.h"
 
@@ -35,7 +35,7 @@ class NameCache {
     for (const Entry& e : set.ways) {
       const uint16_t n = e.length;
       if (e.generation != generation_ || end - name <= n || (ascii_only && !e.ascii)) continue;
-      if (!kNameDelimiter[name[n]] || !same_head(lo, hi, e, n)) continue;
+      if (!ends_name_byte(name[n]) || !same_head(lo, hi, e, n)) continue;
       if (n > 16 && std::memcmp(name + 16, e.name->bytes + 16, n - 16u) != 0) continue;
       *entry = e.name;
       *length = n;
@@ -113,7 +113,7 @@ class NameSequence {
     if (end - name <= n) return 0;
     const uint64_t lo = load_le64(name), hi = load_le64(name + 8);
     if ((lo & head_mask(n)) != e.lo || (hi & head_mask(n > 8 ? n - 8u : 0)) != e.hi) return 0;
-    if (!kNameDelimiter[name[n]]) return 0;
+    if (!ends_name_byte(name[n])) return 0;
     *entry = e.name;
     *length = n;
     return e.slot;

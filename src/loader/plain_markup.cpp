@@ -1,3 +1,32 @@
+// The plain-markup loop.
+//
+// On entry (read_plain_markup checks it, and reads nothing otherwise):
+// nothing is pushed back into look_ahead, no processing instruction or
+// declaration waits for its next character, no bytes put back are being
+// read again (so the input is a block buffer, which has kInputSlack bytes
+// after its fill for the wide loads), the load has not failed, and the
+// buffer holds an unread byte.  The frame on top of the stack is the
+// element being read, as the token code left it, and node_cursor is where
+// the next record goes.
+//
+// While it runs, it reads a construct only when the buffer holds it whole
+// and it is plain, and checks it whole before anything of it is stored: a
+// text is copied into the text heap's capacity past next_text and made an
+// entry only when it has ended as plain.  A construct it leaves is left
+// untouched, unread from its first byte.  Its rules are the token code's:
+// the classes and references of dialect.h and reference.h, the entries of
+// text_entry.h, the records and frames of element_frame.h.
+//
+// On exit: input_pos is at the first byte it did not read, node_cursor at
+// the next record; every element it ended has its chain closed and its
+// record written, and the frames, the entries, text_cursor, node_buf,
+// prev_node and name_buf / name_len are as the token code leaves them
+// after the same tokens.  It stops at the end of the buffer, at the end of
+// the root, and at anything unusual, which it hands to the token code for
+// one token: a comment, a CDATA section, an instruction, a declaration, a
+// reference that is not plain, a name that is cut or converted, a text
+// that converts with a loss, follows text or lies beside a child, an end
+// tag that does not name its element, a heap that cannot grow.
 #include "loader/plain_markup.h"
 
 #include <bit>
@@ -7,6 +36,8 @@
 #include "loader/input_reader.h"
 #include "loader/lexer.h"
 #include "loader/node_output.h"
+#include "loader/reference.h"
+#include "loader/text_entry.h"
 #include "loader/text_reader.h"
 #include "platform/byte_search.h"
 #include "platform/bytes.h"
@@ -31,11 +62,6 @@ Form form_of(const LoadState& ls) {
   return ls.declared_single_byte ? Form::kSingleToUtf8 : Form::kUtf8;
 }
 
-inline bool is_blank(uint8_t b) {
-  constexpr uint64_t kBlanks = (1ull << ' ') | (1ull << '\t') | (1ull << '\r') | (1ull << '\n');
-  return b <= ' ' && ((kBlanks >> b) & 1) != 0;
-}
-
 // Where a text copied into the text heap ends.
 struct Copied {
   const uint8_t* stop;  // the byte that ended it
@@ -51,9 +77,9 @@ struct PlainReader {
   Form form;
   // The bytes that stop a run of data, and of a value in either quotes
   // (made once: made per text they cost more than the scan).
-  const StopBytes<3> text_stops{'<', '&', '\t'};
-  const StopBytes<2> double_quoted{'"', '&'};
-  const StopBytes<2> single_quoted{'\'', '&'};
+  const StopBytes<3> text_stops = stop_bytes(kTextStops);
+  const StopBytes<2> double_quoted = stop_bytes(kDoubleQuotedStops);
+  const StopBytes<2> single_quoted = stop_bytes(kSingleQuotedStops);
   // The last name read, for name_buf when the loop ends: the token code
   // leaves each name it scans there (an end tag's behind its mark).
   const uint8_t* last_name = nullptr;
@@ -77,15 +103,11 @@ struct PlainReader {
   // The first byte from `q` on that ends a name, or nullptr when none does
   // before `limit`; *highs gets bits set for bytes above 0x7F before it.
   static const uint8_t* delimiter_from(const uint8_t* q, const uint8_t* limit, uint32_t* highs) {
-    constexpr uint64_t kLowDelimiters = (1ull << ' ') | (1ull << '\t') | (1ull << '\r') | (1ull << '\n') |
-                                        (1ull << '"') | (1ull << '\'') | (1ull << '/') | (1ull << '<') |
-                                        (1ull << '=') | (1ull << '>');
     for (; q < limit; q += kNameScanStep) {
       uint32_t high;
       for (uint32_t m = name_end_candidates(q, limit, &high); m != 0; m &= m - 1) {
         const int i = std::countr_zero(m);
-        const uint8_t b = q[i];
-        if (b == '[' || ((kLowDelimiters >> b) & 1) != 0) {
+        if (ends_name_byte(q[i])) {
           *highs |= high & ((1u << i) - 1);
           return q + i;
         }
@@ -174,29 +196,11 @@ struct PlainReader {
   // After '&': the character of a plain reference and the byte after its
   // ';' (nullptr when it is none, or runs past the buffer).
   const uint8_t* reference(const uint8_t* name, int* ch) const {
-    // The named ones first, as most are.
-    if (end - name >= 5) {
-      if (std::memcmp(name, "lt;", 3) == 0 || std::memcmp(name, "gt;", 3) == 0) {
-        *ch = name[0] == 'l' ? '<' : '>';
-        return name + 3;
-      }
-      if (std::memcmp(name, "amp;", 4) == 0) {
-        *ch = '&';
-        return name + 4;
-      }
-      if (std::memcmp(name, "quot;", 5) == 0) {
-        *ch = '"';
-        return name + 5;
-      }
-    }
-    const uint8_t* semi = name;
-    while (semi < end && semi - name < kReferenceNameMax && *semi != ';' && !ends_reference(*semi)) ++semi;
-    if (semi == end || *semi != ';') return nullptr;
+    const ReferenceRead r = read_reference_at(name, end);
     // An ASCII character reads the same in every form; others are converted.
-    const uint32_t cp = reference_character(name, static_cast<int>(semi - name));
-    if (cp >= 0x80) return nullptr;
-    *ch = static_cast<int>(cp);
-    return semi + 1;
+    if (r.kind != ReferenceRead::kCharacter || r.character >= 0x80) return nullptr;
+    *ch = static_cast<int>(r.character);
+    return name + r.length;
   }
 
   // In the tree's form, in place; false when that form needs the token
@@ -225,7 +229,7 @@ struct PlainReader {
   // four spaces.  False when the text is not plain: nothing is then stored.
   template <size_t N>
   bool copy_text(const uint8_t* from, uint8_t last, const StopBytes<N>& stops, Copied* out) {
-    const uint64_t base = uint64_t{ls.tree->next_text} + 4;
+    const uint64_t base = uint64_t{ls.tree->next_text} + kEntryPrefix;
     // Room for all the buffer holds: the text is no longer, but for TABs.
     if (!text_room(base + static_cast<size_t>(end - from) + kScanSlack)) return false;
     uint8_t* start = ls.text->data + base;
@@ -243,11 +247,10 @@ struct PlainReader {
       }
       if (*s == '\t') {
         const size_t done = static_cast<size_t>(dst - start);
-        if (!text_room(base + done + 4 + static_cast<size_t>(end - s) + kScanSlack)) return false;
+        if (!text_room(base + done + sizeof kTabAsSpaces + static_cast<size_t>(end - s) + kScanSlack)) return false;
         start = ls.text->data + base;  // the heap may have moved
         dst = start + done;
-        std::memcpy(dst, "    ", 4);
-        dst += 4;
+        dst = put_tab(dst);
         q = s + 1;
         continue;
       }
@@ -260,19 +263,6 @@ struct PlainReader {
     if (high != 0 && !to_tree_form(start, &length)) return false;
     out->length = length;
     return true;
-  }
-
-  // Makes the copied text the entry at next_text; returns its offset.
-  uint32_t commit_text(uint32_t length) {
-    Tree& tree = *ls.tree;
-    Heap& heap = *ls.text;
-    const uint32_t at = tree.next_text;
-    if (heap.extent < at) std::memset(heap.data + heap.extent, 0, at - heap.extent);
-    store_le32(heap.data + at, length);
-    tree.next_text = at + 4 + length;
-    heap.extent = tree.next_text;
-    c.text_cursor = at;
-    return at;
   }
 
   void remember_name(const uint8_t* name, size_t length, bool ends_tag) {
@@ -319,14 +309,8 @@ struct PlainReader {
     // A name the tag has had is the token code's, which notes it.
     if (slot == 0 || repeats_attribute(ls, f, slot, at) || !reserve_record_at_cursor(ls, at)) return false;
     remember_name(name, static_cast<size_t>(q - name), false);
-    c.node_buf = NodeRecord{commit_text(value.length), at + kRecordSize, slot, kAttribute};
-    put_record(ls, at, c.node_buf);
-    c.prev_node = at;
+    append_attribute(ls, f, at, slot, commit_entry(ls, value.length));
     cursor = at + kRecordSize;
-    if (f.record.value == 0) f.record.value = at;
-    if (f.first_attr == 0) f.first_attr = at;
-    f.last_attr = at;
-    f.seen = true;
     f.record.next = cursor;
     p = value.stop + 1;
     return true;
@@ -344,15 +328,7 @@ struct PlainReader {
     if (slot == 0 || !reserve_record_at_cursor(ls, at)) return false;
     cursor = at + kRecordSize;
     remember_name(name, static_cast<size_t>(q - name), false);
-    f.seen = true;
-    f.in_content = false;
-    f.had_child = true;
-    if (f.record.value == 0) f.record.value = at;
-    ElementFrame child;
-    child.record = NodeRecord{0, 0, slot, kElement};
-    child.record_at = at;
-    child.name = found.entry;
-    stack.push_back(child);  // f is not used past this point
+    push_child(stack, at, slot, found.entry);  // f is stale now
     p = q;
     return true;
   }
@@ -366,7 +342,7 @@ struct PlainReader {
     const uint8_t* name = p + 2;
     // Its bytes are the element's name's, none of which past the first
     // ends a name (they were read as one), and neither does the first here.
-    if (end - name <= n || name[n] != '>' || kNameDelimiter[name[0]] || !same_name(name, e)) return false;
+    if (end - name <= n || name[n] != '>' || ends_name_byte(name[0]) || !same_name(name, e)) return false;
     remember_name(name, n, true);
     p = name + n + 1;
     f.seen = true;
@@ -379,11 +355,11 @@ struct PlainReader {
   bool text(ElementFrame& f) {
     // Beside a child it is skipped, and after text it is joined: the token
     // code's work.  A byte 0 where data would start ends the document.
-    if (f.had_child || holds_text(f.record) || *p == 0) return false;
+    if (f.had_child || holds_text(f.record) || token_of(*p, true) == kTokenEnd) return false;
     Copied t;
     if (!copy_text(p, '<', text_stops, &t)) return false;
-    if (end - t.stop < 2 || t.stop[1] == '!' || t.stop[1] == '?') return false;  // markup inside the data
-    f.record.value = commit_text(t.length);
+    if (end - t.stop < 2 || opens_other_markup(t.stop[1])) return false;  // markup inside the data
+    f.record.value = commit_entry(ls, t.length);
     f.record.type = kData;
     f.seen = true;
     f.record.next = cursor;
@@ -416,7 +392,9 @@ struct PlainReader {
           f->done = true;
           f->record.next = cursor;
         } else {
-          if (b == 0 || b == '"' || b == '=' || b == '<' || !attribute(*f)) break;
+          // What is no attribute's name here is a token of its own, or
+          // markup; the token code reads both.
+          if (b == '<' || token_of(b, false) != kTokenOther || !attribute(*f)) break;
           continue;
         }
       } else if (*p != '<') {
@@ -425,7 +403,7 @@ struct PlainReader {
       } else {
         if (end - p < 2) break;
         const uint8_t b = p[1];
-        if (b == '!' || b == '?') break;
+        if (opens_other_markup(b)) break;
         if (b != '/') {
           if (!start_tag(stack, *f)) break;
           f = &stack.back();

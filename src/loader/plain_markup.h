@@ -6,8 +6,11 @@
 // instruction, a reference that is not one of the plain ones, a name that
 // is cut or converted, text that converts with a loss or lies beside a
 // child, a construct that runs past the buffer) is left to the token code
-// for one token, so that every rule of the dialect is kept in one place and
-// everything a note reports is read there.
+// for one token, which reads everything a note reports.  Both read by the
+// same rules: the character classes of dialect.h, the references of
+// reference.h, the entries of text_entry.h and the records and frames of
+// element_frame.h.  plain_markup.cpp writes down what the loop assumes on
+// entry and leaves on exit.
 #pragma once
 #include <vector>
 

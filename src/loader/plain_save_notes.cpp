@@ -53,17 +53,17 @@ class Finder {
       const uint32_t content_end = s_.close_begin(tag_end, sp.end);
       if (tag_end >= content_end) continue;
       if (r.type == kElement) {
-        if (!has_child(r) && all_space(tag_end, content_end)) add(QUILLMAR_NOTE_WHITE_SPACE, tag_end, "all ", sp.begin, " holds, written empty");
+        if (!has_child(r) && all_space(tag_end, content_end)) add(QUILLMAR_NOTE_WHITE_SPACE, tag_end, "all ", i, " holds, written empty");
         continue;
       }
-      if (r.type == kData && is_space(s_.b[tag_end])) add(QUILLMAR_NOTE_WHITE_SPACE, tag_end, "before the text of ", sp.begin, "");
+      if (r.type == kData && is_space(s_.b[tag_end])) add(QUILLMAR_NOTE_WHITE_SPACE, tag_end, "before the text of ", i, "");
       // A section right after the start tag gains the line end and the
       // indentation a save puts around it.
       if (r.type == kCdata && content_end - tag_end >= 9 && std::memcmp(s_.b + tag_end, "<![CDATA[", 9) == 0)
-        add(QUILLMAR_NOTE_CDATA_MOVED, tag_end, "in ", sp.begin, "");
+        add(QUILLMAR_NOTE_CDATA_MOVED, tag_end, "in ", i, "");
       const void* tab = std::memchr(s_.b + tag_end, '\t', content_end - tag_end);
       if (tab != nullptr)
-        add(QUILLMAR_NOTE_TAB, static_cast<uint32_t>(static_cast<const uint8_t*>(tab) - s_.b), "in the text of ", sp.begin, "");
+        add(QUILLMAR_NOTE_TAB, static_cast<uint32_t>(static_cast<const uint8_t*>(tab) - s_.b), "in the text of ", i, "");
     }
     return std::move(found_);
   }
@@ -86,7 +86,7 @@ class Finder {
   // They come in document order, so only the first that the report keeps
   // can be among those it keeps once merged with the others: the rest are
   // counted.
-  void add(uint32_t kind, uint32_t at, std::string_view before, uint32_t element, std::string_view after) {
+  void add(uint32_t kind, uint32_t at, std::string_view before, uint32_t index, std::string_view after) {
     ++count_;
     if (found_.size() >= kNotesKept) return;
     KeptNote note;
@@ -94,7 +94,8 @@ class Finder {
     note.spot = placer_.spot(at);
     std::string detail(before);
     detail += '<';
-    detail.append(reinterpret_cast<const char*>(s_.b + element + 1), s_.name_end(element + 1) - element - 1);
+    const uint32_t element = k_.spans[index].begin;
+    detail.append(reinterpret_cast<const char*>(s_.b + element + 1), s_.start_name_end(k_, index) - element - 1);
     detail += '>';
     detail += after;
     if (detail.size() > kDetailMax - 1) detail.resize(kDetailMax - 1);

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "store/name_delimiters.h"
+#include "loader/dialect.h"
 #include "platform/charset.h"
 #include "store/names.h"
 #include "store/node_record.h"
@@ -41,7 +41,7 @@ struct Scan {
     while (p < n && is_space(b[p])) ++p;
   }
   uint32_t name_end(uint32_t from) const {
-    while (from < n && !kNameDelimiter[b[from]]) ++from;
+    while (from < n && !ends_name_byte(b[from])) ++from;
     return from;
   }
   // A DOCTYPE from its "<!DOCTYPE", with an internal subset whose strings,

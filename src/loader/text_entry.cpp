@@ -40,16 +40,18 @@ void begin_entry(LoadState& ls) {
   Tree& tree = *ls.tree;
   ls.entry_start = tree.next_text;
   ls.context->text_cursor = tree.next_text;
-  if (text_room(ls, 4) != nullptr) tree.next_text += 4;
+  if (text_room(ls, kEntryPrefix) != nullptr) tree.next_text += kEntryPrefix;
   ls.convert_from = tree.next_text;
 }
 
+
+
 bool reopen_entry(LoadState& ls, uint32_t offset, bool as_read) {
-  if (ls.failed || offset == 0 || uint64_t{offset} + 4 > ls.tree->next_text) return false;
-  if (offset + 4 + load_le32(ls.text->data + offset) != ls.tree->next_text) return false;
+  if (ls.failed || offset == 0 || uint64_t{offset} + kEntryPrefix > ls.tree->next_text) return false;
+  if (offset + kEntryPrefix + load_le32(ls.text->data + offset) != ls.tree->next_text) return false;
   ls.entry_start = offset;
   ls.context->text_cursor = offset;
-  ls.convert_from = as_read ? offset + 4 : ls.tree->next_text;
+  ls.convert_from = as_read ? offset + kEntryPrefix : ls.tree->next_text;
   return true;
 }
 
@@ -77,11 +79,11 @@ void append_character(LoadState& ls, uint32_t cp) {
   append_byte(ls, byte < 0 ? '?' : static_cast<uint8_t>(byte));
 }
 
-uint32_t entry_length(const LoadState& ls) { return ls.tree->next_text - ls.entry_start - 4; }
+uint32_t entry_length(const LoadState& ls) { return ls.tree->next_text - ls.entry_start - kEntryPrefix; }
 
 void truncate_entry(LoadState& ls, uint32_t length) {
   if (ls.failed || length >= entry_length(ls)) return;
-  ls.tree->next_text = ls.entry_start + 4 + length;
+  ls.tree->next_text = ls.entry_start + kEntryPrefix + length;
   ls.text->extent = ls.tree->next_text;
   if (ls.convert_from > ls.tree->next_text) ls.convert_from = ls.tree->next_text;
 }
@@ -98,8 +100,7 @@ bool append_bytes(LoadState& ls, const uint8_t* bytes, size_t length) {
 bool append_byte(LoadState& ls, uint8_t byte) { return append_bytes(ls, &byte, 1); }
 
 bool append_tab(LoadState& ls) {
-  static constexpr uint8_t kFourSpaces[4] = {' ', ' ', ' ', ' '};
-  return append_bytes(ls, kFourSpaces, 4);
+  return append_bytes(ls, kTabAsSpaces, sizeof kTabAsSpaces);
 }
 
 int copy_run(LoadState& ls, const StopSet& stops) {
@@ -118,8 +119,8 @@ int copy_run(LoadState& ls, const StopSet& stops) {
 }
 
 const uint8_t* entry_bytes(const LoadState& ls, uint32_t* length) {
-  *length = ls.tree->next_text - ls.entry_start - 4;
-  return ls.text->data + ls.entry_start + 4;
+  *length = entry_length(ls);
+  return ls.text->data + ls.entry_start + kEntryPrefix;
 }
 
 namespace {
@@ -165,7 +166,7 @@ void end_entry(LoadState& ls, bool convert) {
   }
   ls.convert_from = tree.next_text;
   if (ls.failed) return;
-  store_le32(ls.text->data + ls.entry_start, tree.next_text - ls.entry_start - 4);
+  store_le32(ls.text->data + ls.entry_start, entry_length(ls));
 }
 
 }  // namespace qm

@@ -3,13 +3,35 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
+#include "frame/context.h"
 #include "loader/load_state.h"
+#include "platform/bytes.h"
+#include "platform/heap.h"
+#include "store/tree.h"
 
 namespace qm {
 
+// The length prefix in front of an entry's bytes.
+constexpr uint32_t kEntryPrefix = 4;
+
 // Starts an entry at next_text; text_cursor gets its offset.
 void begin_entry(LoadState& ls);
+// Makes the `length` bytes that a scan copied to next_text + kEntryPrefix,
+// in the tree's form already, the entry at next_text; text_cursor gets its
+// offset, which is returned.  The heap's capacity holds them.
+inline uint32_t commit_entry(LoadState& ls, uint32_t length) {
+  Tree& tree = *ls.tree;
+  Heap& heap = *ls.text;
+  const uint32_t at = tree.next_text;
+  if (heap.extent < at) std::memset(heap.data + heap.extent, 0, at - heap.extent);
+  store_le32(heap.data + at, length);
+  tree.next_text = at + kEntryPrefix + length;
+  heap.extent = tree.next_text;
+  ls.context->text_cursor = at;
+  return at;
+}
 // Opens again the entry at `offset`, which must be the last in the text
 // heap, to add to it; its bytes so far are final unless `as_read` (they are
 // then converted with the rest when it ends).  False when it is not the

@@ -7,6 +7,7 @@
 #include "loader/lexer.h"
 #include "loader/load_notes.h"
 #include "loader/markup.h"
+#include "loader/reference.h"
 #include "loader/text_entry.h"
 #include "platform/charset.h"
 #include "frame/tree_registers.h"
@@ -18,101 +19,36 @@ namespace {
 
 constexpr int kGoOn = -1;        // nothing left over: reading goes on from the input
 
-constexpr StopSet kTextStops("<&\t");
-constexpr StopSet kDoubleQuoted("\"&");
-constexpr StopSet kSingleQuoted("'&");
-
-// A character XML allows in a document.
-bool is_document_character(uint32_t cp) {
-  if (cp < 0x20) return cp == 0x9 || cp == 0xA || cp == 0xD;
-  return (cp <= 0xD7FF) || (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
-}
-
-// "#65" or "#x41": the character, or kNoCharacter for anything else.
-uint32_t numeric_reference(const uint8_t* name, int length) {
-  if (length < 2 || name[0] != '#') return kNoCharacter;
-  const bool hex = name[1] == 'x';
-  int i = hex ? 2 : 1;
-  if (i == length) return kNoCharacter;
-  uint32_t value = 0;
-  for (; i < length; ++i) {
-    const uint8_t d = name[i];
-    uint32_t digit;
-    if (d >= '0' && d <= '9') {
-      digit = d - '0';
-    } else if (hex && (d | 0x20) >= 'a' && (d | 0x20) <= 'f') {
-      digit = (d | 0x20) - 'a' + 10;
-    } else {
-      return kNoCharacter;
-    }
-    value = value * (hex ? 16 : 10) + digit;
-    if (value > 0x10FFFF) return kNoCharacter;
-  }
-  return is_document_character(value) ? value : kNoCharacter;
-}
-
-}  // namespace
-
-bool ends_reference(int ch) {
-  switch (ch) {
-    case ' ': case '\t': case '\r': case '\n': case '<': case '&': case '"': case '\'': case '>':
-      return true;
-    default:
-      return false;
-  }
-}
-
-uint32_t reference_character(const uint8_t* name, int length) {
-  // By length first: most references in documents are the named ones.
-  switch (length) {
-    case 2:
-      if (name[1] == 't' && (name[0] == 'l' || name[0] == 'g')) return name[0] == 'l' ? '<' : '>';
-      break;
-    case 3:
-      if (std::memcmp(name, "amp", 3) == 0) return '&';
-      break;
-    case 4:
-      if (std::memcmp(name, "quot", 4) == 0) return '"';
-      if (std::memcmp(name, "apos", 4) == 0) return '\'';
-      break;
-    default:
-      break;
-  }
-  return numeric_reference(name, length);
-}
-
-namespace {
+constexpr StopSet kDataStops(kTextStops);
+constexpr StopSet kDoubleQuoted(kDoubleQuotedStops);
+constexpr StopSet kSingleQuoted(kSingleQuotedStops);
 
 // After '&': stores the character the reference stands for, or the
-// reference as written when it names none.  An '&' that a character which
-// cannot be in a name ends before any ';' is a literal '&', and that
-// character is returned to be read as it stands; so is the end of input.
-// Otherwise kGoOn.  Up to 24 characters are read for a ';'; without one in
-// that reach the '&' and they are stored as read.
+// reference as written when it names none.  A literal '&' is stored with
+// the bytes after it that were looked at; the byte that ended its reach
+// is returned to be read as it stands, and so is the end of input.
+// Otherwise kGoOn.
 int read_reference(LoadState& ls) {
-  uint8_t name[kReferenceNameMax];
-  int length = 0;
-  int ch;
-  for (;;) {
-    ch = length < kReferenceNameMax ? read_char(ls) : kGoOn;
-    if (ch == ';' || ch == kGoOn || ch == kEndOfInput || ends_reference(ch)) break;
-    name[length++] = static_cast<uint8_t>(ch);
+  uint8_t bytes[kReferenceNameMax];
+  uint32_t n = 0;
+  int ch = kGoOn;
+  while (n < kReferenceNameMax) {
+    ch = read_char(ls);
+    if (ch == kEndOfInput) break;
+    bytes[n++] = static_cast<uint8_t>(ch);
+    if (ends_reference_reach(ch)) break;
   }
-  if (ch == ';') {
-    const uint32_t cp = reference_character(name, length);
-    if (cp != kNoCharacter) {
-      append_character(ls, cp);
-      return kGoOn;
-    }
-    note(ls, sites::kReference);
-  }
-  append_byte(ls, '&');
-  append_input(ls, name, static_cast<size_t>(length));
-  if (ch == ';') {
-    append_byte(ls, ';');
+  ReferenceRead r = read_reference_at(bytes, bytes + n);
+  if (r.kind == ReferenceRead::kCharacter) {
+    append_character(ls, r.character);
     return kGoOn;
   }
-  return ch;
+  if (r.kind == ReferenceRead::kAsWritten) note(ls, sites::kReference);
+  if (r.kind == ReferenceRead::kUnfinished) r.length = n;  // the input ended
+  append_byte(ls, '&');
+  append_input(ls, bytes, r.length);
+  if (r.length < n && r.kind == ReferenceRead::kLiteral) return bytes[r.length];
+  return ch == kEndOfInput ? kEndOfInput : kGoOn;
 }
 
 // Markup inside character data, after its '<': a comment or a processing
@@ -123,8 +59,7 @@ bool read_markup_in_text(LoadState& ls, bool* section) {
   *section = false;
   // The common case, a tag: the byte after the '<' is in the buffer and
   // starts no comment, section or instruction.
-  if (ls.input_pos < ls.input_fill && ls.input_pos >= 1 && ls.input[ls.input_pos] != '!' &&
-      ls.input[ls.input_pos] != '?') {
+  if (ls.input_pos < ls.input_fill && ls.input_pos >= 1 && !opens_other_markup(ls.input[ls.input_pos])) {
     --ls.input_pos;
     return false;
   }
@@ -147,8 +82,6 @@ bool read_markup_in_text(LoadState& ls, bool* section) {
   input_unread(ls, &kLess, 1);
   return false;
 }
-
-bool is_blank(int ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n'; }
 
 constexpr uint32_t kRawNameMax = 4 * kNameMax;  // 128 characters of up to 4 bytes
 
@@ -263,7 +196,7 @@ uint8_t read_content(LoadState& ls, ContentStart start, int first, uint32_t entr
     if (blank_from != kNoCharacter) {
       ch = read_char(ls);  // white space after a section, a character at a time
     } else {
-      ch = copy_run(ls, kTextStops);
+      ch = copy_run(ls, kDataStops);
     }
   }
   if (blank_from != kNoCharacter) truncate_entry(ls, blank_from);

@@ -31,17 +31,6 @@ void read_attr_value(LoadState& ls);
 // The value itself, from the next byte up to `quote`; cur_char is the
 // closing quote (or the end of input) afterwards.
 void read_value_body(LoadState& ls, int quote);
-// The character a reference's name (the bytes between '&' and ';') stands
-// for: one of the five named ones or a numeric one; kNoCharacter for any
-// other, which is kept as written.
-constexpr uint32_t kNoCharacter = 0xFFFFFFFF;
-// A reference is looked for this many bytes after its '&'; a character
-// that cannot be in a reference's name ends it sooner (the '&' is then a
-// literal one).
-constexpr int kReferenceNameMax = 24;
-bool ends_reference(int ch);
-uint32_t reference_character(const uint8_t* name, int length);
-
 // Interns the name in name_buf (converted first, as the tree and the
 // document ask); its slot is in lookup_slot.  False when the name table
 // could not take it.

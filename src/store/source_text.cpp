@@ -2,35 +2,46 @@
 
 #include <cstring>
 
-#include "store/name_delimiters.h"
 #include "store/node_record.h"
 
 namespace qm {
+namespace {
 
-uint32_t SourceText::name_end(uint32_t from) const {
-  while (from < n && !kNameDelimiter[b[from]]) ++from;
-  return from;
+bool is_markup_space(uint8_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The number of attribute records right after the element at `index`.
+uint32_t attributes_of(const KeptSource& k, uint32_t index) {
+  uint32_t n = 0;
+  while (index + n + 1 < k.record_count() && k.records[size_t{index + n + 1} * kRecordSize + 10] == kAttribute) ++n;
+  return n;
 }
 
-uint32_t SourceText::tag_end(uint32_t begin) const {
-  uint32_t p = name_end(begin + 1);
-  while (p < n && b[p] != '>') {
-    if (b[p] == '"' || b[p] == '\'') {
-      const void* q = std::memchr(b + p + 1, b[p], n - p - 1);
-      if (q == nullptr) return n;
-      p = static_cast<uint32_t>(static_cast<const uint8_t*>(q) - b);
-    }
-    ++p;
-  }
-  return p < n ? p + 1 : n;
-}
+}  // namespace
 
 uint32_t SourceText::tag_end_of(const KeptSource& k, uint32_t index) const {
-  uint32_t last = index;
-  while (last + 1 < k.record_count() && k.records[size_t{last + 1} * kRecordSize + 10] == kAttribute) ++last;
-  if (last == index) return tag_end(k.spans[index].begin);
-  const void* gt = std::memchr(b + k.spans[last].end, '>', n - k.spans[last].end);
+  // After the last value no quote can hide a '>'; a name holds none.
+  const uint32_t n_attributes = attributes_of(k, index);
+  const uint32_t from = n_attributes > 0 ? k.spans[index + n_attributes].end : k.spans[index].begin;
+  const void* gt = std::memchr(b + from, '>', n - from);
   return gt != nullptr ? static_cast<uint32_t>(static_cast<const uint8_t*>(gt) - b) + 1 : n;
+}
+
+uint32_t SourceText::start_name_end(const KeptSource& k, uint32_t index) const {
+  uint32_t p;
+  if (attributes_of(k, index) > 0) {
+    p = k.spans[index + 1].begin;
+  } else {
+    p = tag_end_of(k, index) - 1;  // its '>'
+    if (p > 0 && b[p - 1] == '/') --p;
+  }
+  while (p > k.spans[index].begin + 1 && is_markup_space(b[p - 1])) --p;
+  return p;
+}
+
+uint32_t SourceText::end_name_end(uint32_t end) const {
+  uint32_t p = end - 1;  // its '>'
+  while (p > 0 && is_markup_space(b[p - 1])) --p;
+  return p;
 }
 
 uint32_t SourceText::close_begin(uint32_t tag_end, uint32_t end) const {
@@ -41,7 +52,8 @@ uint32_t SourceText::close_begin(uint32_t tag_end, uint32_t end) const {
 }
 
 uint32_t SourceText::value_quote(uint32_t begin) const {
-  uint32_t p = name_end(begin);
+  const void* equals = std::memchr(b + begin, '=', n - begin);  // a name holds none
+  uint32_t p = equals != nullptr ? static_cast<uint32_t>(static_cast<const uint8_t*>(equals) - b) + 1 : n;
   while (p < n && b[p] != '"' && b[p] != '\'') ++p;
   return p;
 }

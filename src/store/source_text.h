@@ -1,5 +1,7 @@
-// A kept file's bytes read around the records' spans: where tags end, where
-// lines start and end.
+// A kept file's bytes read around the records' spans: where tags and names
+// end, where lines start and end.  The load found every tag where its record
+// says, laid out as markup (source_spans), so these read the layout alone:
+// the white space between a tag's parts, its '=', quotes and '>'.
 #pragma once
 #include <cstdint>
 
@@ -15,18 +17,18 @@ struct SourceText {
 
   explicit SourceText(const KeptSource& k) : b(k.bytes.data()), n(static_cast<uint32_t>(k.bytes.size())) {}
 
-  // The end of the name that starts at `from`.
-  uint32_t name_end(uint32_t from) const;
-  // Past the '>' of the start tag at `begin`, quoted values passed over.
-  uint32_t tag_end(uint32_t begin) const;
-  // The same for the element that is record number `index` of the kept
-  // tree, from its last attribute on.
+  // Past the '>' of the start tag of the element that is record number
+  // `index` of the kept tree: after its last attribute, or its name.
   uint32_t tag_end_of(const KeptSource& k, uint32_t index) const;
+  // Where that start tag's name ends.
+  uint32_t start_name_end(const KeptSource& k, uint32_t index) const;
+  // Where the name of the end tag that ends at `end` (past its '>') ends.
+  uint32_t end_name_end(uint32_t end) const;
   // The '<' of the end tag of the element [begin, end) whose start tag ends
   // at `tag_end`, or tag_end for an element written "<a/>".
   uint32_t close_begin(uint32_t tag_end, uint32_t end) const;
   bool self_closing(uint32_t tag_end) const { return tag_end >= 2 && b[tag_end - 2] == '/'; }
-  // The opening quote of the attribute value whose name starts at `begin`.
+  // The opening quote of the value of the attribute that starts at `begin`.
   uint32_t value_quote(uint32_t begin) const;
 
   // Where the line holding `at` starts.

@@ -269,7 +269,7 @@ class Preserver {
       as_loaded = attributes[i] == a && same(now(a), before(a));
     }
     if (as_loaded) return copy(sp.begin, tag_end);
-    const uint32_t name_end = src_.name_end(sp.begin + 1);
+    const uint32_t name_end = src_.start_name_end(k_, (e - 1) / kRecordSize);
     if (renamed) {
       put("<");
       put_name(r.name_slot);
@@ -314,7 +314,7 @@ class Preserver {
     if (!renamed) return copy(content_end, end);
     put("</");
     put_name(r.name_slot);
-    copy(src_.name_end(content_end + 2), end);
+    copy(src_.end_name_end(end), end);
   }
 
   // ---- children ----
