@@ -17,10 +17,6 @@
        78  QM-NO                     VALUE 110.
        78  QM-UTF8-TREE              VALUE 1.
        78  QM-KEEP-SOURCE            VALUE 16.
-      *> Flags of quillmar_save; n spaces a level: 4 + 16 * n.
-       78  QM-SAVE-PRESERVE          VALUE 1.
-       78  QM-SAVE-LF                VALUE 2.
-       78  QM-SAVE-INDENT-TAB        VALUE 256.
        78  QM-ROOT                   VALUE 1.
        78  QM-NAME-MAX               VALUE 128.
       *> Statuses (0 is success; a host's own file routines may return
@@ -37,6 +33,7 @@
        78  QM-ERR-CYCLE              VALUE 265.
        78  QM-ERR-LENGTH             VALUE 266.
        78  QM-ERR-FLAGS              VALUE 267.
+       78  QM-ERR-EXISTS             VALUE 268.
        78  QM-ERR-FILE-OPEN          VALUE 272.
        78  QM-ERR-FILE-CREATE        VALUE 273.
        78  QM-ERR-FILE-READ          VALUE 274.
@@ -44,6 +41,13 @@
        78  QM-ERR-FILE-CLOSE         VALUE 276.
        78  QM-ERR-FILE-HANDLE        VALUE 277.
        78  QM-ERR-FILE-NAME          VALUE 278.
+      *> Flags of quillmar_save and quillmar_save_memory, added
+      *> together.  n spaces a level: 4 + 16 * n (n from 0 to 15);
+      *> one TAB a level:
+      *> QM-SAVE-INDENT-TAB.  Neither: four spaces, as XMLSAVE.
+       78  QM-SAVE-PRESERVE          VALUE 1.
+       78  QM-SAVE-LF                VALUE 2.
+       78  QM-SAVE-INDENT-TAB        VALUE 256.
       *> The load report.  QM-REPORT-RESULT: what became of the last
       *> load (0: a tree was loaded).
        78  QM-LOAD-OK                VALUE 0.

@@ -113,6 +113,12 @@ TEST_F(PreservingEdits, AChangedValueIsWrittenInItsOwnQuote) {
        "<r>\n  <a x=\"say &quot;hi&quot; &amp; &lt;go&gt;\" y='2'/>\n</r>\n"},
       {"single quotes", "<r>\n  <a x=\"1\" y='2'/>\n</r>\n", set({"a", "@y"}, "it's"),
        "<r>\n  <a x=\"1\" y='it&apos;s'/>\n</r>\n"},
+      {"a shorter value, written over the old one in the text heap", "<r a=\"long value\" b=\"2\">t</r>",
+       [](uint32_t t) {
+         quillmar_set_value(t, at(t, {"@a"}), 1, "x");
+         quillmar_set_value(t, 1, 2, "tt");
+       },
+       "<r a=\"x\" b=\"2\">tt</r>"},
       {"white space a reader would fold", "<r a=\"1\"/>", set({"@a"}, "x\ty\nz\r"), "<r a=\"x&#9;y&#10;z&#13;\"/>"},
       {"data keeps its tags and neighbours", "<r>\n\t<d k=\"v\">old &amp; x</d> <!-- c -->\n</r>",
        set({"d"}, "new\tone"), "<r>\n\t<d k=\"v\">new&#9;one</d> <!-- c -->\n</r>"},

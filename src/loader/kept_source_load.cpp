@@ -46,6 +46,7 @@ void keep_source_end(LoadState& ls) {
     auto kept = std::make_unique<KeptSource>();
     kept->bytes.swap(ls.source);
     kept->next_node = tree.next_node;
+    kept->first_new_text = tree.next_text;
     const Heap& nodes = *ls.nodes;
     kept->records.assign(nodes.data + 1, nodes.data + tree.next_node);
     kept->text_attrs = tree.text_attrs.in_order;

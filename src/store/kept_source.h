@@ -5,6 +5,7 @@
 // or the name table: the tree is that of the load without the flag.
 #pragma once
 #include <cstdint>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -24,9 +25,13 @@ struct KeptSource {
   std::vector<SourceSpan> spans; // by record number: (offset - 1) / 11
   std::vector<std::pair<uint32_t, uint32_t>> text_attrs;  // the tree's text-attribute links, as loaded
   uint32_t next_node = 1;        // the tree's next_node after the load
+  uint32_t first_new_text = 1;   // the tree's next_text after the load
   uint32_t start = 0;            // where the document starts: after a byte order mark
   uint8_t utf8_flag = 0;         // the tree's utf8 after the load
   bool file_utf8 = false;        // the file's bytes are UTF-8 (else the single-byte set)
+  // The text entries an edit wrote over in place since the load: a record
+  // that still locates one of them holds another text than it loaded with.
+  std::unordered_set<uint32_t> rewritten;
 
   uint32_t record_count() const { return (next_node - 1) / 11; }
 };

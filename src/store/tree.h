@@ -62,6 +62,9 @@ struct Tree {
   // A tree loaded with QUILLMAR_KEEP_SOURCE: the file it was read from, for
   // a preserving save (store/kept_source.h).  Null for every other tree.
   std::unique_ptr<KeptSource> kept;
+  // The room of text entries that a shorter value replaced in place, by
+  // offset: their bytes up to the next entry, more than their length says.
+  std::unordered_map<uint32_t, uint32_t> text_room;
 };
 
 // Makes a new tree one that holds UTF-8.

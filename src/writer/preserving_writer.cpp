@@ -74,8 +74,12 @@ class Preserver {
   NodeRecord before(uint32_t at) const { return unpack_record(k_.records.data() + at - 1); }
   NodeRecord now(uint32_t at) const { return record_at(t_, at); }
   SourceSpan span(uint32_t at) const { return k_.spans[(at - 1) / kRecordSize]; }
+  // The record's text (or an element's first node) is the one it loaded with.
+  bool same_value(const NodeRecord& now, const NodeRecord& was) const {
+    return now.value == was.value && (now.type == kElement || k_.rewritten.count(now.value) == 0);
+  }
   bool same(const NodeRecord& a, const NodeRecord& b) const {
-    return a.value == b.value && a.name_slot == b.name_slot && a.type == b.type;
+    return same_value(a, b) && a.name_slot == b.name_slot && a.type == b.type;
   }
   bool within() {
     if (steps_left_ != 0) {
@@ -90,7 +94,8 @@ class Preserver {
   // Nothing has changed since the load: the file is written as it was.
   bool unchanged() const {
     const Tree& tree = *c_.tree;
-    if (tree.next_node != k_.next_node || !tree.text_attrs.later.empty() || tree.text_attrs.in_order != k_.text_attrs)
+    if (tree.next_node != k_.next_node || !tree.text_attrs.later.empty() || tree.text_attrs.in_order != k_.text_attrs ||
+        !k_.rewritten.empty())
       return false;
     return t_.nodes != nullptr && t_.nodes->extent >= k_.next_node &&
            std::memcmp(t_.nodes->data + 1, k_.records.data(), k_.records.size()) == 0;
@@ -240,7 +245,7 @@ class Preserver {
     const bool opens = src_.self_closing(tag_end) && !children.empty();
     write_start_tag(e, r, was, sp, tag_end, renamed, opens);
     if (r.type != kElement) {
-      if (r.value == was.value) {
+      if (same_value(r, was)) {
         copy(tag_end, content_end);
       } else {
         write_content(r);
@@ -285,7 +290,7 @@ class Preserver {
       if (own) {
         const SourceSpan as = span(a);
         copy(a == e + kRecordSize ? name_end : span(a - kRecordSize).end, as.begin);
-        if (ar.value == before(a).value) {
+        if (same_value(ar, before(a))) {
           copy(as.begin, as.end);
         } else {
           const uint32_t q = src_.value_quote(as.begin);

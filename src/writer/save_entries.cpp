@@ -1,7 +1,9 @@
-// XMLSAVE, XMLWRITEELEMENT and XMLSETUTF8.
+// XMLSAVE, quillmar_save_memory, XMLWRITEELEMENT and XMLSETUTF8.
+#include <cstdlib>
 #include <new>
 
 #include "frame/context.h"
+#include "platform/memory_files.h"
 #include "platform/system_error.h"
 #include "quillmar.h"
 #include "store/reachable.h"
@@ -71,8 +73,8 @@ void preserve() {
   s.busy = false;
 }
 
-// XMLSAVE's work, with quillmar_save's flags.
-uint32_t save_file(const char* file_name, uint32_t tree, uint32_t flags) {
+// XMLSAVE's work, through the given routines and with the save flags.
+uint32_t save_tree(const FileRoutines& files, const char* file_name, uint32_t tree, uint32_t flags) {
   // A host routine that saves in the middle of a load or a save would take
   // over the file it is working on.
   if (file_session_running()) return QUILLMAR_ERR_FILE_CREATE;
@@ -82,7 +84,7 @@ uint32_t save_file(const char* file_name, uint32_t tree, uint32_t flags) {
   if (!has_root()) return QUILLMAR_ERR_EMPTY_TREE;
   if (const uint32_t unwritable = check_names_writable(*ctx().tree); unwritable != 0) return unwritable;
   const bool preserving = (flags & QUILLMAR_SAVE_PRESERVE) != 0 && can_preserve(*ctx().tree);
-  const uint32_t status = save_begin(file_name);
+  const uint32_t status = save_begin(files, file_name);
   if (status != 0) return status;
   if (preserving) {
     preserve();
@@ -108,18 +110,42 @@ QUILLMAR_API uint32_t QUILLMAR_CALL XMLSETUTF8(uint32_t tree) {
 
 QUILLMAR_API uint32_t QUILLMAR_CALL XMLSAVE(const char* file_name, uint32_t tree) {
   QM_ENTER_OR_REFUSE(QUILLMAR_ERR_BUSY);
-  return save_file(file_name, tree, 0);
+  return save_tree(chosen_routines(), file_name, tree, 0);
 }
 
 QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_save(const char* file_name, uint32_t tree, uint32_t flags) {
   QM_ENTER_OR_REFUSE(QUILLMAR_ERR_BUSY);
-  return save_file(file_name, tree, flags);
+  return save_tree(chosen_routines(), file_name, tree, flags);
 }
 
 QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_preserves(uint32_t tree) {
   QM_ENTER_OR_REFUSE(0);
   return select_tree(tree) && can_preserve(*ctx().tree) ? 1 : 0;
 }
+
+QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_save_memory(uint32_t tree, void** bytes_out, uint32_t* size_out,
+                                                         uint32_t flags) {
+  QM_ENTER_OR_REFUSE(QUILLMAR_ERR_BUSY);
+  if (bytes_out == nullptr || size_out == nullptr) return QUILLMAR_ERR_LENGTH;
+  *bytes_out = nullptr;
+  *size_out = 0;
+  MemoryFile memory;
+  uint32_t status;
+  {
+    const MemoryFileUse use(memory);
+    static const FileRoutines routines = memory_routines();
+    status = save_tree(routines, "memory", tree, flags);
+  }
+  if (status != 0) {
+    std::free(memory.sink);
+    return status;
+  }
+  *bytes_out = memory.sink;
+  *size_out = static_cast<uint32_t>(memory.sink_size);
+  return 0;
+}
+
+QUILLMAR_API void QUILLMAR_CALL quillmar_free(void* bytes) { std::free(bytes); }
 
 // Writes only inside a save, and not from a host routine the save is
 // calling: outside one there is no file to write to.
