@@ -178,6 +178,25 @@ TEST_F(PreservingEdits, ARemovedNodeGoesWithItsLine) {
   check(cases);
 }
 
+TEST_F(PreservingEdits, RenamedAndMovedNodes) {
+  const std::string source = "<r>\n  <a x=\"1\">t</a>\n  <s>\n    <b/>\n  </s >\n  <e/>\n</r>\n";
+  const auto rename = [](std::vector<std::string> path, const char* name) {
+    return [=](uint32_t t) { ASSERT_EQ(quillmar_rename(t, at(t, path), name), 0u); };
+  };
+  const std::vector<Case> cases = {
+      {"a data element renamed: both its tags", source, rename({"a"}, "c"),
+       "<r>\n  <c x=\"1\">t</c>\n  <s>\n    <b/>\n  </s >\n  <e/>\n</r>\n"},
+      {"an element renamed, its end tag's space kept", source, rename({"s"}, "q"),
+       "<r>\n  <a x=\"1\">t</a>\n  <q>\n    <b/>\n  </q >\n  <e/>\n</r>\n"},
+      {"an empty element renamed", source, rename({"e"}, "f"),
+       "<r>\n  <a x=\"1\">t</a>\n  <s>\n    <b/>\n  </s >\n  <f/>\n</r>\n"},
+      {"a node moved to the end is written there as an added one", source,
+       [](uint32_t t) { ASSERT_EQ(quillmar_move(t, at(t, {"a"}), 1, 0), 0u); },
+       "<r>\n  <s>\n    <b/>\n  </s >\n  <e/>\n  <a x=\"1\">t</a>\n</r>\n"},
+  };
+  check(cases);
+}
+
 TEST_F(PreservingEdits, TextsAreWrittenInTheFilesEncoding) {
   const std::string latin = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<r a=\"caf\xE9\"/>\n";
   const std::string utf8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r a=\"caf\xC3\xA9\"/>\n";
