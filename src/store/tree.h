@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "store/kept_source.h"
+#include "store/chain_index.h"
 
 namespace qm {
 
@@ -62,6 +63,11 @@ struct Tree {
   // A tree loaded with QUILLMAR_KEEP_SOURCE: the file it was read from, for
   // a preserving save (store/kept_source.h).  Null for every other tree.
   std::unique_ptr<KeptSource> kept;
+  // One bit a record: set for the nodes a removal cut off (store/unlinked.h).
+  std::vector<uint64_t> unlinked;
+  // Records written through write_node: what tells an index that it is stale.
+  uint64_t node_writes = 0;
+  ChainIndex chains;  // store/chain_index.h
   // The room of text entries that a shorter value replaced in place, by
   // offset: their bytes up to the next entry, more than their length says.
   std::unordered_map<uint32_t, uint32_t> text_room;
