@@ -247,6 +247,50 @@ TEST_F(PreservingSave, OtherTreesAreSavedAsXmlsaveWritesThem) {
   EXPECT_EQ(saved("<r><a x=1/></r>", nullptr), saved("<r><a x=1/></r>", nullptr, 0, 0));
 }
 
+// A document the load converts to UTF-8 is kept as nothing: the tree's
+// offsets count the UTF-8 form, not the file's bytes.
+TEST_F(PreservingSave, AConvertedDocumentKeepsNothing) {
+  const std::string utf16le("\xFF\xFE<\0r\0 \0a\0=\0'\0""1\0'\0>\0\xE5\x65\x2C\x67<\0/\0r\0>\0", 26);
+  const std::string utf16be("\xFE\xFF\0<\0r\0 \0a\0=\0'\0""1\0'\0>\x65\xE5\x67\x2C\0<\0/\0r\0>", 26);
+  const std::string shift_jis = "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\n<r a='1'>\x93\xFA\x96\x7B</r>\n";
+  for (const std::string& source : {utf16le, utf16be, shift_jis}) {
+    SCOPED_TRACE(source);
+    for (const uint32_t load_flags : {0u, static_cast<uint32_t>(QUILLMAR_UTF8_TREE)}) {
+      qmtest::write_file(dir_.path("in.xml"), source);
+      uint16_t heap;
+      const uint32_t tree = quillmar_load(dir_.path("in.xml").c_str(), &heap, QUILLMAR_KEEP_SOURCE | load_flags);
+      ASSERT_NE(tree, 0u);
+      EXPECT_EQ(quillmar_preserves(tree), 0u);
+      XMLCLOSETREE(tree);
+      // Edited or not, a preserving save writes what a plain one writes.
+      EXPECT_EQ(saved(source, nullptr, load_flags), saved(source, nullptr, load_flags, 0));
+      const Edit edit = set({"@a"}, "2");
+      const std::string plain = saved(source, edit, load_flags, 0);
+      EXPECT_EQ(saved(source, edit, load_flags), plain);
+      EXPECT_NE(plain.find("a=\"2\""), std::string::npos) << plain;
+    }
+  }
+}
+
+// A UTF-8 tree reads line ends as XML does (CR LF as LF in data, TAB, CR
+// and LF as spaces in values): a record left alone is still copied as the
+// file has it, one edited is written anew.
+TEST_F(PreservingEdits, LineEndsInsideTextsOfAUtf8Tree) {
+  const std::string source = "<r>\r\n  <a x=\"1\r\n2\t3\">one\r\ntwo</a>\r\n  <b y='p\rq'>d\r\ne</b>\r\n</r>\r\n";
+  const std::vector<Case> cases = {
+      {"nothing edited", source, nullptr, source, QUILLMAR_UTF8_TREE},
+      {"the data beside", source, set({"b"}, "new"),
+       "<r>\r\n  <a x=\"1\r\n2\t3\">one\r\ntwo</a>\r\n  <b y='p\rq'>new</b>\r\n</r>\r\n", QUILLMAR_UTF8_TREE},
+      {"the value beside", source, set({"b", "@y"}, "v"),
+       "<r>\r\n  <a x=\"1\r\n2\t3\">one\r\ntwo</a>\r\n  <b y='v'>d\r\ne</b>\r\n</r>\r\n", QUILLMAR_UTF8_TREE},
+      {"data with a line end, written as the tree holds it", source, set({"a"}, "x\ny"),
+       "<r>\r\n  <a x=\"1\r\n2\t3\">x\ny</a>\r\n  <b y='p\rq'>d\r\ne</b>\r\n</r>\r\n", QUILLMAR_UTF8_TREE},
+      {"a value with a line end", source, set({"a", "@x"}, "x\ny"),
+       "<r>\r\n  <a x=\"x&#10;y\">one\r\ntwo</a>\r\n  <b y='p\rq'>d\r\ne</b>\r\n</r>\r\n", QUILLMAR_UTF8_TREE},
+  };
+  check(cases);
+}
+
 TEST_F(PreservingSave, PlainSavesTakeLineEndsAndIndentFromTheFlags) {
   const std::string source = "<r><a><b/></a></r>";
   EXPECT_EQ(saved(source, nullptr, 0, QUILLMAR_SAVE_LF), "<?xml version=\"1.0\" ?>\n<r>\n    <a>\n        <b/>\n    </a>\n</r>\n");

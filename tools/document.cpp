@@ -47,7 +47,7 @@ class ReadOnlyLifted {
 
 Document::Document(const std::string& file, const FileOptions& options)
     : file_(file),
-      tree_(quillmar::Tree::load(library_file_name(file), options.single_byte ? quillmar::Encoding::single_byte
+      tree_(quillmar::Tree::load(file, options.single_byte ? quillmar::Encoding::single_byte
                                                            : quillmar::Encoding::utf8)),
       options_(options) {
   if (!tree_) throw Failure(kUsage, tree_.error());
@@ -88,10 +88,11 @@ void Document::save(const std::string& file) const {
   uint32_t status;
   std::string reason;  // the system's, when the tool's own writing failed
   const uint32_t flags = preserving ? QUILLMAR_SAVE_PRESERVE : options_.lf ? QUILLMAR_SAVE_LF : 0;
-  if (to_stdout) {
-    status = save_through_memory(tree_, "", flags, &reason);
+  // A name the code page cannot hold is written by the tool itself.
+  if (to_stdout || !has_ansi_name(file)) {
+    status = save_through_memory(tree_, to_stdout ? "" : file, flags, &reason);
   } else {
-    status = tree_.save(library_file_name(file), flags);
+    status = tree_.save(ansi_file_name(file), flags);
   }
   if (status == 0) return;
   std::string words = quillmar::save_error(status, shown);

@@ -90,10 +90,20 @@ inline uint8_t* put_tab(uint8_t* dst) {
   return dst + sizeof kTabAsSpaces;
 }
 
-// The wide scans find stops by the bytes of one of the lists above.
-template <size_t N>
-StopBytes<N - 1> stop_bytes(const char (&bytes)[N]) {
-  return [&]<size_t... I>(std::index_sequence<I...>) { return StopBytes<N - 1>(bytes[I]...); }(
+// A UTF-8 tree reads line ends as XML does: CR LF and a lone CR are one LF
+// in data and CDATA sections, and in a value each TAB, CR, LF and CR LF is
+// one space (what a reference gives stays as it is).  The token code's
+// scans stop at them too; the wide scans flag them (Controls below).
+inline constexpr char kTextStopsXml[] = "<&\t\r";
+inline constexpr char kDoubleQuotedStopsXml[] = "\"&\t\n\r";
+inline constexpr char kSingleQuotedStopsXml[] = "'&\t\n\r";
+inline constexpr char kSectionStopsXml[] = "]\t\r";
+
+// The wide scans find stops by the bytes of one of the lists above; with
+// Controls they flag the control bytes too.
+template <bool Controls = false, size_t N>
+StopBytes<N - 1, Controls> stop_bytes(const char (&bytes)[N]) {
+  return [&]<size_t... I>(std::index_sequence<I...>) { return StopBytes<N - 1, Controls>(bytes[I]...); }(
       std::make_index_sequence<N - 1>{});
 }
 

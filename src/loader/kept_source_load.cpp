@@ -37,6 +37,9 @@ void keep_source_drop(LoadState& ls) {
 
 void keep_source_end(LoadState& ls) {
   if (!ls.keeping_source) return;
+  // A converted document's offsets count its UTF-8 form, not the file's
+  // bytes: its tree keeps nothing and is saved in the library's layout.
+  if (ls.decoding.transcoder != nullptr) return keep_source_drop(ls);
   while (!ls.failed && input_refill(ls)) ls.input_pos = ls.input_fill;
   const bool whole = !ls.failed && ls.source.size() == ls.file_size;
   ls.failed = false;  // what follows the root costs the tree nothing

@@ -22,6 +22,10 @@ constexpr int kGoOn = -1;        // nothing left over: reading goes on from the 
 constexpr StopSet kDataStops(kTextStops);
 constexpr StopSet kDoubleQuoted(kDoubleQuotedStops);
 constexpr StopSet kSingleQuoted(kSingleQuotedStops);
+// A UTF-8 tree's, which reads line ends as XML does (append_line_end).
+constexpr StopSet kDataStopsXml(kTextStopsXml);
+constexpr StopSet kDoubleQuotedXml(kDoubleQuotedStopsXml);
+constexpr StopSet kSingleQuotedXml(kSingleQuotedStopsXml);
 
 // After '&': stores the character the reference stands for, or the
 // reference as written when it names none.  A literal '&' is stored with
@@ -189,6 +193,8 @@ uint8_t read_content(LoadState& ls, ContentStart start, int first, uint32_t entr
       if (ch != kGoOn) continue;
     } else if (ch == '\t') {
       append_tab(ls);
+    } else if (ch == '\r' && ls.tree_utf8) {
+      append_line_end(ls, '\n');
     } else {
       const uint8_t byte = static_cast<uint8_t>(ch);
       append_input(ls, &byte, 1);
@@ -196,7 +202,7 @@ uint8_t read_content(LoadState& ls, ContentStart start, int first, uint32_t entr
     if (blank_from != kNoCharacter) {
       ch = read_char(ls);  // white space after a section, a character at a time
     } else {
-      ch = copy_run(ls, kDataStops);
+      ch = copy_run(ls, ls.tree_utf8 ? kDataStopsXml : kDataStops);
     }
   }
   if (blank_from != kNoCharacter) truncate_entry(ls, blank_from);
@@ -221,7 +227,8 @@ void skip_text(LoadState& ls) {
 }
 
 void read_value_body(LoadState& ls, int quote) {
-  const StopSet& stops = quote == '\'' ? kSingleQuoted : kDoubleQuoted;
+  const bool xml = ls.tree_utf8;
+  const StopSet& stops = quote == '\'' ? (xml ? kSingleQuotedXml : kSingleQuoted) : (xml ? kDoubleQuotedXml : kDoubleQuoted);
   if (quote != '\'') quote = '"';
   begin_entry(ls);
   int ch = copy_run(ls, stops);
@@ -229,6 +236,10 @@ void read_value_body(LoadState& ls, int quote) {
     if (ch == '&') {
       ch = read_reference(ls);
       if (ch != kGoOn) continue;
+    } else if (xml && ch == '\r') {
+      append_line_end(ls, ' ');
+    } else if (xml && (ch == '\t' || ch == '\n')) {
+      append_byte(ls, ' ');
     } else {
       const uint8_t byte = static_cast<uint8_t>(ch);  // left over from a literal '&'
       append_input(ls, &byte, 1);

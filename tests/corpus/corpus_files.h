@@ -1,5 +1,5 @@
-// The corpus of the tests over real files: the XML files of the installed
-// packages under /usr/share and /etc, found by their ending and a '<' first.
+// The corpus of the tests over real files: the XML files under the folders
+// given, found by their ending and a '<' first (or a UTF-16 byte order mark).
 #pragma once
 #include <algorithm>
 #include <filesystem>
@@ -25,14 +25,15 @@ inline bool looks_like_xml(const fs::path& p) {
   char head[64] = {};
   in.read(head, sizeof head - 1);
   std::string h(head, static_cast<size_t>(in.gcount()));
+  if (h.compare(0, 2, "\xFF\xFE") == 0 || h.compare(0, 2, "\xFE\xFF") == 0) return true;  // UTF-16
   if (h.compare(0, 3, "\xEF\xBB\xBF") == 0) h.erase(0, 3);
   const size_t first = h.find_first_not_of(" \t\r\n");
   return first != std::string::npos && h[first] == '<';
 }
 
-inline std::vector<fs::path> collect() {
+inline std::vector<fs::path> collect(const std::vector<std::string>& roots) {
   std::vector<fs::path> files;
-  for (const char* root : {"/usr/share", "/etc"}) {
+  for (const std::string& root : roots) {
     std::error_code ec;
     fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec), end;
     for (; !ec && it != end; it.increment(ec)) {

@@ -2,7 +2,10 @@
 // pinned files of the repository, each loaded with QUILLMAR_KEEP_SOURCE into
 // a UTF-8 tree, as the tool loads them:
 //   - saved with QUILLMAR_SAVE_PRESERVE and no edit, the file comes back byte
-//     for byte (goal: 99.9% of the files; each other one is named);
+//     for byte (goal: 99.9% of the files; each other one is named); a file
+//     the load converts to UTF-8 (UTF-16, Shift_JIS, ...) keeps nothing and
+//     is saved as a plain save writes it (every such file; a failure fails
+//     the test);
 //   - after one edit, (a) an attribute set to a new value, (b) an element
 //     added under the root's first child element, (c) one element removed,
 //     the lines that differ from the file's are those of the edit alone
@@ -20,6 +23,7 @@
 #include <vector>
 
 #include "corpus_files.h"
+#include "loader/input_decoder.h"
 #include "quillmar.h"
 #include "store/kept_source.h"
 #include "store/tree.h"
@@ -78,9 +82,18 @@ bool only_lines_of(const std::string& before, const std::string& after, size_t f
 }
 
 struct Tally {
-  size_t files = 0, identical = 0, edits = 0, local = 0, wrong = 0;
-  std::vector<std::string> not_identical, not_local, misread;
+  size_t files = 0, identical = 0, edits = 0, local = 0, wrong = 0, converted = 0;
+  std::vector<std::string> not_identical, not_local, misread, converted_kept;
 };
+
+// True when the load reads the file through a converter: UTF-16, or an
+// ASCII-based encoding other than UTF-8 and the single-byte sets.
+bool is_converted(const std::string& source) {
+  const auto* b = reinterpret_cast<const uint8_t*>(source.data());
+  const qm::DocumentStart start = qm::look_at_document_start(b, source.size() < 4096 ? source.size() : 4096);
+  if (start.bytes == qm::DocumentStart::Bytes::kUtf16Le || start.bytes == qm::DocumentStart::Bytes::kUtf16Be) return true;
+  return start.bytes == qm::DocumentStart::Bytes::kAsciiBased && qm::encoding_family(start.encoding) == qm::EncodingFamily::kOther;
+}
 
 const qm::KeptSource* kept_of(uint32_t tree) {
   const qm::Tree* t = qm::tree_of(tree);
@@ -164,11 +177,19 @@ bool remove_element(uint32_t tree, const qm::KeptSource& k, size_t* from, size_t
 
 void check_file(const fs::path& path, Tally& tally) {
   const std::string source = read_all(path.string());
-  ++tally.files;
   uint16_t heap;
   const uint32_t tree = quillmar_load(path.c_str(), &heap, QUILLMAR_UTF8_TREE | QUILLMAR_KEEP_SOURCE);
   const std::string out = scratch() + "/same.xml";
   const bool kept = tree != 0 && kept_of(tree) != nullptr;
+  if (is_converted(source)) {
+    ++tally.converted;
+    const bool plain = tree != 0 && !kept && quillmar_save(out.c_str(), tree, QUILLMAR_SAVE_PRESERVE) == 0 &&
+                       read_all(out) == plain_of(tree);
+    if (!plain) tally.converted_kept.push_back(path.string() + (tree == 0 ? " (no tree)" : ""));
+    if (tree != 0) XMLCLOSETREE(tree);
+    return;
+  }
+  ++tally.files;
   if (tree != 0 && quillmar_save(out.c_str(), tree, QUILLMAR_SAVE_PRESERVE) == 0 && read_all(out) == source) {
     ++tally.identical;
   } else {
@@ -186,12 +207,9 @@ double share(size_t part, size_t whole) { return whole == 0 ? 100.0 : 100.0 * st
 
 int main(int argc, char** argv) {
   QUILLMAR('n');
-  std::vector<fs::path> files = corpus::collect();
-  for (int i = 1; i < argc; ++i) {  // the pinned folders
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(argv[i], ec), end; !ec && it != end; it.increment(ec))
-      if (it->is_regular_file() && corpus::looks_like_xml(it->path())) files.push_back(it->path());
-  }
+  std::vector<fs::path> files = corpus::collect({"/usr/share", "/etc"});
+  for (const fs::path& p : corpus::collect(std::vector<std::string>(argv + 1, argv + argc)))  // the pinned folders
+    files.push_back(p);
   Tally tally;
   for (const fs::path& p : files) {
     xmlDoc* doc = xmlReadFile(p.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
@@ -202,6 +220,9 @@ int main(int argc, char** argv) {
   std::printf("%zu well-formed files: %zu (%.2f%%) come back byte for byte\n", tally.files, tally.identical,
               share(tally.identical, tally.files));
   for (const std::string& f : tally.not_identical) std::printf("    not identical: %s\n", f.c_str());
+  std::printf("%zu converted files keep nothing and are saved plain; %zu do not\n", tally.converted,
+              tally.converted_kept.size());
+  for (const std::string& f : tally.converted_kept) std::printf("    CONVERTED, NOT SAVED PLAIN: %s\n", f.c_str());
   std::printf("%zu edits: %zu (%.2f%%) touch only their own lines; %zu read back wrong\n", tally.edits, tally.local,
               share(tally.local, tally.edits), tally.wrong);
   for (const std::string& f : tally.not_local) std::printf("    not local: %s\n", f.c_str());
@@ -210,5 +231,5 @@ int main(int argc, char** argv) {
   std::error_code ec;
   fs::remove_all(scratch(), ec);
   const bool met = share(tally.identical, tally.files) >= 99.9 && share(tally.local, tally.edits) >= 99.0;
-  return met && tally.wrong == 0 ? 0 : 1;
+  return met && tally.wrong == 0 && tally.converted_kept.empty() ? 0 : 1;
 }
