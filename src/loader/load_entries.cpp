@@ -7,6 +7,7 @@
 #include "frame/context.h"
 #include "loader/element_builder.h"
 #include "loader/input_reader.h"
+#include "loader/kept_source_load.h"
 #include "loader/lexer.h"
 #include "loader/load_notes.h"
 #include "loader/text_reader.h"
@@ -119,8 +120,9 @@ void check_to_the_end(LoadState& ls) {
 enum class Outcome : uint8_t { kLoaded, kNoRoot, kFailed };
 
 // Reads the document into the current tree.
-Outcome load_document(LoadState& ls, uint32_t handle) {
+Outcome load_document(LoadState& ls, uint32_t handle, bool keep_source) {
   Context& c = *ls.context;
+  if (keep_source) keep_source_begin(ls);
   input_start(ls);
   if (ls.failed || !reserve_heaps(ls)) return Outcome::kFailed;
   const Start start = look_at_start(ls);
@@ -146,7 +148,9 @@ Outcome load_document(LoadState& ls, uint32_t handle) {
   NodeRecord first;
   read_node(1, first);
   first.next = kEndLink;
-  return write_node(1, first) == 0 && !ls.failed ? Outcome::kLoaded : Outcome::kFailed;
+  if (write_node(1, first) != 0 || ls.failed) return Outcome::kFailed;
+  keep_source_end(ls);
+  return Outcome::kLoaded;
 }
 
 // Why a load that had begun to read failed: a read, a limit, or memory.
@@ -254,7 +258,7 @@ uint32_t load_file(const FileRoutines& files, const char* file_name, uint16_t* t
   begin_notes(ls);
   // Unknown flag bits are refused: a host that asks for what this library
   // does not do gets no tree rather than another one.
-  if ((flags & ~(QUILLMAR_UTF8_TREE | QUILLMAR_STRICT)) != 0) {
+  if ((flags & ~(QUILLMAR_UTF8_TREE | QUILLMAR_STRICT | QUILLMAR_KEEP_SOURCE)) != 0) {
     r.flags = flags;
     return finish_report(r, QUILLMAR_LOAD_REFUSED, QUILLMAR_ERR_FLAGS);
   }
@@ -278,7 +282,8 @@ uint32_t load_file(const FileRoutines& files, const char* file_name, uint16_t* t
   // makes a load take about 1.8 times as long.  Else only what precedes the
   // root is read, for its entities.
   ls.check.begin(ls.entities, r.xml_error, (flags & QUILLMAR_STRICT) != 0);
-  const Outcome outcome = load_document(ls, handle);
+  const Outcome outcome = load_document(ls, handle, (flags & QUILLMAR_KEEP_SOURCE) != 0);
+  keep_source_drop(ls);
   take_open_quote(ls);
   if (!ls.file_closed) file_close(f.routines, &f.handle);
   ls.active = false;

@@ -106,6 +106,12 @@ struct LoadState {
   uint64_t expanded_bytes = 0;
   uint64_t expansions = 0;
   bool entity_limit = false;  // a limit was passed: the load fails for it
+  // By name slot, the element whose start tag had an attribute of the name
+  // last (its first attribute's offset), to tell an attribute named twice.
+  std::vector<uint32_t> attribute_owner;
+  // QUILLMAR_KEEP_SOURCE: the file's bytes, gathered block by block.
+  bool keeping_source = false;
+  std::vector<uint8_t> source;
   uint32_t element_at = 0;   // offset of the record XMLELEMENT reads for (0: not known)
 
   // How the document's bytes become the tree's.  A single-byte tree converts

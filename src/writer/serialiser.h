@@ -15,6 +15,10 @@ namespace qm {
 // closed with "/>" or nothing was written.  Node 0 gives n.
 uint8_t write_chain(uint32_t node, uint8_t indent);
 
+// Writes the element (or DATA or CDATA element) at `node` with everything
+// below it, but not the siblings after it.
+void write_node_alone(uint32_t node, uint8_t indent);
+
 // The first line of a document.
 void write_declaration();
 
