@@ -15,6 +15,7 @@
 //   load-memory   the file's bytes, already in memory, into a finished tree
 //   load-again    the file into a finished tree, after a first load of it was closed
 //                 (the usual load, close, load of a host)
+//   load-strict   load-again with QUILLMAR_STRICT: the whole document checked as well (quillmar only)
 //   save-file     a loaded tree to FILE.out (quillmar syncs it before it replaces the target)
 //   save-memory   a loaded tree into a growing buffer in memory
 //   save-discard  a loaded tree through a write routine (a writer) that keeps nothing: the
@@ -137,13 +138,15 @@ void use_memory_routines() {
 // Set by the library's name: quillmar-utf8 loads UTF-8 trees.
 bool utf8_trees = false;
 
-uint32_t quillmar_load_tree(const std::string& path) {
+// With quillmar_load's flags (QUILLMAR_STRICT for load-strict).
+uint32_t quillmar_load_tree(const std::string& path, uint32_t flags = 0) {
   uint16_t heap;
-  return utf8_trees ? quillmar_load(path.c_str(), &heap, QUILLMAR_UTF8_TREE) : XMLLOAD(path.c_str(), &heap);
+  if (utf8_trees) flags |= QUILLMAR_UTF8_TREE;
+  return flags != 0 ? quillmar_load(path.c_str(), &heap, flags) : XMLLOAD(path.c_str(), &heap);
 }
 
-uint32_t quillmar_load_or_fail(const std::string& path) {
-  const uint32_t tree = quillmar_load_tree(path);
+uint32_t quillmar_load_or_fail(const std::string& path, uint32_t flags = 0) {
+  const uint32_t tree = quillmar_load_tree(path, flags);
   if (tree == 0) fail("quillmar could not load the document");
   return tree;
 }
@@ -209,10 +212,10 @@ double quillmar_operation(const std::string& op, const std::string& path) {
     XMLCLOSETREE(tree);
     return ms;
   }
-  if (op == "load-again") {
+  if (op == "load-again" || op == "load-strict") {
     XMLCLOSETREE(quillmar_load_or_fail(path));
     const auto start = Clock::now();
-    const uint32_t tree = quillmar_load_or_fail(path);
+    const uint32_t tree = quillmar_load_or_fail(path, op == "load-strict" ? QUILLMAR_STRICT : 0);
     const double ms = ms_since(start);
     XMLCLOSETREE(tree);
     return ms;

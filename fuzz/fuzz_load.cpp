@@ -34,8 +34,27 @@ void read_report(uint32_t tree, size_t size) {
   }
 }
 
+// A strict load of the same bytes: a tree exactly when the whole document
+// was checked and holds no error; refused with an error that lies in the
+// document, its message and quote ending in their NULs.
+void load_strictly(std::string_view doc) {
+  uint16_t heap = 0;
+  const uint32_t tree = qmfuzz::load(doc, &heap, QUILLMAR_STRICT | QUILLMAR_UTF8_TREE);
+  quillmar_xml_error e;
+  const uint32_t kind = quillmar_load_error(&e);
+  quillmar_report r;
+  if (quillmar_load_report(&r) != 0 || kind != e.kind) __builtin_trap();
+  if (tree != 0 && (kind != 0 || e.checked != 1)) __builtin_trap();
+  if (r.result == QUILLMAR_LOAD_MALFORMED && (kind == 0 || tree != 0)) __builtin_trap();
+  if (kind != 0 && (e.line == 0 || e.column == 0 || e.offset > doc.size() || e.message_length == 0 ||
+                    e.message[e.message_length] != '\0' || e.quote[e.quote_length] != '\0'))
+    __builtin_trap();
+  if (tree != 0 && XMLCLOSETREE(tree) != 0) __builtin_trap();
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint32_t before = qm::trees_open();
+  load_strictly(std::string_view(reinterpret_cast<const char*>(data), size));
   uint16_t heap = 0;
   const uint32_t tree = qmfuzz::load(std::string_view(reinterpret_cast<const char*>(data), size), &heap);
   if (qmfuzz::files().open) __builtin_trap();  // the document was left open

@@ -75,10 +75,11 @@ inline void use_memory_files() {
   done = true;
 }
 
-// Loads `bytes` as a document; the tree's handle or 0.
-inline uint32_t load(std::string_view bytes, uint16_t* heap) {
+// Loads `bytes` as a document (with quillmar_load's flags); the tree's
+// handle or 0.
+inline uint32_t load(std::string_view bytes, uint16_t* heap, uint32_t flags = 0) {
   files().input = bytes;
-  return XMLLOAD("fuzz.xml", heap);
+  return flags == 0 ? XMLLOAD("fuzz.xml", heap) : quillmar_load("fuzz.xml", heap, flags);
 }
 
 }  // namespace qmfuzz

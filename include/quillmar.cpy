@@ -17,6 +17,7 @@
        78  QM-NO                     VALUE 110.
        78  QM-UTF8-TREE              VALUE 1.
        78  QM-KEEP-SOURCE            VALUE 16.
+       78  QM-STRICT                 VALUE 32.
        78  QM-ROOT                   VALUE 1.
        78  QM-NAME-MAX               VALUE 128.
       *> Statuses (0 is success; a host's own file routines may return
@@ -61,6 +62,8 @@
        78  QM-LOAD-REFUSED           VALUE 7.
        78  QM-LOAD-NOT-RUN           VALUE 8.
        78  QM-LOAD-ENCODING          VALUE 9.
+       78  QM-LOAD-MALFORMED         VALUE 10.
+       78  QM-LOAD-ENTITY-LIMIT      VALUE 11.
       *> QM-REPORT-FOUND: what stands where the root should.
        78  QM-FOUND-EMPTY            VALUE 1.
        78  QM-FOUND-BLANK            VALUE 2.
@@ -88,6 +91,41 @@
        78  QM-NOTE-CDATA-MOVED       VALUE 15.
        78  QM-NOTES-MAX              VALUE 100.
        78  QM-NOTE-DETAIL-MAX        VALUE 80.
+      *> QM-ERROR-KIND: the document's first well-formedness error.
+       78  QM-XML-NONE               VALUE 0.
+       78  QM-XML-UNQUOTED-VALUE     VALUE 1.
+       78  QM-XML-END-TAG-MISMATCH   VALUE 2.
+       78  QM-XML-MISSING-END-TAG    VALUE 3.
+       78  QM-XML-DUPLICATE-ATTRIBUTE VALUE 4.
+       78  QM-XML-LT-IN-VALUE        VALUE 5.
+       78  QM-XML-DOUBLE-DASH        VALUE 6.
+       78  QM-XML-UNDECLARED-ENTITY  VALUE 7.
+       78  QM-XML-FORBIDDEN-CHARACTER VALUE 8.
+       78  QM-XML-NOT-UTF8           VALUE 9.
+       78  QM-XML-AFTER-ROOT         VALUE 10.
+       78  QM-XML-SECOND-ROOT        VALUE 11.
+       78  QM-XML-BEFORE-ROOT        VALUE 12.
+       78  QM-XML-NO-ROOT            VALUE 13.
+       78  QM-XML-NAME-EXPECTED      VALUE 14.
+       78  QM-XML-BAD-TAG            VALUE 15.
+       78  QM-XML-EQUALS-EXPECTED    VALUE 16.
+       78  QM-XML-SPACE-EXPECTED     VALUE 17.
+       78  QM-XML-BAD-REFERENCE      VALUE 18.
+       78  QM-XML-BAD-CHARACTER-REFERENCE VALUE 19.
+       78  QM-XML-CDATA-END-IN-TEXT  VALUE 20.
+       78  QM-XML-BAD-DECLARATION    VALUE 21.
+       78  QM-XML-MISPLACED-DECLARATION VALUE 22.
+       78  QM-XML-BAD-DOCTYPE        VALUE 23.
+       78  QM-XML-MISPLACED-DOCTYPE  VALUE 24.
+       78  QM-XML-UNFINISHED         VALUE 25.
+       78  QM-XML-RECURSIVE-ENTITY   VALUE 26.
+       78  QM-XML-ENTITY-IN-VALUE    VALUE 27.
+       78  QM-XML-UNPARSED-ENTITY    VALUE 28.
+       78  QM-XML-BAD-MARKUP         VALUE 29.
+       78  QM-XML-RESERVED-TARGET    VALUE 30.
+       78  QM-XML-BAD-INSTRUCTION    VALUE 31.
+       78  QM-XML-MESSAGE-MAX        VALUE 80.
+       78  QM-XML-QUOTE-MAX          VALUE 44.
       *> A tree handle, a node offset, a text-heap offset (0: none).
        01  QM-TREE                   PIC S9(9) COMP-5 VALUE 0.
        01  QM-NODE                   PIC S9(9) COMP-5 VALUE 0.
@@ -145,3 +183,17 @@
       *> NUL-terminated, and its whole length.
        01  QM-MESSAGE                PIC X(512) VALUE SPACES.
        01  QM-MESSAGE-LENGTH         PIC S9(9) COMP-5 VALUE 0.
+      *> The first well-formedness error of the last load's document,
+      *> as quillmar_load_error reads it (156 bytes); message and quote
+      *> end in a NUL.
+       01  QM-XML-ERROR.
+           05  QM-ERROR-KIND         PIC S9(9) COMP-5.
+           05  QM-ERROR-CHECKED      PIC S9(9) COMP-5.
+           05  QM-ERROR-LINE         PIC S9(9) COMP-5.
+           05  QM-ERROR-COLUMN       PIC S9(9) COMP-5.
+           05  QM-ERROR-OFFSET       PIC S9(9) COMP-5.
+           05  QM-ERROR-OFFSET-HIGH  PIC S9(9) COMP-5.
+           05  QM-ERROR-MESSAGE-LENGTH PIC S9(9) COMP-5.
+           05  QM-ERROR-MESSAGE      PIC X(80).
+           05  QM-ERROR-QUOTE-LENGTH PIC S9(9) COMP-5.
+           05  QM-ERROR-QUOTE        PIC X(44).

@@ -158,6 +158,10 @@ QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_root(uint32_t tree);
                                      QUILLMAR_SAVE_PRESERVE writes back what was not edited as it
                                      was read; the tree itself is that of the load without it */
 
+#define QUILLMAR_STRICT 0x20u    /* quillmar_load: a document that is not well-formed XML gives no
+                                   tree (QUILLMAR_LOAD_MALFORMED, its first error in
+                                   quillmar_load_error) */
+
 /* XMLLOAD with flags: 0 loads exactly as XMLLOAD does; an unknown flag bit
    gives 0 (QUILLMAR_LOAD_REFUSED with QUILLMAR_ERR_FLAGS in the report).
    On Windows the platform's routines read file_name as UTF-8 (XMLLOAD's
@@ -331,6 +335,10 @@ QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_compact(uint32_t tree);
 #define QUILLMAR_LOAD_REFUSED 7     /* the call was refused: QUILLMAR_ERR_BUSY, _FILE_NAME or _FLAGS */
 #define QUILLMAR_LOAD_NOT_RUN 8     /* no load has run yet */
 #define QUILLMAR_LOAD_ENCODING 9    /* the document's declared encoding is not one this machine converts */
+#define QUILLMAR_LOAD_MALFORMED 10  /* QUILLMAR_STRICT: the document is not well-formed XML; its first
+                                       error is in quillmar_load_error */
+#define QUILLMAR_LOAD_ENTITY_LIMIT 11 /* the expansion of the document's entities passed a limit: their
+                                         nesting, their number or the size they expand to */
 
 /* QUILLMAR_LOAD_NO_ROOT: what the file holds where the root element should begin. */
 #define QUILLMAR_FOUND_EMPTY 1     /* nothing: the file is empty */
@@ -346,7 +354,8 @@ QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_compact(uint32_t tree);
 #define QUILLMAR_NOTE_MIXED_TEXT 1      /* text beside child elements, or a child after text: out of the tree's reach */
 #define QUILLMAR_NOTE_COMMENT 2         /* a comment, dropped */
 #define QUILLMAR_NOTE_INSTRUCTION 3     /* a processing instruction, dropped */
-#define QUILLMAR_NOTE_DOCTYPE 4         /* a document type declaration, skipped: its declarations are not read */
+#define QUILLMAR_NOTE_DOCTYPE 4         /* a document type declaration, not kept (of its declarations only the
+                                           general entities are read, and expanded) */
 #define QUILLMAR_NOTE_REFERENCE 5       /* a reference to an unknown entity, kept as written */
 #define QUILLMAR_NOTE_NAME_CUT 6        /* a name cut at 128 bytes; the rest is read as what follows it */
 #define QUILLMAR_NOTE_REPLACED 7        /* a character with no single-byte form, stored as '?' ('_' in a name) */
@@ -410,6 +419,67 @@ QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_load_note(uint32_t index, quillmar_
    capacity - 1 bytes and a NUL into buffer (nothing when capacity is 0) and
    returns the text's whole length; 0 for no such text. */
 QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_load_message(uint32_t index, char *buffer, uint32_t capacity);
+
+/* The kinds of well-formedness errors (quillmar_xml_error's kind). */
+#define QUILLMAR_XML_NONE 0                /* none found */
+#define QUILLMAR_XML_UNQUOTED_VALUE 1      /* an attribute value without quotes */
+#define QUILLMAR_XML_END_TAG_MISMATCH 2    /* an end tag that is not the open element's */
+#define QUILLMAR_XML_MISSING_END_TAG 3     /* the document ends with an element open */
+#define QUILLMAR_XML_DUPLICATE_ATTRIBUTE 4 /* an attribute given twice in a start tag */
+#define QUILLMAR_XML_LT_IN_VALUE 5         /* a '<' in an attribute value */
+#define QUILLMAR_XML_DOUBLE_DASH 6         /* "--" inside a comment */
+#define QUILLMAR_XML_UNDECLARED_ENTITY 7   /* a reference to an entity nothing declares */
+#define QUILLMAR_XML_FORBIDDEN_CHARACTER 8 /* a character XML does not allow (a control, U+FFFE, ...) */
+#define QUILLMAR_XML_NOT_UTF8 9            /* bytes that are no UTF-8 in a UTF-8 document */
+#define QUILLMAR_XML_AFTER_ROOT 10         /* text or an end tag after the root element */
+#define QUILLMAR_XML_SECOND_ROOT 11        /* a second root element */
+#define QUILLMAR_XML_BEFORE_ROOT 12        /* text or an end tag before the root element */
+#define QUILLMAR_XML_NO_ROOT 13            /* no root element */
+#define QUILLMAR_XML_NAME_EXPECTED 14      /* a name was expected (after '<', "</", '&', in a tag) */
+#define QUILLMAR_XML_BAD_TAG 15            /* a tag that goes on with something other than it may */
+#define QUILLMAR_XML_EQUALS_EXPECTED 16    /* an attribute name without '=' */
+#define QUILLMAR_XML_SPACE_EXPECTED 17     /* attributes without white space between them */
+#define QUILLMAR_XML_BAD_REFERENCE 18      /* an '&' that starts no reference, or one without ';' */
+#define QUILLMAR_XML_BAD_CHARACTER_REFERENCE 19 /* a character reference to no character XML allows */
+#define QUILLMAR_XML_CDATA_END_IN_TEXT 20  /* "]]>" in character data */
+#define QUILLMAR_XML_BAD_DECLARATION 21    /* a malformed XML declaration */
+#define QUILLMAR_XML_MISPLACED_DECLARATION 22 /* an XML declaration anywhere but at the start */
+#define QUILLMAR_XML_BAD_DOCTYPE 23        /* a malformed document type declaration or internal subset */
+#define QUILLMAR_XML_MISPLACED_DOCTYPE 24  /* a second document type declaration, or one after the root */
+#define QUILLMAR_XML_UNFINISHED 25         /* the document ends inside a tag, a comment, a section, ... */
+#define QUILLMAR_XML_RECURSIVE_ENTITY 26   /* an entity whose expansion refers to itself */
+#define QUILLMAR_XML_ENTITY_IN_VALUE 27    /* an attribute value refers to an external entity, or to one
+                                              whose text holds a '<' */
+#define QUILLMAR_XML_UNPARSED_ENTITY 28    /* a reference to an unparsed (NDATA) entity */
+#define QUILLMAR_XML_BAD_MARKUP 29         /* "<!" that starts no comment or CDATA section there */
+#define QUILLMAR_XML_RESERVED_TARGET 30    /* a processing instruction named "xml" in another letter case */
+#define QUILLMAR_XML_BAD_INSTRUCTION 31    /* a processing instruction whose target lacks white space after it */
+
+#define QUILLMAR_XML_MESSAGE_MAX 80 /* bytes of a message, its NUL included */
+#define QUILLMAR_XML_QUOTE_MAX 44   /* bytes of a quote, its NUL included */
+
+/* The first well-formedness error of the last load's document, as
+   quillmar_load_error reads it (156 bytes, every field 4 bytes or bytes). */
+typedef struct quillmar_xml_error {
+  uint32_t kind;           /* QUILLMAR_XML_...; QUILLMAR_XML_NONE when none was found */
+  uint32_t checked;        /* 1: the whole document was checked; 0: it was not (a load that failed
+                              before its end, an encoding the checker does not read) */
+  uint32_t line;           /* where the error stands: line and column from 1 (as a note's) */
+  uint32_t column;
+  uint32_t offset;         /* its byte offset from 0 (low 32 bits) */
+  uint32_t offset_high;    /* (high 32 bits) */
+  uint32_t message_length;
+  char message[QUILLMAR_XML_MESSAGE_MAX]; /* "attribute value without quotes", NUL-terminated */
+  uint32_t quote_length;
+  char quote[QUILLMAR_XML_QUOTE_MAX];     /* the document from there to its line's end, at most 43 bytes */
+} quillmar_xml_error;
+
+/* Reads the first well-formedness error of the last load's document into
+   *out.  A load with QUILLMAR_STRICT checks the whole document; any other
+   checks only what stands before the root element (checked is then 0
+   unless it found an error there).  Returns the kind, QUILLMAR_XML_NONE
+   when there is none; out may be null to ask for the kind alone. */
+QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_load_error(quillmar_xml_error *out);
 
 /* A status in words, as every part of quillmar words it: the failure of a
    file routine names the file ("cannot create state.xml: Permission

@@ -55,6 +55,11 @@ enum class NodeType : uint8_t {
 // single-byte set (Windows-1252) on load, as XMLLOAD does for its hosts.
 enum class Encoding : uint8_t { utf8, single_byte };
 
+// How Tree::load and Tree::parse read a document: strict refuses one that
+// is not well-formed XML; lenient builds the dialect's tree from whatever
+// it holds.
+enum class Reading : uint8_t { strict, lenient };
+
 namespace detail {
 
 // What a Tree owns: its handle and the texts read so far, by their offset.
@@ -112,6 +117,9 @@ inline bool usable_file_name(const std::string& path) {
 }
 
 inline uint32_t flags_of(Encoding encoding) { return encoding == Encoding::utf8 ? QUILLMAR_UTF8_TREE : 0; }
+inline uint32_t flags_of(Encoding encoding, Reading reading) {
+  return flags_of(encoding) | (reading == Reading::strict ? QUILLMAR_STRICT : 0u);
+}
 
 // The white space XML allows around a value.
 inline std::string_view trimmed(std::string_view s) {
@@ -455,6 +463,8 @@ enum class LoadResult : uint32_t {
   refused = QUILLMAR_LOAD_REFUSED,
   not_run = QUILLMAR_LOAD_NOT_RUN,
   unreadable_encoding = QUILLMAR_LOAD_ENCODING,
+  malformed = QUILLMAR_LOAD_MALFORMED,        // not well-formed XML: LoadReport::xml_error says where
+  entity_limit = QUILLMAR_LOAD_ENTITY_LIMIT,  // its entities expand past a limit
 };
 
 // What stands where a document that has no root should begin it.
@@ -495,6 +505,15 @@ struct Place {
   uint32_t line = 0;
   uint32_t column = 0;
   uint64_t offset = 0;
+};
+
+// The first well-formedness error of a document (quillmar_load_error).
+struct XmlError {
+  uint32_t kind = QUILLMAR_XML_NONE;  // a QUILLMAR_XML_... code
+  bool checked = false;               // the whole document was checked
+  Place place;
+  std::string message;  // "attribute value without quotes"
+  std::string quote;    // the document from there, to its line's end
 };
 
 // One construct of the document that the tree does not keep as it was read.
@@ -555,6 +574,13 @@ class LoadReport {
       note.message = detail::words_of([i](char* b, uint32_t size) { return quillmar_load_message(i, b, size); });
       r.notes_.push_back(std::move(note));
     }
+    quillmar_xml_error e{};
+    quillmar_load_error(&e);
+    r.xml_error_.kind = e.kind;
+    r.xml_error_.checked = e.checked != 0;
+    r.xml_error_.place = Place{e.line, e.column, detail::offset_of(e.offset, e.offset_high)};
+    r.xml_error_.message.assign(e.message, e.message_length);
+    r.xml_error_.quote.assign(e.quote, e.quote_length);
     return r;
   }
   // A load the C++ layer refused itself, or that could not begin.
@@ -584,6 +610,9 @@ class LoadReport {
   // as it was read.
   uint32_t note_count() const { return note_count_; }
   bool lost_anything() const { return note_count_ != 0; }
+  // The document's first well-formedness error (a strict load checks all
+  // of it, a lenient one what precedes the root); kind 0 when none.
+  const XmlError& xml_error() const { return xml_error_; }
 
  private:
   LoadResult result_ = LoadResult::not_run;
@@ -594,6 +623,7 @@ class LoadReport {
   uint32_t note_count_ = 0;
   std::string message_;
   std::vector<LoadNote> notes_;
+  XmlError xml_error_;
 };
 
 // An open tree, closed when the object goes.  Move-only.
@@ -618,17 +648,19 @@ class Tree {
   static void initialise(uint8_t flag = QUILLMAR_NO) { QUILLMAR(flag); }
 
   // quillmar_load: the tree of a file, in UTF-8 unless asked for the
-  // single-byte view, keeping the file's bytes (QUILLMAR_KEEP_SOURCE) unless
+  // single-byte view, refused unless it is well-formed XML unless asked to
+  // read leniently, keeping the file's bytes (QUILLMAR_KEEP_SOURCE) unless
   // asked not to, so that save() changes in the file only what was edited.
   // A false Tree when it cannot be loaded: its report() and error() say
   // why.  A loaded tree's report() has the notes of what it does not keep
   // as a tree (and a save in the library's own layout would not write back).
-  static Tree load(const std::string& path, Encoding encoding = Encoding::utf8, bool keep_source = true) {
+  static Tree load(const std::string& path, Encoding encoding = Encoding::utf8, Reading reading = Reading::strict,
+                   bool keep_source = true) {
     if (!detail::usable_file_name(path))
       return failed(LoadReport::refused(QUILLMAR_ERR_FILE_NAME,
                                         "cannot load " + path + ": a file name has 1 to 264 bytes and no NUL"));
     uint16_t heap = 0;
-    const uint32_t flags = detail::flags_of(encoding) | (keep_source ? QUILLMAR_KEEP_SOURCE : 0u);
+    const uint32_t flags = detail::flags_of(encoding, reading) | (keep_source ? QUILLMAR_KEEP_SOURCE : 0u);
     const uint32_t handle = quillmar_load(path.c_str(), &heap, flags);
     LoadReport report = LoadReport::last();
     if (handle == 0) return failed(std::move(report));
@@ -637,12 +669,13 @@ class Tree {
     return tree;
   }
   // quillmar_load_memory: the tree of a document in memory, as load.
-  static Tree parse(std::string_view document, Encoding encoding = Encoding::utf8) {
+  static Tree parse(std::string_view document, Encoding encoding = Encoding::utf8,
+                    Reading reading = Reading::strict) {
     if (document.size() > 0xFFFFFFFFu)
       return failed(LoadReport::refused(QUILLMAR_ERR_LENGTH, "cannot parse a document of 4 GiB or more"));
     uint16_t heap = 0;
     const uint32_t handle = quillmar_load_memory(document.data(), static_cast<uint32_t>(document.size()), &heap,
-                                                 detail::flags_of(encoding));
+                                                 detail::flags_of(encoding, reading));
     LoadReport report = LoadReport::last();
     if (handle == 0) return failed(std::move(report));
     Tree tree(handle, heap);

@@ -34,4 +34,7 @@ void write_file(const std::string& path, const std::string& bytes);
 std::vector<std::string> names_in(const std::string& dir);
 std::string read_file(const std::string& path);
 
+// A table case's description as a test's name: letters and digits, '_' for the rest.
+std::string case_name(const char* what);
+
 }  // namespace qmtest

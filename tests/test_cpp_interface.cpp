@@ -281,7 +281,17 @@ TEST_F(CppInterface, TheLoadReportOfEachTree) {
   EXPECT_TRUE(tree_.preserves());
   const std::string noted = dir_.path("noted.xml");
   qmtest::write_file(noted, "<r>\n  <!-- kept? -->\n  <a>x &nbsp; y</a>\n</r>\n");
-  auto tree = quillmar::Tree::load(noted);
+  // Strictly, as by default, the undeclared entity refuses it.
+  auto refused = quillmar::Tree::load(noted);
+  EXPECT_FALSE(refused);
+  EXPECT_EQ(refused.report().result(), quillmar::LoadResult::malformed);
+  EXPECT_EQ(refused.report().xml_error().kind, static_cast<uint32_t>(QUILLMAR_XML_UNDECLARED_ENTITY));
+  EXPECT_EQ(refused.report().xml_error().place.line, 3u);
+  EXPECT_EQ(refused.report().xml_error().place.column, 8u);
+  EXPECT_EQ(refused.report().xml_error().quote, "&nbsp; y</a>");
+  EXPECT_EQ(refused.error(),
+            "cannot load " + noted + ": it is not well-formed XML: line 3, column 8: undeclared entity &nbsp;");
+  auto tree = quillmar::Tree::load(noted, quillmar::Encoding::utf8, quillmar::Reading::lenient);
   ASSERT_TRUE(tree);
   const quillmar::LoadReport& report = tree.report();
   EXPECT_EQ(report.result(), quillmar::LoadResult::loaded);

@@ -216,6 +216,44 @@ TEST(LoadEncodings, ADeclarationAfterTheStartIsAnInstructionThatChangesNothing) 
   EXPECT_EQ(utf8, 1);
 }
 
+// A strict load checks what the loader reads, the converted UTF-8: places
+// count its characters, and a declaration after the start is an error.
+TEST(LoadEncodings, AConvertedDocumentIsCheckedAsItsCharacters) {
+  const auto utf16le = [](const std::string& ascii) {
+    std::string bytes = "\xff\xfe";
+    for (const char ch : ascii) bytes += std::string{ch, '\0'};
+    return bytes;
+  };
+  const std::string sjis = "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\n<r>\n<a>\x93\xfa\x96\x7b</";
+  struct Case {
+    const char* what;
+    std::string doc;
+    uint32_t kind, line, column;
+  };
+  const Case cases[] = {
+      {"UTF-16", utf16le("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<r>\n<a/>\n</r>"), QUILLMAR_XML_NONE, 0, 0},
+      {"Shift_JIS", sjis + "a>\n</r>", QUILLMAR_XML_NONE, 0, 0},
+      {"UTF-16, an end tag mismatched", utf16le("<r>\n<a/>\n<b></r>"), QUILLMAR_XML_END_TAG_MISMATCH, 3, 4},
+      {"Shift_JIS, an end tag mismatched", sjis + "b>\n</r>", QUILLMAR_XML_END_TAG_MISMATCH, 3, 6},
+      {"a declaration after a comment", "<!-- c --><?xml version=\"1.0\"?><r/>", QUILLMAR_XML_MISPLACED_DECLARATION, 1,
+       11},
+      {"a declaration in the root", "<r>\n <?xml version=\"1.0\"?></r>", QUILLMAR_XML_MISPLACED_DECLARATION, 2, 2},
+  };
+  LoadHost host;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool tree = !records_of(host, c.doc, QUILLMAR_UTF8_TREE | QUILLMAR_STRICT).empty();
+    quillmar_xml_error e{};
+    EXPECT_EQ(quillmar_load_error(&e), c.kind);
+    EXPECT_EQ(e.checked, 1u);
+    EXPECT_EQ(tree, c.kind == QUILLMAR_XML_NONE);
+    if (c.kind != QUILLMAR_XML_NONE) {
+      EXPECT_EQ(e.line, c.line);
+      EXPECT_EQ(e.column, c.column);
+    }
+  }
+}
+
 TEST(LoadEncodings, TheStartOfADocumentSaysHowItIsRead) {
   using Bytes = qm::DocumentStart::Bytes;
   struct Case {

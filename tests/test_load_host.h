@@ -70,4 +70,11 @@ inline std::string LoadHost::records(uint32_t tree) {
   return out + "next " + std::to_string(c.tree->next_node);
 }
 
+// Serves `doc` under the name "doc.xml" and loads it with quillmar_load's flags.
+inline uint32_t load_with(LoadHost& host, const std::string& doc, uint32_t flags = 0) {
+  host.document = doc;
+  uint16_t heap;
+  return quillmar_load("doc.xml", &heap, flags);
+}
+
 }  // namespace qmtest

@@ -324,8 +324,12 @@ report_tests() {
   expect 1 "$(printf '%s\n' "$scratch/n.xml:2:7: unknown reference kept as written: &nbsp;" \
     "$scratch/n.xml:3:3: comment dropped: <!-- one two -->" \
     "$scratch/n.xml:5:11: text mixed with elements: tail" \
-    "$scratch/n.xml:6:1: end tag does not match: </q> closes <r>")" check "$scratch/n.xml" &&
+    "$scratch/n.xml:6:1: end tag does not match: </q> closes <r>")" check "$scratch/n.xml" --lenient &&
     contains "4 constructs are not kept as read"
+  # Read strictly, as by default, it is not well-formed: its first error.
+  expect 1 "$scratch/n.xml:2:7: error: undeclared entity &nbsp;" check "$scratch/n.xml" &&
+    contains "^quillmar check: .*n.xml is not well-formed XML (--lenient reads it"
+  expect 2 "" list "$scratch/n.xml" && contains "^quillmar list: .*n.xml:2:7: error: undeclared entity &nbsp;"
   printf '<r><a x="1">t</a></r>\n' >"$scratch/whole.xml"
   expect 0 "" check "$scratch/whole.xml"
   expect 2 "" check "$scratch/missing.xml" && contains "^quillmar check: cannot open .*missing.xml: [A-Z]"
@@ -352,13 +356,13 @@ report_tests() {
       contains "--force saves anyway"
     cmp -s "$scratch/n.xml" "$scratch/before.xml" || fail "quillmar $*: a refused save changed the file"
   done <<EOF
-set $scratch/n.xml /r/@a x
-add $scratch/n.xml /r/@c 1
-add $scratch/n.xml /r/b2 x
-del $scratch/n.xml /r/b
-fmt $scratch/n.xml -o $scratch/n.xml
-set $scratch/n.xml /r/@a x --lf
-set $scratch/n.xml /r/@a x -o $scratch/./n.xml
+set $scratch/n.xml /r/@a x --lenient
+add $scratch/n.xml /r/@c 1 --lenient
+add $scratch/n.xml /r/b2 x --lenient
+del $scratch/n.xml /r/b --lenient
+fmt $scratch/n.xml -o $scratch/n.xml --lenient
+set $scratch/n.xml /r/@a x --lf --lenient
+set $scratch/n.xml /r/@a x -o $scratch/./n.xml --lenient
 EOF
   # A file its tree keeps whole is edited in place: only the edit changes,
   # comments and layout stay.  In the library's layout it is refused.
@@ -374,11 +378,11 @@ EOF
   cmp -s "$scratch/k.xml" "$scratch/before.xml" || fail "a refused save changed the file"
   expect 0 "*" fmt "$scratch/k.xml" && contains '^<r a="2">' && contains '^    <c/>'
   # Elsewhere, or to standard output, the file keeps what it holds.
-  expect 0 "" set "$scratch/n.xml" /r/@a x -o "$scratch/n2.xml"
-  expect 0 "*" fmt "$scratch/n.xml" && contains "<b>x</b>"
-  expect 0 "*" set "$scratch/n.xml" /r/@a x -o - && contains 'a="x"'
+  expect 0 "" set "$scratch/n.xml" /r/@a x -o "$scratch/n2.xml" --lenient
+  expect 0 "*" fmt "$scratch/n.xml" --lenient && contains "<b>x</b>"
+  expect 0 "*" set "$scratch/n.xml" /r/@a x -o - --lenient && contains 'a="x"'
   # Forced, it is saved, and what was lost is gone for good.
-  expect 0 "removed /r/b[1]: x" del "$scratch/n.xml" /r/b --force
+  expect 0 "removed /r/b[1]: x" del "$scratch/n.xml" /r/b --force --lenient
   expect 0 "" check "$scratch/n.xml"
   expect 0 "" set "$scratch/n.xml" /r/@a y
   expect 0 "y" get "$scratch/n.xml" /r/@a

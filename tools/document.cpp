@@ -47,9 +47,18 @@ class ReadOnlyLifted {
 
 Document::Document(const std::string& file, const FileOptions& options)
     : file_(file),
-      tree_(quillmar::Tree::load(file, options.single_byte ? quillmar::Encoding::single_byte
-                                                           : quillmar::Encoding::utf8)),
+      tree_(quillmar::Tree::load(file,
+                                 options.single_byte ? quillmar::Encoding::single_byte : quillmar::Encoding::utf8,
+                                 options.lenient ? quillmar::Reading::lenient : quillmar::Reading::strict)),
       options_(options) {
+  const quillmar::LoadReport& report = tree_.report();
+  if (report.result() == quillmar::LoadResult::malformed) {
+    const quillmar::XmlError& e = report.xml_error();
+    Failure f(kUsage, file + ':' + std::to_string(e.place.line) + ':' + std::to_string(e.place.column) +
+                          ": error: " + e.message);
+    f.malformed = true;
+    throw f;
+  }
   if (!tree_) throw Failure(kUsage, tree_.error());
   // A UTF-8 tree is saved as UTF-8 whatever is asked.
   if (options.single_byte && options.utf8) tree_.set_utf8();

@@ -24,6 +24,7 @@ struct Failure : std::runtime_error {
   bool usage;
   std::vector<std::string> lines;  // told as they are, after the message
   std::string hint;                // told last, after the command's name
+  bool malformed = false;          // FILE is not well-formed XML: the message is its first error
 };
 
 inline Failure usage_error(const std::string& message) { return Failure(kUsage, message, true); }
@@ -35,11 +36,13 @@ struct FileOptions {
   bool utf8 = false;         // a single-byte tree saved as UTF-8
   bool force = false;        // rewrite FILE even when its save would drop what its tree does not keep
   bool reformat = false;     // the library's own layout instead of the file's as it was read
+  bool lenient = false;      // read FILE as the library's dialect does even when it is not well-formed
 };
 
 class Document {
  public:
-  // Loads `file`, or throws a Failure with status 2.
+  // Loads `file`, or throws a Failure with status 2 (for a file that is
+  // not well-formed, its first error: "FILE:LINE:COLUMN: error: ...").
   Document(const std::string& file, const FileOptions& options);
 
   quillmar::Node root() const { return tree_.root(); }

@@ -71,10 +71,11 @@ const std::vector<Command>& commands() {
        "output or OUT. --utf8 saves a --single-byte tree as UTF-8 (a UTF-8 tree always is).",
        run_fmt},
       {"check", {"FILE"}, 0, {}, false,
-       "Tells what the library's load of FILE does not keep as it was read (comments,\n"
-       "text beside elements, unknown references, ...), one FILE:LINE:COLUMN: line\n"
-       "each: what a save of the tree would not write back. Status 1 when there is\n"
-       "any, 2 when FILE does not load.",
+       "Tells where FILE is not well-formed XML, FILE:LINE:COLUMN: error: ... (its first\n"
+       "error), or what the library's load of FILE does not keep as it was read\n"
+       "(comments, text beside elements, unknown references, ...), one FILE:LINE:COLUMN:\n"
+       "line each: what a save of the tree would not write back. Status 1 when there is\n"
+       "any, 2 when FILE does not load. With --lenient only the notes are told.",
        run_check},
       {"dump", {"FILE"}, 0, {}, false, "Lists every node record of FILE's tree, one line a record.", run_dump},
   };
@@ -110,6 +111,8 @@ void print_help(std::ostream& out) {
          "library's own layout instead, as fmt does, where --lf ends lines with LF instead\n"
          "of CR LF. Such a save of a file whose tree does not keep all it held (see\n"
          "check), and an edit of a read-only FILE, are refused unless --force.\n"
+         "A file that is not well-formed XML is refused with its first error; --lenient\n"
+         "reads it as the library's dialect does.\n"
          "quillmar COMMAND --help tells more. Exit status: 0 done, 1 not found, 2 usage\n"
          "or file error, or an edit refused.\n";
 }
@@ -132,7 +135,8 @@ Args parse_args(const Command& c, const std::vector<std::string>& words) {
       if (i + 1 == words.size()) throw usage_error("-o needs a file name");
       out.options["-o"] = words[++i];
     } else {
-      bool known = w == "--single-byte" || ((w == "--lf" || w == "--force" || w == "--reformat") && c.writes);
+      bool known = w == "--single-byte" || w == "--lenient" ||
+                   ((w == "--lf" || w == "--force" || w == "--reformat") && c.writes);
       for (const char* flag : c.flags) known = known || w == flag;
       if (!known) throw usage_error("unknown option " + w);
       if (!takes_value(w)) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <optional>
 
 #include "commands.h"
@@ -33,7 +34,16 @@ std::string one_line(std::string_view text) {
 }
 
 int run_check(const Args& args) {
-  const Document doc(args.file(), args.file_options());
+  std::unique_ptr<Document> opened;
+  try {
+    opened = std::make_unique<Document>(args.file(), args.file_options());
+  } catch (const Failure& f) {
+    if (!f.malformed) throw;
+    std::cout << f.what() << '\n';
+    throw Failure(kNotFound,
+                  args.file() + " is not well-formed XML (--lenient reads it as the library's dialect does)");
+  }
+  const Document& doc = *opened;
   const quillmar::LoadReport& report = doc.tree().report();
   for (const quillmar::LoadNote& note : report.notes()) std::cout << doc.note_line(note) << '\n';
   const uint32_t count = report.note_count();

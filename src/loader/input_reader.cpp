@@ -39,6 +39,8 @@ void input_begin(LoadState& ls) {
   ls.names_form = 0;
   ls.replaying = false;
   ls.in_prologue = true;
+  ls.expanded_bytes = ls.expansions = 0;
+  ls.entity_limit = false;
   ls.element_at = 0;
   ls.attribute_owner.clear();
   ls.declared_single_byte = false;
@@ -59,6 +61,22 @@ void load_fail(LoadState& ls) {
   }
   ls.input_fill = ls.input_pos = 0;
 }
+
+namespace {
+
+// The checker reads the bytes the rest of the loader reads, converted when
+// the document is converted, from the moment the encoding is chosen.
+bool check_block(LoadState& ls, const uint8_t* bytes, uint32_t length, bool last) {
+  ls.check.feed(bytes, length);
+  if (last) ls.check.end();
+  if (ls.check.out_of_memory()) {
+    load_fail(ls);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 void input_unread(LoadState& ls, const uint8_t* bytes, uint32_t n) {
   // The common case: they are still in the buffer, just behind the position.
@@ -94,8 +112,17 @@ void input_start(LoadState& ls) {
   }
   ls.file_size = ls.file_remaining = load_be64(f.offset);
   ls.file_pos = 0;
+  ls.encoding_chosen = false;
   input_refill(ls);
-  if (!ls.failed) choose_encoding(ls);
+  if (ls.failed) return;
+  choose_encoding(ls);
+  ls.encoding_chosen = true;
+  if (ls.failed) return;
+  if (ls.decoding.transcoder != nullptr) {
+    ls.check.read_as_utf8();  // its blocks come converted
+    return;
+  }
+  check_block(ls, ls.input, ls.input_fill, ls.at_end || ls.file_remaining == 0);
 }
 
 uint32_t read_file_block(LoadState& ls, uint8_t* into, uint32_t room, uint64_t offset) {
@@ -132,10 +159,15 @@ bool input_refill(LoadState& ls) {
   }
   if (ls.at_end) return false;
   account_block(ls);  // its lines, for the places the load report names
-  if (ls.decoding.transcoder != nullptr) return decoded_refill(ls);
+  if (ls.decoding.transcoder != nullptr) {
+    if (decoded_refill(ls)) return check_block(ls, ls.input, ls.input_fill, false);
+    if (!ls.failed) ls.check.end();
+    return false;
+  }
   if (ls.file_remaining == 0) {
     ls.at_end = true;
     ls.input_fill = ls.input_pos = 0;
+    if (ls.encoding_chosen) ls.check.end();
     return false;
   }
   const uint32_t delivered = read_file_block(ls, ls.block, ls.block_size, ls.file_pos);
@@ -145,7 +177,8 @@ bool input_refill(LoadState& ls) {
   keep_source_block(ls, ls.block, delivered);
   ls.input_pos = 0;
   ls.input_fill = delivered;
-  return true;
+  if (!ls.encoding_chosen) return true;  // input_start hands it to the checker
+  return check_block(ls, ls.block, delivered, ls.file_remaining == 0);
 }
 
 }  // namespace qm

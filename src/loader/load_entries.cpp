@@ -105,6 +105,18 @@ void note_what_follows_the_root(LoadState& ls) {
   ls.failed = false;
 }
 
+// The checker reads on to the document's end, past what the tree takes.  A
+// read that fails out here costs the tree nothing; the document is then
+// not checked whole.
+void check_to_the_end(LoadState& ls) {
+  if (ls.failed) return;
+  while (!ls.check.settled()) {
+    ls.input_pos = ls.input_fill;
+    if (!input_refill(ls)) break;
+  }
+  ls.failed = false;
+}
+
 enum class Outcome : uint8_t { kLoaded, kNoRoot, kFailed };
 
 // Reads the document into the current tree.
@@ -130,6 +142,7 @@ Outcome load_document(LoadState& ls, uint32_t handle, bool keep_source) {
   XMLELEMENT(&handle, root);
   ls.element_at = 0;
   note_what_follows_the_root(ls);
+  check_to_the_end(ls);
   if (write_node(root_at, unpack_record(root)) != 0) return Outcome::kFailed;
   c.tree->next_node = c.node_cursor;
   NodeRecord first;
@@ -170,6 +183,7 @@ void begin_report(LoadReport& r, const char* file_name) {
   r.status = r.found = r.flags = r.tree = 0;
   r.file = FileFailure{};
   r.where = KeptNote{};
+  r.xml_error = XmlError{};
   r.sequence = next_load_sequence();
   const std::string_view name = file_name_field(file_name);
   if (!name.empty()) std::memcpy(r.file_name, name.data(), name.size());
@@ -244,7 +258,7 @@ uint32_t load_file(const FileRoutines& files, const char* file_name, uint16_t* t
   begin_notes(ls);
   // Unknown flag bits are refused: a host that asks for what this library
   // does not do gets no tree rather than another one.
-  if ((flags & ~(QUILLMAR_UTF8_TREE | QUILLMAR_KEEP_SOURCE)) != 0) {
+  if ((flags & ~(QUILLMAR_UTF8_TREE | QUILLMAR_STRICT | QUILLMAR_KEEP_SOURCE)) != 0) {
     r.flags = flags;
     return finish_report(r, QUILLMAR_LOAD_REFUSED, QUILLMAR_ERR_FLAGS);
   }
@@ -264,6 +278,10 @@ uint32_t load_file(const FileRoutines& files, const char* file_name, uint16_t* t
   set_file_session_running(true);
   ls.handle = handle;
   input_begin(ls);
+  // The whole document is checked when the host asks for it: the check
+  // makes a load take about 1.8 times as long.  Else only what precedes the
+  // root is read, for its entities.
+  ls.check.begin(ls.entities, r.xml_error, (flags & QUILLMAR_STRICT) != 0);
   const Outcome outcome = load_document(ls, handle, (flags & QUILLMAR_KEEP_SOURCE) != 0);
   keep_source_drop(ls);
   take_open_quote(ls);
@@ -271,9 +289,15 @@ uint32_t load_file(const FileRoutines& files, const char* file_name, uint16_t* t
   ls.active = false;
   set_file_session_running(false);
   ls.awaiting.clear();
-  if (outcome != Outcome::kLoaded) {
-    const uint32_t result = outcome == Outcome::kNoRoot ? QUILLMAR_LOAD_NO_ROOT : failure_of(&tree, &status);
+  // A strict load gives a tree only for a document checked whole: one
+  // whose end could not be read (past the root) fails as a read does.
+  const bool strict = outcome == Outcome::kLoaded && (flags & QUILLMAR_STRICT) != 0;
+  const bool refused = strict && r.xml_error.kind != 0;
+  if (outcome != Outcome::kLoaded || refused || (strict && !r.xml_error.checked)) {
+    uint32_t result = outcome == Outcome::kNoRoot ? QUILLMAR_LOAD_NO_ROOT : failure_of(&tree, &status);
     if (outcome == Outcome::kNoRoot) status = 0;
+    if (ls.entity_limit) result = QUILLMAR_LOAD_ENTITY_LIMIT, status = 0;
+    if (refused) result = QUILLMAR_LOAD_MALFORMED, status = 0;
     if (select_tree(handle)) release_current_tree();
     return finish_report(r, result, status);
   }

@@ -15,7 +15,7 @@ enum class NoteKind : uint8_t {
   kMixedText = QUILLMAR_NOTE_MIXED_TEXT,  // text, or a child element, mixed with the other: out of the tree's reach
   kCommentDropped = QUILLMAR_NOTE_COMMENT,
   kProcessingInstructionDropped = QUILLMAR_NOTE_INSTRUCTION,
-  kDoctypeSkipped = QUILLMAR_NOTE_DOCTYPE,          // its declarations are not read
+  kDoctypeSkipped = QUILLMAR_NOTE_DOCTYPE,          // not kept; its general entities are read
   kUnknownReference = QUILLMAR_NOTE_REFERENCE,      // kept as written
   kNameCut = QUILLMAR_NOTE_NAME_CUT,                // at 128 bytes; the rest is read on as what follows
   kCharacterReplaced = QUILLMAR_NOTE_REPLACED,      // by '?' in a text or '_' in a name: no form in the tree's set

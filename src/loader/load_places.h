@@ -23,6 +23,9 @@ struct InputBlock {
 };
 
 InputBlock input_block(const LoadState& ls);
+// The place of p[n], given that of p[0]: line feeds counted, and
+// characters (UTF-8 sequences, or bytes) since the last.
+Spot spot_after(Spot from, const uint8_t* p, size_t n, bool utf8);
 // The file offset of the next byte the input delivers.
 uint64_t input_offset(const LoadState& ls);
 // The place of bytes[at] (at may stand before the block, or at its end).

@@ -127,6 +127,21 @@ bool is_character_start(uint8_t byte, bool utf8) { return !utf8 || (byte & 0xC0)
 
 }  // namespace
 
+Spot spot_after(Spot from, const uint8_t* p, size_t n, bool utf8) {
+  from.offset += n;
+  if (n == 0) return from;
+  const uint64_t lf = line_feeds(p, n);
+  if (lf == 0) {
+    from.column += characters(p, n, utf8);
+    return from;
+  }
+  size_t last = n - 1;
+  while (p[last] != '\n') --last;
+  from.line += lf;
+  from.column = characters(p + last + 1, n - last - 1, utf8) + 1;
+  return from;
+}
+
 void account_block(LoadState& ls) {
   take_open_quote(ls);
   // Once every note the report keeps is taken, and the root has begun (a

@@ -19,6 +19,18 @@ struct Spot {
   uint64_t column = 0;
 };
 
+// The first well-formedness error of a document: its kind, where it
+// stands, the message and the document's bytes from there.
+struct XmlError {
+  uint8_t kind = 0;      // a QUILLMAR_XML_... code; 0 while none was found
+  bool checked = false;  // the whole document was checked
+  Spot spot;
+  uint8_t message_length = 0;
+  uint8_t quote_length = 0;
+  char message[QUILLMAR_XML_MESSAGE_MAX] = {};
+  char quote[QUILLMAR_XML_QUOTE_MAX] = {};
+};
+
 constexpr uint32_t kNotesKept = QUILLMAR_NOTES_MAX;
 constexpr uint32_t kDetailMax = QUILLMAR_NOTE_DETAIL_MAX;
 
@@ -75,6 +87,7 @@ struct LoadReport {
   bool cut_short_noted = false;
   OpenQuote open_quote;
   KeptNote kept_notes[kNotesKept];
+  XmlError xml_error;  // the document's first well-formedness error
 };
 
 // The order of loads, refused ones included (report_entries.cpp): each load

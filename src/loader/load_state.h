@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "loader/dialect.h"
+#include "loader/entity_table.h"
 #include "loader/name_cache.h"
+#include "loader/xml_check.h"
 #include "platform/file_provider.h"
 #include "platform/transcoder.h"
 
@@ -95,6 +97,15 @@ struct LoadState {
   uint8_t names_form = 0;       // how the texts and names of the document read when it met them
 
   bool in_prologue = false;  // the root's start tag has not been read yet
+
+  // The well-formedness checker, fed every block as it is taken in, and the
+  // entities of the internal subset it reads.
+  XmlCheck check;
+  EntityTable entities;
+  // What the expansion of entities has cost this load, against its limits.
+  uint64_t expanded_bytes = 0;
+  uint64_t expansions = 0;
+  bool entity_limit = false;  // a limit was passed: the load fails for it
   // By name slot, the element whose start tag had an attribute of the name
   // last (its first attribute's offset), to tell an attribute named twice.
   std::vector<uint32_t> attribute_owner;
@@ -110,6 +121,7 @@ struct LoadState {
   bool tree_utf8 = false;           // the tree holds UTF-8 (quillmar_load's flag)
   bool declared_single_byte = false;  // ISO-8859-1, US-ASCII or windows-1252 declared
   bool byte_order_mark = false;       // the document starts with UTF-8's
+  bool encoding_chosen = false;       // the first block was looked at: the checker reads from here on
   bool declaration_pending = false;   // the document starts with an XML declaration, not yet read
   const char* encoding_note = nullptr;  // how its declared encoding is read, when not as declared
   Decoding decoding;
@@ -135,8 +147,10 @@ struct LoadState {
   uint32_t saved_pos = 0, saved_fill = 0;
   uint8_t replay[1024] = {};
 
-  uint8_t host_block[kHostBlock + kInputSlack] = {};
-  uint8_t native_block[kNativeBlock + kInputSlack] = {};
+  // Aligned: the system's copy into a block runs at its full speed only
+  // into an aligned buffer (a misaligned one cost a 100 MB load 25%).
+  alignas(64) uint8_t host_block[kHostBlock + kInputSlack] = {};
+  alignas(64) uint8_t native_block[kNativeBlock + kInputSlack] = {};
 };
 
 }  // namespace qm

@@ -3,13 +3,13 @@
 #include <cstring>
 
 namespace qm {
-namespace {
 
-// A character XML allows in a document.
 bool is_document_character(uint32_t cp) {
   if (cp < 0x20) return cp == 0x9 || cp == 0xA || cp == 0xD;
   return (cp <= 0xD7FF) || (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
 }
+
+namespace {
 
 // "#65" or "#x41": the character, or kNoCharacter for anything else.
 uint32_t numeric_reference(const uint8_t* name, int length) {

@@ -36,6 +36,9 @@ struct ReferenceRead {
 // for: one of the five named ones or a numeric one; kNoCharacter for any
 // other.
 uint32_t reference_character(const uint8_t* name, int length);
+// A character XML allows in a document (TAB, LF, CR and from U+0020 on,
+// but for the surrogates, U+FFFE and U+FFFF).
+bool is_document_character(uint32_t cp);
 
 // What the bytes [name, end) after an '&' make of it.  A literal '&' is
 // followed by its `length` bytes and then, when fewer than

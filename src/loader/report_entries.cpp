@@ -10,6 +10,7 @@
 // The records' layout is the same on every compiler: 4-byte fields only.
 static_assert(sizeof(quillmar_report) == 44, "quillmar_report has no padding");
 static_assert(sizeof(quillmar_note) == 104, "quillmar_note has no padding");
+static_assert(sizeof(quillmar_xml_error) == 156, "quillmar_xml_error has no padding");
 
 namespace qm {
 namespace {
@@ -63,7 +64,7 @@ QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_load_report(quillmar_report* out) {
   out->status = r.status;
   out->system_error = r.file.why.reason == FileReason::kSystem ? r.file.why.code : 0;
   out->found = r.found;
-  if (r.result == QUILLMAR_LOAD_NO_ROOT) {
+  if (r.result == QUILLMAR_LOAD_NO_ROOT || r.result == QUILLMAR_LOAD_ENTITY_LIMIT) {
     out->line = clamped(r.where.spot.line);
     out->column = clamped(r.where.spot.column);
     out->offset = low(r.where.spot.offset);
@@ -102,6 +103,27 @@ QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_load_message(uint32_t index, char* 
     add_note(out, r.kept_notes[index - 1]);
   }
   return copy_message(out, buffer, capacity);
+}
+
+QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_load_error(quillmar_xml_error* out) {
+  QM_ENTER_OR_REFUSE(0);
+  const XmlError& e = report_seen().xml_error;
+  if (out != nullptr) {
+    *out = quillmar_xml_error{};
+    out->kind = e.kind;
+    out->checked = e.checked ? 1 : 0;
+    if (e.kind != 0) {
+      out->line = clamped(e.spot.line);
+      out->column = clamped(e.spot.column);
+      out->offset = low(e.spot.offset);
+      out->offset_high = static_cast<uint32_t>(e.spot.offset >> 32);
+    }
+    out->message_length = e.message_length;
+    for (uint32_t i = 0; i < e.message_length; ++i) out->message[i] = e.message[i];
+    out->quote_length = e.quote_length;
+    for (uint32_t i = 0; i < e.quote_length; ++i) out->quote[i] = e.quote[i];
+  }
+  return e.kind;
 }
 
 }  // extern "C"

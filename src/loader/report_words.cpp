@@ -101,6 +101,17 @@ void add_load_failure(TextOut& out, const LoadReport& r) {
       out.add("its encoding \"").add(std::string_view(r.where.detail, r.where.detail_length));
       out.add("\" is not one this machine converts");
       return;
+    case QUILLMAR_LOAD_MALFORMED: {
+      const XmlError& e = r.xml_error;
+      out.add("it is not well-formed XML: line ").add_number(e.spot.line).add(", column ").add_number(e.spot.column);
+      out.add(": ").add(std::string_view(e.message, e.message_length));
+      return;
+    }
+    case QUILLMAR_LOAD_ENTITY_LIMIT:
+      out.add("its entities expand past a limit (nesting, number or size) at ");
+      add_place(out, r.where.spot);
+      if (r.where.detail_length != 0) out.add(": ").add(std::string_view(r.where.detail, r.where.detail_length));
+      return;
     default: out.add("out of memory"); return;
   }
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "frame/context.h"
+#include "loader/entity_expansion.h"
 #include "loader/input_reader.h"
 #include "loader/lexer.h"
 #include "loader/load_notes.h"
@@ -27,12 +28,13 @@ constexpr StopSet kDataStopsXml(kTextStopsXml);
 constexpr StopSet kDoubleQuotedXml(kDoubleQuotedStopsXml);
 constexpr StopSet kSingleQuotedXml(kSingleQuotedStopsXml);
 
-// After '&': stores the character the reference stands for, or the
-// reference as written when it names none.  A literal '&' is stored with
-// the bytes after it that were looked at; the byte that ended its reach
-// is returned to be read as it stands, and so is the end of input.
-// Otherwise kGoOn.
-int read_reference(LoadState& ls) {
+// After '&': stores the character the reference stands for, the expansion
+// of the entity it names, or the reference as written when it names none
+// that the loader expands.  A literal '&' is stored with the bytes after it
+// that were looked at; the byte that ended its reach is returned to be read
+// as it stands, and so is the end of input.  Otherwise kGoOn.  `in_value`:
+// the reference stands in an attribute value.
+int read_reference(LoadState& ls, bool in_value) {
   uint8_t bytes[kReferenceNameMax];
   uint32_t n = 0;
   int ch = kGoOn;
@@ -47,7 +49,14 @@ int read_reference(LoadState& ls) {
     append_character(ls, r.character);
     return kGoOn;
   }
-  if (r.kind == ReferenceRead::kAsWritten) note(ls, sites::kReference);
+  if (r.kind == ReferenceRead::kAsWritten) {
+    // The name between the '&' and the ';': an entity of the document's
+    // own, expanded, or none that the loader expands.
+    const std::string_view name(reinterpret_cast<const char*>(bytes), r.length - 1);
+    Entity* e = ls.entities.find(name);
+    if (e != nullptr && expand_entity(ls, *e, in_value) != Expansion::kKept) return kGoOn;
+    note(ls, sites::kReference);
+  }
   if (r.kind == ReferenceRead::kUnfinished) r.length = n;  // the input ended
   append_byte(ls, '&');
   append_input(ls, bytes, r.length);
@@ -189,7 +198,7 @@ uint8_t read_content(LoadState& ls, ContentStart start, int first, uint32_t entr
       text = true;
     }
     if (ch == '&') {
-      ch = read_reference(ls);
+      ch = read_reference(ls, false);
       if (ch != kGoOn) continue;
     } else if (ch == '\t') {
       append_tab(ls);
@@ -234,7 +243,7 @@ void read_value_body(LoadState& ls, int quote) {
   int ch = copy_run(ls, stops);
   while (ch != quote && ch != kEndOfInput) {
     if (ch == '&') {
-      ch = read_reference(ls);
+      ch = read_reference(ls, true);
       if (ch != kGoOn) continue;
     } else if (xml && ch == '\r') {
       append_line_end(ls, ' ');

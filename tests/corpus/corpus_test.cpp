@@ -7,10 +7,10 @@
 //     same values (compared as a set; a single-byte tree keeps TAB, CR and
 //     LF in values, which are compared as spaces there);
 //   - an element without child elements has the same text: its character
-//     data and CDATA sections joined, a reference to an entity of the
-//     document's DTD as written ("&name;"), white space at either end
-//     aside (the loader's layout rules) and, in a single-byte tree, CR LF
-//     read as LF.
+//     data and CDATA sections joined, a reference to an internal entity
+//     expanded, one to another entity of the DTD as written ("&name;"),
+//     white space at either end aside (the loader's layout rules) and, in a
+//     single-byte tree, CR LF read as LF.
 // What the tree cannot hold is named and counted: text beside child
 // elements, names of more than 128 bytes, the DTD's entities in attribute
 // values, an encoding this machine does not convert.
@@ -114,7 +114,13 @@ Expected expected_of(xmlDoc* doc, xmlNode* e) {
     } else if (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) {
       text += reinterpret_cast<const char*>(c->content != nullptr ? c->content : BAD_CAST "");
     } else if (c->type == XML_ENTITY_REF_NODE) {
-      text += "&" + std::string(reinterpret_cast<const char*>(c->name)) + ";";
+      // An internal entity without markup is expanded; another stays as written.
+      xmlEntity* ent = xmlGetDocEntity(doc, c->name);
+      xmlChar* v = ent != nullptr && ent->etype == XML_INTERNAL_GENERAL_ENTITY ? xmlNodeListGetString(doc, c, 1) : nullptr;
+      const bool markup = ent != nullptr && ent->content != nullptr && std::strchr(reinterpret_cast<const char*>(ent->content), '<');
+      text += v != nullptr && !markup ? std::string(reinterpret_cast<const char*>(v))
+                                      : "&" + std::string(reinterpret_cast<const char*>(c->name)) + ";";
+      xmlFree(v);
     }
   }
   x.text = trimmed(text);
