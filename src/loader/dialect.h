@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <utility>
 
 #include "platform/byte_search.h"
 
@@ -21,14 +20,6 @@ constexpr int kEndTagMark = 0x103;    // "</" was read
 constexpr int kStartTagMark = 0x105;  // "<" and a name were read; the name is in name_buf
 constexpr int kCdataMark = 0x106;     // a CDATA section was read and stored
 constexpr int kEmptySlot = ' ';       // look_ahead holding a space is empty
-
-// The bytes that stop a run of ordinary ones, for the scans that copy such
-// runs: character data stops at markup, a reference and a TAB; a value at
-// its quote and a reference; a CDATA section at a ']' and a TAB.
-inline constexpr char kTextStops[] = "<&\t";
-inline constexpr char kDoubleQuotedStops[] = "\"&";
-inline constexpr char kSingleQuotedStops[] = "'&";
-inline constexpr char kSectionStops[] = "]\t";
 
 namespace dialect {
 
@@ -90,12 +81,27 @@ inline uint8_t* put_tab(uint8_t* dst) {
   return dst + sizeof kTabAsSpaces;
 }
 
-// The wide scans find stops by the bytes of one of the lists above.
-template <size_t N>
-StopBytes<N - 1> stop_bytes(const char (&bytes)[N]) {
-  return [&]<size_t... I>(std::index_sequence<I...>) { return StopBytes<N - 1>(bytes[I]...); }(
-      std::make_index_sequence<N - 1>{});
-}
+// A list of the bytes that stop a run of ordinary ones, in the two forms
+// the scans take: a table of 256 for the token path's byte at a time, and
+// the wide scans' StopBytes.  Both come from the one list of bytes, which
+// are the template's arguments so that the wide form's registers are
+// constants wherever it is made.
+struct StopSet {
+  bool stop[256] = {};
+};
+template <char... Bytes>
+struct StopList : StopSet {
+  using Wide = StopBytes<sizeof...(Bytes)>;
+  constexpr StopList() { ((stop[static_cast<uint8_t>(Bytes)] = true), ...); }
+  static Wide wide() { return Wide(Bytes...); }
+};
+
+// Character data stops at markup, a reference and a TAB; a value at its
+// quote and a reference; a CDATA section at a ']' and a TAB.
+inline constexpr StopList<'<', '&', '\t'> kTextStops;
+inline constexpr StopList<'"', '&'> kDoubleQuotedStops;
+inline constexpr StopList<'\'', '&'> kSingleQuotedStops;
+inline constexpr StopList<']', '\t'> kSectionStops;
 
 // The word tests above agree with the table, and the wide scans know the
 // blanks and the bytes that may end a name without it: skip_blanks skips

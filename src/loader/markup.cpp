@@ -17,8 +17,6 @@
 namespace qm {
 namespace {
 
-constexpr StopSet kCdataStops(kSectionStops);
-
 bool name_is(const char* word) {
   const Context& c = ctx();
   return c.name_len == std::strlen(word) && std::memcmp(c.name_buf, word, c.name_len) == 0;
@@ -163,7 +161,7 @@ void skip_to_instruction_end(LoadState& ls, bool question) {
 
 void copy_cdata_section(LoadState& ls) {
   for (;;) {
-    int ch = copy_run(ls, kCdataStops);
+    int ch = copy_run(ls, kSectionStops);
     if (ch == kEndOfInput) return;
     if (ch == '\t') {
       append_tab(ls);

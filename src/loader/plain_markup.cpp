@@ -77,9 +77,9 @@ struct PlainReader {
   Form form;
   // The bytes that stop a run of data, and of a value in either quotes
   // (made once: made per text they cost more than the scan).
-  const StopBytes<3> text_stops = stop_bytes(kTextStops);
-  const StopBytes<2> double_quoted = stop_bytes(kDoubleQuotedStops);
-  const StopBytes<2> single_quoted = stop_bytes(kSingleQuotedStops);
+  const decltype(kTextStops)::Wide text_stops = kTextStops.wide();
+  const decltype(kDoubleQuotedStops)::Wide double_quoted = kDoubleQuotedStops.wide();
+  const decltype(kSingleQuotedStops)::Wide single_quoted = kSingleQuotedStops.wide();
   // The last name read, for name_buf when the loop ends: the token code
   // leaves each name it scans there (an end tag's behind its mark).
   const uint8_t* last_name = nullptr;

@@ -19,10 +19,6 @@ namespace {
 
 constexpr int kGoOn = -1;        // nothing left over: reading goes on from the input
 
-constexpr StopSet kDataStops(kTextStops);
-constexpr StopSet kDoubleQuoted(kDoubleQuotedStops);
-constexpr StopSet kSingleQuoted(kSingleQuotedStops);
-
 // After '&': stores the character the reference stands for, or the
 // reference as written when it names none.  A literal '&' is stored with
 // the bytes after it that were looked at; the byte that ended its reach
@@ -196,7 +192,7 @@ uint8_t read_content(LoadState& ls, ContentStart start, int first, uint32_t entr
     if (blank_from != kNoCharacter) {
       ch = read_char(ls);  // white space after a section, a character at a time
     } else {
-      ch = copy_run(ls, kDataStops);
+      ch = copy_run(ls, kTextStops);
     }
   }
   if (blank_from != kNoCharacter) truncate_entry(ls, blank_from);
@@ -221,7 +217,7 @@ void skip_text(LoadState& ls) {
 }
 
 void read_value_body(LoadState& ls, int quote) {
-  const StopSet& stops = quote == '\'' ? kSingleQuoted : kDoubleQuoted;
+  const StopSet& stops = quote == '\'' ? static_cast<const StopSet&>(kSingleQuotedStops) : kDoubleQuotedStops;
   if (quote != '\'') quote = '"';
   begin_entry(ls);
   int ch = copy_run(ls, stops);
