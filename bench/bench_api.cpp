@@ -4,11 +4,13 @@
 // elements, is a document of about 100 MB when saved.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "quillmar.h"
+#include "store/tree.h"
 
 namespace {
 
@@ -165,5 +167,39 @@ BENCHMARK_CAPTURE(BM_BuildOneLongRun, data, Run::kData)
     ->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_BuildOneLongRun, elements_with_content, Run::kElementsWithContent)
     ->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// One attribute's value replaced a million times, two values in turn, with
+// texts of 1 to 7 digits: how long an update takes, how much the text heap
+// grows ("heap_growth", bytes), and what appending each text would take
+// ("appended_bytes"), as the library did before a value took its old place.
+void BM_UpdateTwoValuesAMillionTimes(benchmark::State& state) {
+  QUILLMAR('n');
+  constexpr uint32_t kUpdates = 1000000;
+  uint64_t growth = 0, appended = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const char doc[] = "<state><bp line=\"1\"/><bp line=\"2\"/></state>";
+    const uint32_t tree = quillmar_load_memory(doc, sizeof doc - 1, nullptr, 0);
+    const uint32_t line = quillmar_find_attribute(tree, quillmar_find_child(tree, 1, "bp", 1), "line");
+    const uint32_t other = quillmar_find_attribute(tree, quillmar_find_child(tree, 1, "bp", 2), "line");
+    const uint32_t start = qm::tree_of(tree)->next_text;
+    char number[16];
+    appended = 0;
+    state.ResumeTiming();
+    for (uint32_t i = 0; i < kUpdates; ++i) {
+      const int n = std::snprintf(number, sizeof number, "%u", i * 7919u % 1000003u);
+      quillmar_set_text(tree, i % 2 == 0 ? line : other, number);
+      appended += 4 + static_cast<uint64_t>(n);
+    }
+    state.PauseTiming();
+    growth = qm::tree_of(tree)->next_text - start;
+    XMLCLOSETREE(tree);
+    state.ResumeTiming();
+  }
+  state.counters["heap_growth"] = static_cast<double>(growth);
+  state.counters["appended_bytes"] = static_cast<double>(appended);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kUpdates);
+}
+BENCHMARK(BM_UpdateTwoValuesAMillionTimes)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -7,6 +7,7 @@ install(TARGETS quillmar EXPORT quillmarTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/include/quillmar.h ${PROJECT_SOURCE_DIR}/include/quillmar.hpp
+        ${PROJECT_SOURCE_DIR}/include/quillmar_path.hpp
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/include/quillmar.cpy ${PROJECT_SOURCE_DIR}/include/quillmar-bs.cpy
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})  # the COBOL copybooks

@@ -8,8 +8,6 @@ echo "program $("$quillmar" get "$state" /state/@program)"
 echo "breakpoint 1 at line $("$quillmar" get "$state" /state/breakpoints/bp/@line)"
 echo "watch 2 $("$quillmar" get "$state" '/state/watches/watch[2]')"
 "$quillmar" set "$state" /state/breakpoints/bp/@line 90 -o "$saved"
-"$quillmar" add "$saved" /state/breakpoints/bp
-"$quillmar" add "$saved" '/state/breakpoints/bp[4]/@file' eval.c
-"$quillmar" add "$saved" '/state/breakpoints/bp[4]/@line' 301
+"$quillmar" add "$saved" /state/breakpoints/bp --attr file=eval.c --attr line=301
 "$quillmar" del "$saved" '/state/watches/watch[2]'
 echo "saved $saved"

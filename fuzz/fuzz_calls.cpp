@@ -7,22 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "choices.h"
 #include "memory_files.h"
 #include "store/tree.h"
 
 namespace {
 
-// Reads the fuzzer's bytes as a stream of choices; zeros once it runs dry.
-struct Choices {
-  const uint8_t* p;
-  size_t left;
-  uint8_t byte() {
-    if (left == 0) return 0;
-    --left;
-    return *p++;
-  }
-  uint32_t word() { return uint32_t{byte()} | uint32_t{byte()} << 8 | uint32_t{byte()} << 16 | uint32_t{byte()} << 24; }
-};
+using qmfuzz::Choices;
 
 struct Session {
   std::vector<uint32_t> trees{0, 0, 0, 0};  // handles, open or closed

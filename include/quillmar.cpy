@@ -32,6 +32,7 @@
        78  QM-ERR-CYCLE              VALUE 265.
        78  QM-ERR-LENGTH             VALUE 266.
        78  QM-ERR-FLAGS              VALUE 267.
+       78  QM-ERR-EXISTS             VALUE 268.
        78  QM-ERR-FILE-OPEN          VALUE 272.
        78  QM-ERR-FILE-CREATE        VALUE 273.
        78  QM-ERR-FILE-READ          VALUE 274.
@@ -39,6 +40,12 @@
        78  QM-ERR-FILE-CLOSE         VALUE 276.
        78  QM-ERR-FILE-HANDLE        VALUE 277.
        78  QM-ERR-FILE-NAME          VALUE 278.
+      *> Flags of quillmar_save_memory, added together.  n spaces a
+      *> level: 4 + 16 * n (n from 0 to 15); one TAB a level:
+      *> QM-SAVE-INDENT-TAB.  Neither: four spaces, as XMLSAVE.
+       78  QM-SAVE-PRESERVE          VALUE 1.
+       78  QM-SAVE-LF                VALUE 2.
+       78  QM-SAVE-INDENT-TAB        VALUE 256.
       *> The load report.  QM-REPORT-RESULT: what became of the last
       *> load (0: a tree was loaded).
        78  QM-LOAD-OK                VALUE 0.

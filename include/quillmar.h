@@ -72,6 +72,7 @@ extern "C" {
                                             the node heap holds */
 #define QUILLMAR_ERR_LENGTH 0x010Au      /* a length of 2^31 or more, or data missing for a length */
 #define QUILLMAR_ERR_FLAGS 0x010Bu       /* a flag bit the entry does not know */
+#define QUILLMAR_ERR_EXISTS 0x010Cu      /* the element has an attribute of that name already */
 #define QUILLMAR_ERR_FILE_OPEN 0x0110u   /* platform provider: open failed */
 #define QUILLMAR_ERR_FILE_CREATE 0x0111u /* platform provider: create failed */
 #define QUILLMAR_ERR_FILE_READ 0x0112u   /* platform provider: read failed or came short */
@@ -137,7 +138,16 @@ QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_register_routine(const char *name, 
 
 /* ---- Extension entries ------------------------------------------------
    Beyond the 23 entries above and the two services, all named quillmar_...
-   Node 0 means the root wherever these take a node. */
+   Node 0 is no node wherever these take a node (QUILLMAR_ERR_NO_NODE, or 0
+   for the entries that find or make one): the root is offset 1, as
+   quillmar_root gives it.  So a find that found nothing, fed into the next
+   call, makes that call fail instead of working on the root.  The entries
+   that find or make a node return 0 for "none" and keep why in the status
+   quillmar_last_status reads. */
+
+
+/* The root of a tree: 1, or 0 when the tree has no nodes yet. */
+QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_root(uint32_t tree);
 
 /* Flags of quillmar_load and quillmar_create. */
 #define QUILLMAR_UTF8_TREE 0x1u /* names, data and values are kept in UTF-8 as read, and a
@@ -150,10 +160,22 @@ QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_load(const char *file_name, uint16_
 QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_create(uint16_t *text_heap_out, uint32_t flags);
 
 /* Copies the text entry at text-heap offset `text` of the tree into buffer:
-   at most `capacity` bytes, nothing beyond them.  Returns the text's whole
-   length (more than capacity when it was cut), or 0 when the tree is not
-   open or no text entry lies there. */
+   at most `capacity` bytes, nothing beyond them, and a NUL behind the text
+   when there is room for it (the length is less than capacity).  Returns
+   the text's whole length (capacity or more when no NUL was written, more
+   than capacity when it was cut), or 0 when the tree is not open or no
+   text entry lies there. */
 QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_copy_text(uint32_t tree, uint32_t text, void *buffer,
+                                                       uint32_t capacity);
+
+/* The value of an ATTRIBUTE, or the text of a DATA or CDATA element, into
+   buffer as quillmar_copy_text copies it (a NUL behind it when it fits;
+   with capacity 0 nothing but the length).  Returns the text's whole
+   length; 0 for an empty text, or when the node has none
+   (quillmar_last_status says which: 0, or QUILLMAR_ERR_NO_NODE,
+   _NODE_TYPE for an ELEMENT, ...).  A buffer of capacity 1 or more holds
+   a string whatever happens: empty when nothing was copied. */
+QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_node_text(uint32_t tree, uint32_t node, char *buffer,
                                                        uint32_t capacity);
 
 /* One node, as quillmar_node_info reads it.  Every field is 4 bytes (or
@@ -183,14 +205,92 @@ QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_find_child(uint32_t tree, uint32_t 
 QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_find_attribute(uint32_t tree, uint32_t node, const char *name);
 
 /* Replaces the value of an ATTRIBUTE, DATA or CDATA node with `length`
-   bytes: the new text is appended to the text heap and the record relinked.
-   0, or a status; the tree is unchanged on failure. */
+   bytes.  The new text takes the old one's place in the text heap when it
+   fits there (its offset stays, and a host that holds the offset reads the
+   new text), else it is appended and the record relinked.  0, or a status;
+   the tree is unchanged on failure. */
 QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_set_value(uint32_t tree, uint32_t node, uint32_t length,
                                                        const void *value);
+/* quillmar_set_value with a NUL-terminated value (null: empty). */
+QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_set_text(uint32_t tree, uint32_t node, const char *value);
 /* Unlinks one node from the chain that holds it: an attribute, a DATA or
    CDATA element, or an element with everything below it.  0, or a status;
    the tree is unchanged on failure.  The root cannot be removed. */
 QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_remove(uint32_t tree, uint32_t node);
+
+/* ---- Structural edits ----------------------------------------------
+   Each takes nodes that the root reaches (a removed node is refused with
+   QUILLMAR_ERR_NO_NODE) and keeps every chain in the order a load gives it:
+   an element's attributes ahead of its children (an edit that would put an
+   attribute behind a child, or a child ahead of an attribute, is refused
+   with QUILLMAR_ERR_NODE_TYPE), a DATA or CDATA element's chain of
+   attributes only, one attribute of a name an element (QUILLMAR_ERR_EXISTS).
+   type is QUILLMAR_ATTRIBUTE, _ELEMENT, _DATA or _CDATA; an ELEMENT takes
+   no value (null or empty).  Values are NUL-terminated (null: empty); the
+   _bytes forms take `length` bytes, which may hold 0.  The tree is
+   unchanged on failure (a new name stays in its table). */
+
+/* A new node after the parent's last child, in the parent's own chain; a
+   new attribute after the element's last attribute.  The new node, or 0
+   (quillmar_last_status says why). */
+QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_append_child(uint32_t tree, uint32_t parent, uint8_t type,
+                                                          const char *name, const char *value);
+QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_append_child_bytes(uint32_t tree, uint32_t parent, uint8_t type,
+                                                                const char *name, uint32_t length,
+                                                                const void *value);
+/* A new node right ahead of / behind `node`, in node's chain (the root has
+   no siblings).  The new node, or 0. */
+QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_insert_before(uint32_t tree, uint32_t node, uint8_t type,
+                                                           const char *name, const char *value);
+QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_insert_before_bytes(uint32_t tree, uint32_t node, uint8_t type,
+                                                                 const char *name, uint32_t length,
+                                                                 const void *value);
+QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_insert_after(uint32_t tree, uint32_t node, uint8_t type,
+                                                          const char *name, const char *value);
+QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_insert_after_bytes(uint32_t tree, uint32_t node, uint8_t type,
+                                                                const char *name, uint32_t length,
+                                                                const void *value);
+/* Gives a node (the root too) another name.  0, or a status. */
+QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_rename(uint32_t tree, uint32_t node, const char *name);
+/* Moves a node, with everything below it, into the chain of `parent`:
+   ahead of `before`, a member of that chain, or with before 0 where
+   quillmar_append_child would put it.  Not the root, and not below itself
+   (QUILLMAR_ERR_CYCLE).  0, or a status. */
+QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_move(uint32_t tree, uint32_t node, uint32_t parent, uint32_t before);
+/* Copies a node with everything below it into the chain of `parent` of
+   to_tree (the same tree or another), placed as quillmar_move places it.
+   Between trees of different encodings names and texts are converted (a
+   CDATA text goes as it is).  The copy's node, or 0. */
+QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_copy(uint32_t tree, uint32_t node, uint32_t to_tree, uint32_t parent,
+                                                  uint32_t before);
+
+/* ---- Memory in and out, space ------------------------------------------ */
+
+/* Flags of the saves (quillmar_save_memory).  Without indent flags four
+   spaces a level, and CR LF line ends, as XMLSAVE. */
+#define QUILLMAR_SAVE_PRESERVE   0x0001u  /* what was not edited is written as it was read */
+#define QUILLMAR_SAVE_LF         0x0002u  /* LF line ends instead of CR LF */
+#define QUILLMAR_SAVE_INDENT(n)  (0x0004u | (((uint32_t)(n) & 0xFu) << 4))  /* n spaces a level */
+#define QUILLMAR_SAVE_INDENT_TAB 0x0100u  /* one TAB a level */
+
+/* quillmar_load of `size` bytes in memory instead of a file; the file
+   routines are not used.  The load report says what became of it. */
+QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_load_memory(const void *bytes, uint32_t size, uint16_t *text_heap_out,
+                                                         uint32_t flags);
+/* Writes the tree as XMLSAVE writes it, with the save flags, into memory
+   the library allocates: *bytes_out and *size_out get it (release it with
+   quillmar_free).  The file routines are not used.  0, or a status (then
+   *bytes_out is null and *size_out 0). */
+QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_save_memory(uint32_t tree, void **bytes_out, uint32_t *size_out,
+                                                         uint32_t flags);
+/* Releases what quillmar_save_memory gave; null does nothing. */
+QUILLMAR_API void QUILLMAR_CALL quillmar_free(void *bytes);
+
+/* Drops from the text heap every text that no node record refers to (the
+   old texts of replaced values): the texts that stay move down, so text
+   offsets a host holds are void afterwards (node offsets stay).  0, or a
+   status (the tree unchanged). */
+QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_compact(uint32_t tree);
 
 /* ---- The load report -------------------------------------------------
    After every XMLLOAD and quillmar_load: why a load gave no tree, or the
@@ -293,11 +393,14 @@ QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_load_message(uint32_t index, char *
 QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_status_text(uint32_t status, const char *file_name, char *buffer,
                                                          uint32_t capacity);
 
-/* QUILLMAR_ERR_BUSY when the calling thread's last call was refused (it
-   came from a host's byte-stream routine, or another thread's call was
-   working on the tree it selected), else 0: tells a refused find (0) from
-   one that found nothing.  Each thread has its own; this call changes it
-   not and is never refused. */
+/* What the calling thread's last call came to: QUILLMAR_ERR_BUSY when it
+   was refused (it came from a host's byte-stream routine, or another
+   thread's call was working on the tree it selected); after an extension
+   entry that finds or makes a node or reads a text and gave 0, why: 0 when
+   there was nothing there to find (quillmar_find_child of a name no child
+   bears), else its status (QUILLMAR_ERR_NO_NODE for node 0, ...); else 0.
+   It tells a refused find (0) from one that found nothing.  Each thread
+   has its own; this call changes it not and is never refused. */
 QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_last_status(void);
 
 /* The shapes of the host's byte-stream routines.  Every argument is passed

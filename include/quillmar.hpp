@@ -14,6 +14,7 @@
 //   quillmar::Node bps = tree.root().child("breakpoints");
 //   for (quillmar::Node bp : bps.children("bp")) std::cout << bp.attribute("line").as_int() << '\n';
 //   bps.child("bp", 2).attribute("line").set_value("90");
+//   for (quillmar::Node bp : tree.select("//bp[@file='main.c']")) bp.remove();
 //   if (uint32_t status = tree.save("state.xml")) std::cerr << quillmar::save_error(status, "state.xml") << '\n';
 #ifndef QUILLMAR_HPP
 #define QUILLMAR_HPP
@@ -28,6 +29,7 @@
 #include <system_error>
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 #if !(defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L)
@@ -54,14 +56,25 @@ enum class Encoding : uint8_t { utf8, single_byte };
 
 namespace detail {
 
-// What a Tree owns: its handle and the texts read so far.  Text entries are
-// never changed once stored (edits append new ones), so a text copied out
-// by its offset stays right for the tree's life, and views of it stay valid
-// until the tree is closed.  Nodes point here, so moving a Tree keeps them.
+// What a Tree owns: its handle and the texts read so far, by their offset.
+// A text entry changes only when a value replaced in its place (set_value)
+// or a compaction moves texts: then the copies of what changed are
+// forgotten, kept aside so that views of them stay valid until the tree is
+// closed.  Nodes point here, so moving a Tree keeps them.
 struct TreeState {
+  using Texts = std::unordered_map<uint32_t, std::string>;
   uint32_t handle = 0;
   uint16_t text_heap = 0;
-  std::unordered_map<uint32_t, std::string> texts;
+  Texts texts;
+  std::vector<Texts::node_type> retired;
+
+  void forget(uint32_t offset) {
+    Texts::node_type copy = texts.extract(offset);
+    if (!copy.empty()) retired.push_back(std::move(copy));
+  }
+  void forget_all() {
+    while (!texts.empty()) forget(texts.begin()->first);
+  }
 
   // quillmar_copy_text, once per text entry.
   std::optional<std::string_view> text(uint32_t offset) {
@@ -270,19 +283,22 @@ class Node {
   // quillmar_set_value: replaces the value of an attribute or the text of a
   // data or CDATA element.  False (nothing changed) for an element.
   bool set_value(std::string_view text) const {
-    return *this && quillmar_set_value(tree_->handle, offset_, static_cast<uint32_t>(text.size()), text.data()) == 0;
+    quillmar_node n;
+    if (!read(n)) return false;
+    const bool set = quillmar_set_value(tree_->handle, offset_, static_cast<uint32_t>(text.size()), text.data()) == 0;
+    if (set && n.type != QUILLMAR_ELEMENT) tree_->forget(n.value);  // the new text may stand in its place
+    return set;
   }
   // quillmar_remove: unlinks this node (an attribute, a data element, or an
   // element with everything below it) from its chain.  False for the root.
   bool remove() const { return *this && quillmar_remove(tree_->handle, offset_) == 0; }
 
-  // XMLADDATTRIBUTE: adds an attribute at the end of this element's chain.
-  // A false Node when the element has an attribute of the name already: a
-  // second one would make the file unreadable to other programs.
+  // quillmar_append_child: adds an attribute behind this element's (or data
+  // element's) other attributes.  A false Node when it has an attribute of
+  // the name already: a second one would make the file unreadable to other
+  // programs.
   Node add_attribute(std::string_view name, std::string_view value) const {
-    const detail::CName n(name);
-    if (!*this || !n || attribute(name)) return Node();
-    return at(XMLADDATTRIBUTE(tree_->handle, offset_, static_cast<uint32_t>(value.size()), n.c_str(), value.data()));
+    return add(quillmar_append_child_bytes, offset_, NodeType::attribute, name, value);
   }
   // The attribute's value replaced, or the attribute added: the attribute.
   Node set_attribute(std::string_view name, std::string_view value) const {
@@ -290,20 +306,59 @@ class Node {
     if (!existing) return add_attribute(name, value);
     return existing.set_value(value) ? existing : Node();
   }
-  // XMLADDCHILDELMNT: a child element with no content, or a data (or CDATA)
-  // element holding `text`.  It goes behind the last node of the run of the
-  // first element of its name below this one (which may stand in a child's
-  // chain), else at the end of this element's chain.
-  Node add_child(std::string_view name) const { return add(XMLADDCHILDELMNT, NodeType::element, name, {}); }
+  // quillmar_append_child: a new last child of this element, with no
+  // content, or a data (or CDATA) element holding `text`.
+  Node add_child(std::string_view name) const { return add(quillmar_append_child_bytes, offset_, NodeType::element, name, {}); }
   Node add_child(std::string_view name, std::string_view text, NodeType type = NodeType::data) const {
-    return add(XMLADDCHILDELMNT, type, name, text);
+    return add(quillmar_append_child_bytes, offset_, type, name, text);
   }
-  // XMLINSCHILDELMNT: as add_child, but where no element of the name is
-  // below this one, ahead of the other children, behind the attributes.
-  Node insert_child(std::string_view name) const { return add(XMLINSCHILDELMNT, NodeType::element, name, {}); }
+  // A new first child of this element: ahead of its other children, behind
+  // its attributes.
+  Node insert_child(std::string_view name) const { return insert_child(name, {}, NodeType::element); }
   Node insert_child(std::string_view name, std::string_view text, NodeType type = NodeType::data) const {
-    return add(XMLINSCHILDELMNT, type, name, text);
+    const Node first = first_child();
+    return first ? first.insert_before(name, text, type) : add_child(name, text, type);
   }
+  // quillmar_insert_before / quillmar_insert_after: a new sibling right
+  // ahead of or behind this node (an attribute beside an attribute, a child
+  // beside a child).
+  Node insert_before(std::string_view name, std::string_view text = {}, NodeType type = NodeType::element) const {
+    return add(quillmar_insert_before_bytes, offset_, type, name, text);
+  }
+  Node insert_after(std::string_view name, std::string_view text = {}, NodeType type = NodeType::element) const {
+    return add(quillmar_insert_after_bytes, offset_, type, name, text);
+  }
+  // quillmar_rename: another name for this node.
+  bool rename(std::string_view name) const {
+    const detail::CName n(name);
+    return *this && n && quillmar_rename(tree_->handle, offset_, n.c_str()) == 0;
+  }
+  // quillmar_move: this node, with all below it, into the children (or the
+  // attributes) of `parent`, ahead of `before`, or last.  Within its tree.
+  bool move(const Node& parent) const { return move(parent, Node()); }
+  bool move(const Node& parent, const Node& before) const {
+    return *this && parent.tree_ == tree_ && (!before || before.tree_ == tree_) &&
+           quillmar_move(tree_->handle, offset_, parent.offset_, before.offset_) == 0;
+  }
+  // quillmar_copy: a copy of this node and all below it into the children
+  // (or the attributes) of `parent`, of this tree or another, ahead of
+  // `before` or last.  The copy.
+  Node copy(const Node& parent) const { return copy(parent, Node()); }
+  Node copy(const Node& parent, const Node& before) const {
+    if (!*this || !parent || (before && before.tree_ != parent.tree_)) return Node();
+    const uint32_t at = quillmar_copy(tree_->handle, offset_, parent.tree_->handle, parent.offset_, before.offset_);
+    return at == 0 ? Node() : Node(parent.tree_, at);
+  }
+
+  // The nodes a path selects from here (quillmar_path.hpp says which paths):
+  // select("//bp[@file='main.c']"), select("watch[last()]").  Nothing for a
+  // path of another form; Path::parse says what is wrong with it.
+  std::vector<Node> select(std::string_view path) const;
+  // The first of them, or a false Node.
+  Node select_one(std::string_view path) const;
+  // The root element of this node's tree.
+  Node tree_root() const { return *this ? Node(tree_, 1) : Node(); }
+
   // XMLDELELEMENTS: unlinks the first run of elements called `name` found in
   // document order below this one and gives the node that followed the run:
   // a false Node when nothing was removed, and also when the run ended its
@@ -316,15 +371,15 @@ class Node {
  private:
   friend class Tree;
   friend class Nodes;
-  using AddEntry = uint32_t(QUILLMAR_CALL*)(uint32_t, uint32_t, uint8_t, uint32_t, const char*, const void*);
+  using AddEntry = uint32_t(QUILLMAR_CALL*)(uint32_t, uint32_t, uint8_t, const char*, uint32_t, const void*);
 
   Node(detail::TreeState* tree, uint32_t offset) : tree_(tree), offset_(offset) {}
   Node at(uint32_t offset) const { return offset == 0 ? Node() : Node(tree_, offset); }
   bool read(quillmar_node& n) const { return *this && tree_->info(offset_, n); }
-  Node add(AddEntry entry, NodeType type, std::string_view name, std::string_view text) const {
+  Node add(AddEntry entry, uint32_t node, NodeType type, std::string_view name, std::string_view text) const {
     const detail::CName n(name);
     if (!*this || !n) return Node();
-    return at(entry(tree_->handle, offset_, static_cast<uint8_t>(type), static_cast<uint32_t>(text.size()), n.c_str(),
+    return at(entry(tree_->handle, node, static_cast<uint8_t>(type), n.c_str(), static_cast<uint32_t>(text.size()),
                     text.data()));
   }
   Nodes chain(Nodes::Kind kind, std::optional<std::string> name) const {
@@ -572,6 +627,19 @@ class Tree {
     tree.report_ = std::move(report);
     return tree;
   }
+  // quillmar_load_memory: the tree of a document in memory, as load.
+  static Tree parse(std::string_view document, Encoding encoding = Encoding::utf8) {
+    if (document.size() > 0xFFFFFFFFu)
+      return failed(LoadReport::refused(QUILLMAR_ERR_LENGTH, "cannot parse a document of 4 GiB or more"));
+    uint16_t heap = 0;
+    const uint32_t handle = quillmar_load_memory(document.data(), static_cast<uint32_t>(document.size()), &heap,
+                                                 detail::flags_of(encoding));
+    LoadReport report = LoadReport::last();
+    if (handle == 0) return failed(std::move(report));
+    Tree tree(handle, heap);
+    tree.report_ = std::move(report);
+    return tree;
+  }
   // quillmar_create: a new empty tree; make_root gives it its root.
   static Tree create(Encoding encoding = Encoding::utf8) {
     uint16_t heap = 0;
@@ -610,6 +678,29 @@ class Tree {
     if (!detail::usable_file_name(path)) return QUILLMAR_ERR_FILE_NAME;
     return XMLSAVE(path.c_str(), state_->handle);
   }
+  // quillmar_save_memory: the document as save writes it, with the save
+  // flags (QUILLMAR_SAVE_LF, QUILLMAR_SAVE_INDENT(n), ...); empty when it
+  // cannot be written, with *status (when given) saying why.
+  std::string to_string(uint32_t flags = 0, uint32_t* status = nullptr) const {
+    void* bytes = nullptr;
+    uint32_t size = 0;
+    const uint32_t result = *this ? quillmar_save_memory(state_->handle, &bytes, &size, flags) : QUILLMAR_ERR_NO_TREE;
+    if (status != nullptr) *status = result;
+    if (result != 0) return std::string();
+    std::unique_ptr<void, void (QUILLMAR_CALL*)(void*)> owned(bytes, quillmar_free);
+    return std::string(static_cast<const char*>(bytes), size);
+  }
+  // quillmar_compact: drops the texts no node refers to any more.  Views of
+  // texts read before stay valid.
+  uint32_t compact() {
+    if (!*this) return QUILLMAR_ERR_NO_TREE;
+    state_->forget_all();
+    return quillmar_compact(state_->handle);
+  }
+  // The nodes a path selects from the root (Node::select).
+  std::vector<Node> select(std::string_view path) const { return root().select(path); }
+  Node select_one(std::string_view path) const { return root().select_one(path); }
+
   // XMLSETUTF8: the next saves of a single-byte tree write UTF-8.
   uint32_t set_utf8() const { return *this ? XMLSETUTF8(state_->handle) : QUILLMAR_ERR_NO_TREE; }
   // XMLTRAVERSE: the record listing on standard output.
@@ -655,5 +746,7 @@ inline std::string save_error(uint32_t status, const std::string& path) {
 }
 
 }  // namespace quillmar
+
+#include "quillmar_path.hpp"
 
 #endif  // QUILLMAR_HPP

@@ -33,9 +33,10 @@ run set "$state" "/state/breakpoints/bp[1]/@line" 90 || true
 run set "$state" "/state/breakpoints/bp[1]/@line" 90 --force
 run del "$state" "/state/watches/watch[2]"
 run add "$state" /state/watches/watch "argv[1]"
-run add "$state" /state/breakpoints/bp
-run add "$state" "/state/breakpoints/bp[4]/@file" "main.c"
-run add "$state" "/state/breakpoints/bp[4]/@line" "12"
+run add "$state" /state/breakpoints/bp --attr file=main.c --attr line=12
+run get "$state" "//bp[@file='orders.c']/@line" --all
+run count "$state" "//window"
+run mv "$state" "/state/breakpoints/bp[last()]" "/state/breakpoints/bp[1]" --before
 run set "$state" "/state/layout/window[2]/title" "Watches"
 run fmt "$state"
 run dump "$state"

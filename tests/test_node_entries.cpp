@@ -60,7 +60,6 @@ TEST_F(NodeEntries, NodeInfoReadsEveryKindOfNode) {
   };
   const uint32_t id_text = record(id_).value, x1_text = record(x1_).value;
   for (const Case& c : {
-           Case{0, QUILLMAR_ELEMENT, id_, 0, 0, 0, "root"},
            Case{root_, QUILLMAR_ELEMENT, id_, 0, 0, 0, "root"},
            Case{id_, QUILLMAR_ATTRIBUTE, id_text, x1_, 0, 1, "id"},
            Case{x1_, QUILLMAR_DATA, x1_text, e1_, 0, 3, "x"},
@@ -83,7 +82,7 @@ TEST_F(NodeEntries, NodeInfoReadsEveryKindOfNode) {
 TEST_F(NodeEntries, NodeInfoRefusesWhatIsNoNodeAndLeavesTheOutputAlone) {
   quillmar_node info;
   std::memset(&info, 0x5A, sizeof info);
-  for (uint32_t node : {tree().next_node, root_ + 1, 0xFFFFFFFFu, 5000u})
+  for (uint32_t node : {0u, tree().next_node, root_ + 1, 0xFFFFFFFFu, 5000u})
     EXPECT_EQ(quillmar_node_info(tree_, node, &info), QUILLMAR_ERR_NO_NODE) << node;
   EXPECT_EQ(quillmar_node_info(tree_, root_, nullptr), QUILLMAR_ERR_NO_NODE);
   EXPECT_EQ(quillmar_node_info(tree_ + 1, root_, &info), QUILLMAR_ERR_NO_TREE);
@@ -100,16 +99,17 @@ TEST_F(NodeEntries, FindChildCountsTheOwnChildrenOfAName) {
                         Case{"id", 1, 0},         // attributes are not children
                         Case{"x", 0, 0},          // indexes count from 1
                         Case{"missing", 1, 0}}) {
-    EXPECT_EQ(quillmar_find_child(tree_, 0, c.name, c.index), c.found) << (c.name ? c.name : "*") << c.index;
+    EXPECT_EQ(quillmar_find_child(tree_, root_, c.name, c.index), c.found) << (c.name ? c.name : "*") << c.index;
     EXPECT_EQ(qm::ctx().node_cursor, c.found);
+    EXPECT_EQ(quillmar_last_status(), 0u);  // found, or nothing there to find
   }
   EXPECT_EQ(quillmar_find_child(tree_, e1_, "x", 1), inner_);  // its own chain, not the parent's
   EXPECT_EQ(quillmar_find_child(tree_, x1_, nullptr, 1), 0u);  // a DATA element has no children
-  EXPECT_EQ(XMLGETELTDATA(tree_, quillmar_find_child(tree_, 0, "e", 1), "x"), record(inner_).value);
+  EXPECT_EQ(XMLGETELTDATA(tree_, quillmar_find_child(tree_, root_, "e", 1), "x"), record(inner_).value);
 }
 
 TEST_F(NodeEntries, FindAttributeFindsItWhereverItStands) {
-  EXPECT_EQ(quillmar_find_attribute(tree_, 0, "id"), id_);
+  EXPECT_EQ(quillmar_find_attribute(tree_, root_, "id"), id_);
   EXPECT_EQ(quillmar_find_attribute(tree_, root_, "late"), late_);  // behind the children
   EXPECT_EQ(quillmar_find_attribute(tree_, root_, "x"), 0u);        // a child of that name is no attribute
   EXPECT_EQ(quillmar_find_attribute(tree_, e1_, "id"), 0u);
@@ -134,7 +134,7 @@ TEST_F(NodeEntries, SetValueReplacesTheTextOfAttributesAndDataOnly) {
 
   const uint32_t next_text = tree().next_text;
   EXPECT_EQ(quillmar_set_value(tree_, e1_, 1, "z"), QUILLMAR_ERR_NODE_TYPE);
-  EXPECT_EQ(quillmar_set_value(tree_, 0, 1, "z"), QUILLMAR_ERR_NODE_TYPE);
+  EXPECT_EQ(quillmar_set_value(tree_, 0, 1, "z"), QUILLMAR_ERR_NO_NODE);
   EXPECT_EQ(quillmar_set_value(tree_, x1_, 4, nullptr), QUILLMAR_ERR_LENGTH);
   EXPECT_EQ(quillmar_set_value(tree_, x1_, 0x80000000u, "z"), QUILLMAR_ERR_LENGTH);
   EXPECT_EQ(quillmar_set_value(tree_, x1_ + 3, 1, "z"), QUILLMAR_ERR_NO_NODE);
@@ -180,7 +180,7 @@ TEST_F(NodeEntries, RemoveTakesAttributesOffATextElement) {
 }
 
 TEST_F(NodeEntries, RemoveRefusesTheRootAndWhatIsNoNode) {
-  EXPECT_EQ(quillmar_remove(tree_, 0), QUILLMAR_ERR_NODE_TYPE);
+  EXPECT_EQ(quillmar_remove(tree_, 0), QUILLMAR_ERR_NO_NODE);
   EXPECT_EQ(quillmar_remove(tree_, root_), QUILLMAR_ERR_NODE_TYPE);
   EXPECT_EQ(quillmar_remove(tree_, root_ + 1), QUILLMAR_ERR_NO_NODE);
   EXPECT_EQ(quillmar_remove(tree_, tree().next_node), QUILLMAR_ERR_NO_NODE);
@@ -193,9 +193,11 @@ TEST_F(NodeEntries, WalksEndOnACycleInsteadOfGoingRound) {
   last.next = x1_;  // the root's chain now runs round for ever
   poke(late_, last);
   EXPECT_EQ(quillmar_remove(tree_, inner_), QUILLMAR_ERR_CYCLE);
-  EXPECT_EQ(quillmar_find_child(tree_, 0, "id", 1), 0u);  // a name no child bears
-  EXPECT_EQ(quillmar_find_child(tree_, 0, nullptr, 1000), 0u);
-  EXPECT_EQ(quillmar_find_attribute(tree_, 0, "x"), 0u);
+  EXPECT_EQ(quillmar_find_child(tree_, root_, "id", 1), 0u);  // a name no child bears
+  EXPECT_EQ(quillmar_last_status(), QUILLMAR_ERR_CYCLE);
+  EXPECT_EQ(quillmar_find_child(tree_, root_, nullptr, 1000), 0u);
+  EXPECT_EQ(quillmar_find_attribute(tree_, root_, "x"), 0u);
+  EXPECT_EQ(quillmar_last_status(), QUILLMAR_ERR_CYCLE);
 }
 
 }  // namespace

@@ -86,6 +86,9 @@ void expect_every_entry_refused(uint32_t tree, uint16_t heap) {
   quillmar_report report{};
   quillmar_note note{};
   char words[40] = "untouched";
+  char text[16] = "untouched";
+  void* saved = &report;
+  uint32_t saved_size = 7;
   const uint32_t busy = QUILLMAR_ERR_BUSY;
   const struct {
     const char* entry;
@@ -121,9 +124,26 @@ void expect_every_entry_refused(uint32_t tree, uint16_t heap) {
       {"quillmar_load_note", quillmar_load_note(1, &note), 0},
       {"quillmar_load_message", quillmar_load_message(0, words, sizeof words), 0},
       {"quillmar_status_text", quillmar_status_text(0, nullptr, words, sizeof words), 0},
+      {"quillmar_root", quillmar_root(tree), 0},
+      {"quillmar_find_child", quillmar_find_child(tree, 1, "x", 1), 0},
+      {"quillmar_set_text", quillmar_set_text(tree, x, "1"), busy},
+      {"quillmar_node_text", quillmar_node_text(tree, x, text, sizeof text), 0},
+      {"quillmar_append_child", quillmar_append_child(tree, 1, QUILLMAR_DATA, "n", "1"), 0},
+      {"quillmar_insert_before", quillmar_insert_before(tree, x, QUILLMAR_DATA, "n", "1"), 0},
+      {"quillmar_insert_after_bytes", quillmar_insert_after_bytes(tree, x, QUILLMAR_DATA, "n", 1, "1"), 0},
+      {"quillmar_rename", quillmar_rename(tree, x, "n"), busy},
+      {"quillmar_move", quillmar_move(tree, x, 1, 0), busy},
+      {"quillmar_copy", quillmar_copy(tree, x, tree, 1, 0), 0},
+      {"quillmar_load_memory", quillmar_load_memory("<a/>", 4, &heap_out, 0), 0},
+      {"quillmar_save_memory", quillmar_save_memory(tree, &saved, &saved_size, 0), busy},
+      {"quillmar_compact", quillmar_compact(tree), busy},
   };
   for (const auto& call : calls) EXPECT_EQ(call.result, call.refused) << call.entry;
+  EXPECT_EQ(quillmar_last_status(), QUILLMAR_ERR_BUSY);  // the last one that finds or makes says why
   EXPECT_EQ(report.result, 0u);
+  EXPECT_STREQ(text, "untouched");
+  EXPECT_EQ(saved, &report);
+  EXPECT_EQ(saved_size, 7u);
   EXPECT_STREQ(words, "untouched");
   EXPECT_STREQ(name_out, "untouched");
   EXPECT_EQ(heap_out, 0xBEEF);

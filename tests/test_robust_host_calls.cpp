@@ -80,8 +80,17 @@ TEST_F(HostCalls, EveryPointerOmitted) {
       {"quillmar_find_child, any name", [&] { return quillmar_find_child(t, root_, nullptr, 1); }, watch_},
       {"quillmar_find_attribute", [&] { return quillmar_find_attribute(t, root_, nullptr); }, 0},
       {"quillmar_set_value", [&] { return quillmar_set_value(t, attr_, 2, nullptr); }, QUILLMAR_ERR_LENGTH},
+      {"quillmar_node_text", [&] { return quillmar_node_text(t, attr_, nullptr, 80); }, 0},
+      {"quillmar_append_child, name", [&] { return quillmar_append_child(t, root_, QUILLMAR_ELEMENT, nullptr, nullptr); }, 0},
+      {"quillmar_append_child_bytes, value", [&] { return quillmar_append_child_bytes(t, root_, QUILLMAR_DATA, "w", 3, nullptr); }, 0},
+      {"quillmar_insert_before, name", [&] { return quillmar_insert_before(t, watch_, QUILLMAR_DATA, nullptr, "x"); }, 0},
+      {"quillmar_insert_after_bytes, value", [&] { return quillmar_insert_after_bytes(t, watch_, QUILLMAR_DATA, "w", 1, nullptr); }, 0},
+      {"quillmar_rename", [&] { return quillmar_rename(t, watch_, nullptr); }, QUILLMAR_ERR_NAME},
+      {"quillmar_load_memory", [&] { return quillmar_load_memory(nullptr, 4, &heap, 0); }, 0},
+      {"quillmar_save_memory", [&] { return quillmar_save_memory(t, nullptr, nullptr, 0); }, QUILLMAR_ERR_LENGTH},
   };
   for (const Call& c : calls) EXPECT_EQ(c.call(), c.want) << c.what;
+  quillmar_free(nullptr);
   EXPECT_NE(quillmar_heap_read(heap_, text_, 4, nullptr), 0u);
   EXPECT_NE(XMLSAVE(nullptr, t), 0u);
   EXPECT_EQ(heap, 0xBEEF);

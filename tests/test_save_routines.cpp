@@ -217,7 +217,7 @@ TEST_F(SaveRoutines, WriteElementResults) {
     build(E("root", c.chain));
     qm::NodeRecord root;
     qm::read_node(1, root);
-    ASSERT_EQ(qm::save_begin("part.xml"), 0u);
+    ASSERT_EQ(qm::save_begin(qm::chosen_routines(), "part.xml"), 0u);
     qm::save_state().tag_closed = c.tag_closed;
     EXPECT_EQ(XMLWRITEELEMENT(root.value, 2), c.result);
     EXPECT_EQ(qm::save_state().tag_closed, 'y');
@@ -226,7 +226,7 @@ TEST_F(SaveRoutines, WriteElementResults) {
     XMLCLOSETREE(t);
   }
   ASSERT_TRUE(qm::select_tree(tree));
-  ASSERT_EQ(qm::save_begin("part.xml"), 0u);
+  ASSERT_EQ(qm::save_begin(qm::chosen_routines(), "part.xml"), 0u);
   EXPECT_EQ(XMLWRITEELEMENT(0, 0), uint32_t{QUILLMAR_NO});
   EXPECT_EQ(qm::save_end(), 0u);
 }

@@ -42,7 +42,7 @@ TEST(StatusText, EveryStatusInWords) {
     EXPECT_EQ(quillmar_status_text(c.status, c.file, text, sizeof text), c.words.size());
     EXPECT_EQ(std::string(text), c.words);
   }
-  for (uint32_t status = QUILLMAR_ERR_NO_TREE; status <= QUILLMAR_ERR_FLAGS; ++status)
+  for (uint32_t status = QUILLMAR_ERR_NO_TREE; status <= QUILLMAR_ERR_EXISTS; ++status)
     EXPECT_GT(quillmar_status_text(status, nullptr, nullptr, 0), 10u) << status;
 }
 

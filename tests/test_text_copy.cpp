@@ -13,13 +13,16 @@ TEST_F(TextCopy, CopiesUpToTheCapacityAndGivesTheWholeLength) {
   struct Case {
     uint32_t capacity;
     std::string copied;
+    char behind;  // the byte behind the copy: a NUL when there was room for it
   };
-  for (const Case& c : {Case{64, "/tmp/state.xml"}, Case{14, "/tmp/state.xml"}, Case{4, "/tmp"}, Case{0, ""}}) {
+  for (const Case& c : {Case{64, "/tmp/state.xml", '\0'}, Case{15, "/tmp/state.xml", '\0'},
+                        Case{14, "/tmp/state.xml", '#'}, Case{4, "/tmp", '#'}, Case{0, "", '#'}}) {
     char buffer[80];
     std::memset(buffer, '#', sizeof buffer);
     EXPECT_EQ(quillmar_copy_text(tree_, text, buffer, c.capacity), 14u) << c.capacity;
     EXPECT_EQ(std::string(buffer, c.copied.size()), c.copied);
-    EXPECT_EQ(buffer[c.copied.size()], '#') << "a byte past what was copied was written";
+    EXPECT_EQ(buffer[c.copied.size()], c.behind) << c.capacity;
+    EXPECT_EQ(buffer[c.copied.size() + 1], '#') << "a byte past the copy and its NUL was written";
   }
   EXPECT_EQ(quillmar_copy_text(tree_, text, nullptr, 0), 14u);  // the length alone
 }
@@ -30,7 +33,8 @@ TEST_F(TextCopy, AnEmptyTextCopiesNothing) {
   ASSERT_NE(a, 0u);
   char buffer[4] = {'#', '#', '#', '#'};
   EXPECT_EQ(quillmar_copy_text(tree_, record(a).value, buffer, sizeof buffer), 0u);
-  EXPECT_EQ(buffer[0], '#');
+  EXPECT_EQ(buffer[0], '\0');  // the NUL alone
+  EXPECT_EQ(buffer[1], '#');
 }
 
 TEST_F(TextCopy, NoTreeNoTextOrNoBufferGivesZeroAndWritesNothing) {

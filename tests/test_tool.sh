@@ -72,16 +72,23 @@ get $state /state extra|too many arguments: extra
 dump $state --bogus|unknown option --bogus
 get $state /state --lf|unknown option --lf
 fmt $state -o|-o needs a file name
-get $state /state//bp|bad path
-get $state /state/bp[0]|an index is
+get $state /state/..|bad path
+get $state /state/bp[0]|a position counts from 1
+get $state /state/bp[@k=v]|a value is quoted
 get $state /state/@|bad path
 get $state /state/@a/b|only the last step
 list $state /state/@pid|get reads
 add $state /state/@x|needs a VALUE
-add $state /state/watches/watch[2] x|takes no index
-del $state /state/watches/watch[2] --all|without an index
+add $state /state/watches/watch[2] x|a new node's step is a name
+add $state /state/watches/* x|a new node's step is a name
+add $state /state/bp --attr x|--attr takes NAME=VALUE
+add $state /state/bp --text|--text needs a value
+add $state /state/bp x --text y|a VALUE or --text, not both
+ins $state /state/watches/watch x --bogus|unknown option --bogus
+mv $state /state/watches|missing TO
 EOF
-  expect 2 "" get "$state" "/state/$(printf '%0129d' 0)" && contains "at most 128" && usage
+  expect 2 "" rename "$state" /state/watches "" && contains "a name has 1 to 128 bytes" && usage
+  expect 2 "" get "$state" "/state/$(printf '%0129d' 0 | tr 0 a)" && contains "at most 128" && usage
   expect 2 "" dump "$scratch/missing.xml" && contains "cannot open .*missing.xml: "
   expect 2 "" get "$scratch/$(printf '%0270d' 0).xml" /state/@pid && contains "1 to 264 bytes"
 }
@@ -100,12 +107,37 @@ state/@program|bin/orders
 /state/breakpoints/bp[3]/@condition|qty < 0
 /state/watches/watch[2]|stock[item].qty
 EOF
-  expect 0 "$(printf 'order->total\nstock[item].qty\nerrno')" get "$state" /state/watches/watch
+  expect 0 "$(printf 'order->total\nstock[item].qty\nerrno')" get "$state" /state/watches/watch --all
+  expect 0 "order->total" get "$state" /state/watches/watch  # the first match
+
+  # Paths: //, *, predicates on attributes and texts, last(), and count.
+  while IFS='|' read -r path want; do
+    expect 0 "$(printf '%s' "$want" | tr '~' '\n')" get "$state" "$path" --all
+  done <<'EOF'
+//bp[@file='orders.c']/@line|88~131
+//bp[@enabled="y"][last()]/@file|stock.c
+/state/breakpoints/bp[last()]/@line|17
+//window[@name='stack']/@y|20
+/state/*/bp[2]/@hits|3
+//watch[.='errno']|errno
+//@condition|qty < 0
+EOF
+  printf '<a><w><t>x</t><n>1</n></w><w><t>y</t><n>2</n></w></a>' >"$scratch/kv.xml"
+  expect 0 "2" get "$scratch/kv.xml" "//w[t='y']/n"
+  while IFS='|' read -r path want; do
+    expect 0 "$want" count "$state" "$path"
+  done <<'EOF'
+//bp|3
+/state/*|3
+//*[@x='120']|2
+//bp[@file='none']|0
+/other|0
+EOF
   while IFS='|' read -r path text; do
     expect 1 "" get "$state" "$path" && contains "$text"
   done <<'EOF'
 /state/breakpoints/bp[4]/@line|no bp\[4\] in /state/breakpoints
-/state/breakpoints/bp/@nothing|no attribute @nothing on /state/breakpoints/bp
+/state/breakpoints/bp/@nothing|no attribute @nothing in /state/breakpoints/bp
 /state/nothing|no nothing in /state
 /other/@program|the root is state
 /state/layout|is an element
@@ -144,7 +176,7 @@ EOF
   expect 0 "" set "$scratch/s.xml" /state/offset -1
   expect 0 "" set "$scratch/s.xml" /state/flag -- --on
   expect 0 "$(printf '@file     orders.c\n@line     90\n@enabled  y\n@hits     5')" list "$scratch/s.xml" "/state/breakpoints/bp[1]"
-  expect 0 "$(printf 'order->total\ni + 1\nerrno')" get "$scratch/s.xml" /state/watches/watch
+  expect 0 "$(printf 'order->total\ni + 1\nerrno')" get "$scratch/s.xml" /state/watches/watch --all
   # New data goes ahead of the children, so the last one added comes first.
   expect 0 "$(printf '@program  bin/orders\n@pid      4711\nflag      --on\noffset    -1\ntitle     Orders\nbreakpoints/\nwatches/\nlayout/')" \
     list "$scratch/s.xml" /state
@@ -159,23 +191,65 @@ EOF
   # add: attributes it refuses to double, elements, data, CDATA, first.
   expect 2 "" add "$scratch/s.xml" /state/@program other && contains "exists already; set replaces"
   expect 0 "bin/orders" get "$scratch/s.xml" /state/@program
-  expect 0 "" add "$scratch/s.xml" /state/watches/watch "argc" -o "$scratch/t.xml"
-  expect 0 "$(printf 'order->total\ni + 1\nerrno\nargc')" get "$scratch/t.xml" /state/watches/watch
-  expect 0 "$(printf 'order->total\ni + 1\nerrno')" get "$scratch/s.xml" /state/watches/watch
-  expect 0 "" add "$scratch/s.xml" /state/breakpoints/bp
-  expect 0 "" add "$scratch/s.xml" "/state/breakpoints/bp[4]/@file" "new.c"
+  expect 0 "/state/watches/watch[4]" add "$scratch/s.xml" /state/watches/watch "argc" -o "$scratch/t.xml"
+  expect 0 "$(printf 'order->total\ni + 1\nerrno\nargc')" get "$scratch/t.xml" /state/watches/watch --all
+  expect 0 "$(printf 'order->total\ni + 1\nerrno')" get "$scratch/s.xml" /state/watches/watch --all
+  expect 0 "/state/breakpoints/bp[4]" add "$scratch/s.xml" /state/breakpoints/bp
+  expect 0 "/state/breakpoints/bp[4]/@file" add "$scratch/s.xml" "/state/breakpoints/bp[4]/@file" "new.c"
   expect 0 "new.c" get "$scratch/s.xml" "/state/breakpoints/bp[4]/@file"
-  expect 0 "" add "$scratch/s.xml" /state/notes "a <raw> note" --cdata --first
+  # One element with its attributes in one command, its path printed.
+  expect 0 "/state/breakpoints/bp[5]" add "$scratch/s.xml" /state/breakpoints/bp --attr file=eval.c --attr "line=3 01"
+  expect 0 "3 01" get "$scratch/s.xml" "//bp[@file='eval.c']/@line"
+  expect 2 "" add "$scratch/s.xml" /state/breakpoints/bp --attr a=1 --attr a=2 && contains "--attr a given twice"
+  expect 0 "/state/title[2]" add "$scratch/s.xml" /state/title --text "A -1"
+  expect 0 "A -1" get "$scratch/s.xml" "/state/title[last()]"
+  expect 2 "" add "$scratch/s.xml" "//bp/@x" 1 && contains "//bp names 5 nodes"
+  expect 0 "/state/notes[1]" add "$scratch/s.xml" /state/notes "a <raw> note" --cdata --first
   expect 0 "a <raw> note" get "$scratch/s.xml" /state/notes
   expect 0 "*" list "$scratch/s.xml" && contains "^notes  *a <raw> note$"
   grep -q '<!\[CDATA\[a <raw> note\]\]>' "$scratch/s.xml" || fail "add --cdata wrote no CDATA section"
-  # The library would put a window beside layout's; the tool refuses.
-  expect 2 "" add "$scratch/s.xml" /state/window && contains "deeper below /state"
+  # A child is the parent's own, though a window stands deeper, in layout.
+  expect 0 "/state/window[1]" add "$scratch/s.xml" /state/window -o "$scratch/w.xml"
+  expect 0 "*" list "$scratch/w.xml" && contains "^window/$"
+  # -o - writes the document to standard output and touches no file.
+  cp "$scratch/s.xml" "$scratch/before.xml"
   expect 0 "*" add "$scratch/s.xml" /state/nothing "x" -o - && contains "<nothing>x</nothing>"
+  cmp -s "$scratch/s.xml" "$scratch/before.xml" || fail "-o - changed the file"
+
+  # ins, mv, rename, and set --all over every match.
+  cp "$scratch/s.xml" "$scratch/v.xml"
+  expect 0 "/state/watches/watch[1]" ins "$scratch/v.xml" "/state/watches/watch[1]" watch "first"
+  expect 0 "/state/watches/watch[3]" ins "$scratch/v.xml" "/state/watches/watch[2]" watch --after --text "third"
+  expect 0 "$(printf 'first\norder->total\nthird\ni + 1\nerrno')" get "$scratch/v.xml" //watch --all
+  expect 0 "/state/breakpoints/bp[1]/@id" ins "$scratch/v.xml" "/state/breakpoints/bp[1]/@file" @id 7
+  expect 0 "$(printf '@id       7\n@file     orders.c\n@line     90\n@enabled  y\n@hits     5')" \
+    list "$scratch/v.xml" "/state/breakpoints/bp[1]"
+  expect 2 "" ins "$scratch/v.xml" "/state/breakpoints/bp[1]" @x 1 && contains "beside an attribute"
+  expect 2 "" ins "$scratch/v.xml" "/state/breakpoints/bp[1]/@id" @file x && contains "has it"
+  expect 0 "/state/layout/watches[1]" mv "$scratch/v.xml" /state/watches /state/layout
+  expect 0 "/state/watches[1]" mv "$scratch/v.xml" //watches /state/breakpoints --before
+  expect 0 "$(printf '@program  bin/orders\n@pid      4711\nnotes     a <raw> note\nflag      --on\noffset    -1\ntitle[1]  Orders\nwatches/\nbreakpoints/\nlayout/\ntitle[2]  A -1')" \
+    list "$scratch/v.xml"
+  expect 2 "" mv "$scratch/v.xml" /state/layout /state/layout/window && contains "cannot move"
+  expect 2 "" mv "$scratch/v.xml" /state /state/layout && contains "root element stays"
+  expect 0 "" rename "$scratch/v.xml" //window window-pane --all
+  expect 0 "3" count "$scratch/v.xml" //window-pane
+  expect 2 "" rename "$scratch/v.xml" "/state/@pid" program && contains "has program"
+  expect 0 "" set "$scratch/v.xml" "//bp/@enabled" n --all
+  expect 0 "$(printf 'n\nn\nn')" get "$scratch/v.xml" "//bp/@enabled" --all
+
+  # A read-only file is not replaced but with --force.
+  cp "$scratch/v.xml" "$scratch/ro.xml"
+  chmod 444 "$scratch/ro.xml"
+  expect 2 "" set "$scratch/ro.xml" /state/@pid 1 && contains "read-only (--force replaces it)"
+  expect 0 "4711" get "$scratch/ro.xml" /state/@pid
+  expect 0 "" set "$scratch/ro.xml" /state/@pid 1 --force
+  expect 0 "1" get "$scratch/ro.xml" /state/@pid
+  [ -w "$scratch/ro.xml" ] && [ "$(id -u)" -ne 0 ] && fail "--force left the file writable"
 
   # del: one node by its index, an attribute, every child of a name; it says what went.
   expect 0 "removed /state/watches/watch[2]: i + 1" del "$scratch/s.xml" "/state/watches/watch[2]"
-  expect 0 "$(printf 'order->total\nerrno')" get "$scratch/s.xml" /state/watches/watch
+  expect 0 "$(printf 'order->total\nerrno')" get "$scratch/s.xml" /state/watches/watch --all
   expect 0 "removed /state/@pid: 4711" del "$scratch/s.xml" /state/@pid
   expect 1 "" get "$scratch/s.xml" /state/@pid
   expect 0 "removed /state/breakpoints/bp[2]" del "$scratch/s.xml" "/state/breakpoints/bp[2]"

@@ -13,6 +13,7 @@ namespace tool {
 struct Args {
   std::vector<std::string> words;              // FILE first
   std::map<std::string, std::string> options;  // "-o" -> OUT, "--all" -> ""
+  std::vector<std::string> attributes;         // each --attr NAME=VALUE, in order
 
   bool has(const std::string& option) const { return options.count(option) != 0; }
   const std::string& file() const { return words[0]; }
@@ -27,8 +28,12 @@ int run_dump(const Args& args);
 int run_list(const Args& args);
 int run_get(const Args& args);
 int run_fmt(const Args& args);
+int run_count(const Args& args);
 int run_set(const Args& args);
 int run_add(const Args& args);
+int run_ins(const Args& args);
+int run_mv(const Args& args);
+int run_rename(const Args& args);
 int run_del(const Args& args);
 
 // A text as one line of the tool's output: control characters as \n, \t,

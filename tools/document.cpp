@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "command_line.h"
 #include "save_routines.h"
@@ -10,6 +11,37 @@ namespace tool {
 namespace {
 
 constexpr size_t kNotesShown = 3;  // of a refused save
+
+// A file there that nobody may write (mode 0444): a save would replace it
+// all the same, as it writes a new file beside it.
+bool is_read_only(const std::string& file) {
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(file_path(file), ec);
+  if (ec || !std::filesystem::is_regular_file(status)) return false;
+  using std::filesystem::perms;
+  return (status.permissions() & (perms::owner_write | perms::group_write | perms::others_write)) == perms::none;
+}
+
+// Makes a file writable for the object's life, then gives it its mode back.
+class ReadOnlyLifted {
+ public:
+  explicit ReadOnlyLifted(std::filesystem::path path) : path_(std::move(path)) {
+    if (path_.empty()) return;
+    std::error_code ec;
+    mode_ = std::filesystem::status(path_, ec).permissions();
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_write, std::filesystem::perm_options::add, ec);
+  }
+  ~ReadOnlyLifted() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::permissions(path_, mode_, ec);
+  }
+  ReadOnlyLifted(const ReadOnlyLifted&) = delete;
+  ReadOnlyLifted& operator=(const ReadOnlyLifted&) = delete;
+
+ private:
+  std::filesystem::path path_;
+  std::filesystem::perms mode_ = std::filesystem::perms::none;
+};
 
 }  // namespace
 
@@ -46,11 +78,16 @@ void Document::save(const std::string& file) const {
     refusal.hint = "--force saves anyway, -o OUT saves elsewhere; 'quillmar check " + file_ + "' lists it all";
     throw refusal;
   }
+  const bool read_only = !to_stdout && is_read_only(file);
+  if (read_only && !options_.force) throw Failure(kUsage, "not saved: " + file + " is read-only (--force replaces it)");
+  // Forced, it is writable while it is replaced (Windows replaces no
+  // read-only file), and read-only again afterwards.
+  const ReadOnlyLifted lifted(read_only ? file_path(file) : std::filesystem::path());
   const std::string shown = to_stdout ? "standard output" : file;
   uint32_t status;
-  std::string reason;  // the system's, when the tool's own routines failed
+  std::string reason;  // the system's, when the tool's own writing failed
   if (to_stdout || options_.lf) {
-    status = save_with_own_routines(tree_, to_stdout ? "" : file, options_.lf, &reason);
+    status = save_through_memory(tree_, to_stdout ? "" : file, options_.lf ? QUILLMAR_SAVE_LF : 0, &reason);
   } else {
     status = tree_.save(library_file_name(file));
   }

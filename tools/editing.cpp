@@ -1,5 +1,7 @@
-// The commands that change a document and save it: set, add and del.
+// The commands that change a document and save it: set, add, ins, mv,
+// rename and del.
 #include <iostream>
+#include <optional>
 
 #include "commands.h"
 #include "tree_path.h"
@@ -10,63 +12,83 @@ namespace {
 using quillmar::Node;
 using quillmar::NodeType;
 
-// The element a new child goes into: the path's steps but the last, which
-// names the child and takes no index.
-Node parent_for_new(const Document& doc, const Path& path) {
-  if (path.steps.size() == 1) {
-    resolve(doc, path, 1);
-    throw Failure(kUsage, "a document has one root element, " + path.shown() + " is it");
-  }
-  if (path.steps.back().indexed) throw usage_error("a new node takes no index: " + path.shown());
-  return resolve_parent(doc, path);
-}
-
-// Adds a child to `parent` as the library places it, and makes sure it is
-// the parent's own: the library puts a node behind the first element of its
-// name found anywhere below the parent, which may be a grandchild.
-Node add_child(Node parent, const Path& path, NodeType type, std::string_view text, bool first) {
-  const std::string& name = path.steps.back().name;
-  const Node added = first ? parent.insert_child(name, text, type) : parent.add_child(name, text, type);
-  if (!added) throw Failure(kUsage, "cannot add " + path.shown());
-  for (const Node child : parent.children(name))
-    if (child == added) return added;
-  throw Failure(kUsage, "cannot add " + path.shown() + ": the library would put it beside the " + name +
-                            " elements deeper below " + path.shown(path.steps.size() - 1));
-}
-
 // An element without attributes and children: what a load makes of <p></p>,
 // which a save writes for data with an empty text.
 bool is_empty_element(Node node) {
   return node.type() == NodeType::element && node.attributes().empty() && node.children().empty();
 }
 
+// The nodes an edit works on: the first the path selects, or with --all every one.
+std::vector<Node> targets(const Document& doc, const quillmar::Path& path, const Args& args) {
+  std::vector<Node> found = select_all(doc, path);
+  if (!args.has("--all")) found.resize(1);
+  return found;
+}
+
+// The text of a new node: VALUE, or --text T.
+std::optional<std::string> new_text(const Args& args, size_t word) {
+  if (args.has_word(word) && args.has("--text")) throw usage_error("a VALUE or --text, not both");
+  if (args.has_word(word)) return args.words[word];
+  if (args.has("--text")) return args.options.at("--text");
+  return std::nullopt;
+}
+
+NodeType child_type(const Args& args, const std::optional<std::string>& text) {
+  if (!text) return NodeType::element;
+  return args.has("--cdata") ? NodeType::cdata : NodeType::data;
+}
+
+// Gives a new node the attributes of --attr k=v, in their order.
+void add_attributes(const Node& node, const Args& args) {
+  for (const std::string& pair : args.attributes) {
+    const size_t equals = pair.find('=');
+    const std::string name = pair.substr(0, equals);
+    if (equals == std::string::npos || name.empty()) throw usage_error("--attr takes NAME=VALUE, not " + pair);
+    if (node.attribute(name)) throw usage_error("--attr " + name + " given twice");
+    if (!node.add_attribute(name, pair.substr(equals + 1))) throw Failure(kUsage, "cannot add attribute " + name);
+  }
+}
+
+void refuse_root(const Document& doc, const Node& node, const std::string& what) {
+  if (node == doc.root()) throw Failure(kUsage, "the root element " + what);
+}
+
+// Saves, then prints where the node placed stands now (unless the document
+// itself went to standard output).
+int save_and_tell(const Document& doc, const Args& args, const Node& placed) {
+  const std::string at = path_of(doc, placed);
+  doc.save(args.output());
+  if (args.output() != "-") std::cout << at << '\n';
+  return kOk;
+}
+
 }  // namespace
 
 int run_set(const Args& args) {
-  const Path path = parse_path(args.words[1]);
+  const quillmar::Path path = parse_path(args.words[1]);
   const std::string& value = args.words[2];
   const Document doc(args.file(), args.file_options());
-  if (path.attribute) {
-    const Target target = resolve_attribute(doc, path);
-    if (!target.owner.set_attribute(*path.attribute, value)) throw Failure(kUsage, "cannot set " + path.shown());
-  } else if (path.steps.size() == 1) {
-    resolve(doc, path, 1);
-    throw Failure(kUsage, path.shown() + " is the root element; set changes attributes and data");
-  } else {
-    const Node parent = resolve_parent(doc, path);
-    const Step& last = path.steps.back();
-    const Node existing = parent.child(last.name, last.index);
-    if (!existing) {
-      if (last.indexed) throw Failure(kNotFound, "no " + last.shown() + " in " + path.shown(path.steps.size() - 1));
-      add_child(parent, path, NodeType::data, value, true);
-    } else if (is_empty_element(existing)) {
-      // It becomes a data element where it stands: the new one goes behind it.
-      add_child(parent, path, NodeType::data, value, true);
-      existing.remove();
-    } else if (existing.type() == NodeType::element) {
-      throw Failure(kUsage, path.shown() + " is an element; set changes attributes and data");
-    } else if (!existing.set_value(value)) {
-      throw Failure(kUsage, "cannot set " + path.shown());
+  if (select(doc, path).empty()) {
+    if (!path.steps().back().predicates.empty()) select_all(doc, path);  // throws, naming what is missing
+    // What is not there yet is added: an attribute behind the others, a
+    // data element ahead of the children.
+    const NewNode where = new_node(doc, path);
+    const Node added = where.attribute ? where.parent.add_attribute(where.name, value)
+                                       : where.parent.insert_child(where.name, value, NodeType::data);
+    if (!added) throw Failure(kUsage, "cannot set " + path.text());
+    doc.save(args.output());
+    return kOk;
+  }
+  for (const Node node : targets(doc, path, args)) {
+    refuse_root(doc, node, "holds no text; set changes attributes and data");
+    if (is_empty_element(node)) {
+      // It becomes a data element where it stands.
+      if (!node.insert_before(node.name(), value, NodeType::data) || !node.remove())
+        throw Failure(kUsage, "cannot set " + path.text());
+    } else if (node.type() == NodeType::element) {
+      throw Failure(kUsage, path_of(doc, node) + " is an element; set changes attributes and data");
+    } else if (!node.set_value(value)) {
+      throw Failure(kUsage, "cannot set " + path.text());
     }
   }
   doc.save(args.output());
@@ -74,58 +96,95 @@ int run_set(const Args& args) {
 }
 
 int run_add(const Args& args) {
-  const Path path = parse_path(args.words[1]);
-  const bool has_value = args.has_word(2);
-  const std::string value = has_value ? args.words[2] : std::string();
+  const quillmar::Path path = parse_path(args.words[1]);
+  const std::optional<std::string> text = new_text(args, 2);
   const Document doc(args.file(), args.file_options());
-  if (path.attribute) {
-    if (!has_value) throw usage_error("an attribute needs a VALUE: " + path.shown());
-    const Target target = resolve_attribute(doc, path);
-    if (target.attribute) throw Failure(kUsage, path.shown() + " exists already; set replaces its value");
-    if (!target.owner.add_attribute(*path.attribute, value)) throw Failure(kUsage, "cannot add " + path.shown());
+  const NewNode where = new_node(doc, path);
+  Node added;
+  if (where.attribute) {
+    if (!text) throw usage_error("an attribute needs a VALUE: " + path.text());
+    if (!args.attributes.empty()) throw usage_error("an attribute takes no --attr");
+    if (where.parent.attribute(where.name)) throw Failure(kUsage, path.text() + " exists already; set replaces its value");
+    added = where.parent.add_attribute(where.name, *text);
   } else {
-    const NodeType type = !has_value ? NodeType::element : args.has("--cdata") ? NodeType::cdata : NodeType::data;
-    add_child(parent_for_new(doc, path), path, type, value, args.has("--first"));
+    const NodeType type = child_type(args, text);
+    added = args.has("--first") ? where.parent.insert_child(where.name, text.value_or(""), type)
+                                : where.parent.add_child(where.name, text.value_or(""), type);
+    if (added) add_attributes(added, args);
   }
+  if (!added) throw Failure(kUsage, "cannot add " + path.text());
+  return save_and_tell(doc, args, added);
+}
+
+int run_ins(const Args& args) {
+  const quillmar::Path path = parse_path(args.words[1]);
+  const std::string& name = args.words[2];
+  const std::optional<std::string> text = new_text(args, 3);
+  const Document doc(args.file(), args.file_options());
+  const Node beside = select_first(doc, path);
+  refuse_root(doc, beside, "has no siblings");
+  const bool after = args.has("--after");
+  Node added;
+  if (name.size() > 1 && name[0] == '@') {
+    if (!text) throw usage_error("an attribute needs a VALUE: " + name);
+    if (beside.type() != NodeType::attribute) throw Failure(kUsage, "an attribute goes beside an attribute, not " + path.text());
+    added = after ? beside.insert_after(name.substr(1), *text, NodeType::attribute)
+                  : beside.insert_before(name.substr(1), *text, NodeType::attribute);
+    if (!added) throw Failure(kUsage, "cannot add " + name + ": " + path_of(doc, parent_of(doc, beside)) + " has it");
+  } else {
+    if (beside.type() == NodeType::attribute) throw Failure(kUsage, "a child goes beside a child, not " + path.text());
+    const NodeType type = child_type(args, text);
+    added = after ? beside.insert_after(name, text.value_or(""), type) : beside.insert_before(name, text.value_or(""), type);
+    if (added) add_attributes(added, args);
+  }
+  if (!added) throw Failure(kUsage, "cannot insert " + name);
+  return save_and_tell(doc, args, added);
+}
+
+int run_mv(const Args& args) {
+  const quillmar::Path path = parse_path(args.words[1]);
+  const quillmar::Path to = parse_path(args.words[2]);
+  const Document doc(args.file(), args.file_options());
+  const Node node = select_first(doc, path);
+  const Node target = select_first(doc, to);
+  refuse_root(doc, node, "stays where it is");
+  bool moved;
+  if (args.has("--before")) {
+    moved = node.move(parent_of(doc, target), target);
+  } else {
+    if (target.type() != NodeType::element && node.type() != NodeType::attribute)
+      throw Failure(kUsage, to.text() + " holds text, not " + path.text());
+    moved = node.move(target);
+  }
+  if (!moved) throw Failure(kUsage, "cannot move " + path.text() + (args.has("--before") ? " ahead of " : " into ") +
+                                        to.text() + ": not below itself, attributes beside attributes, one of a name");
+  return save_and_tell(doc, args, node);
+}
+
+int run_rename(const Args& args) {
+  const quillmar::Path path = parse_path(args.words[1]);
+  const std::string& name = args.words[2];
+  if (name.empty() || name.size() > QUILLMAR_NAME_MAX) throw usage_error("a name has 1 to 128 bytes");
+  const Document doc(args.file(), args.file_options());
+  for (const Node node : targets(doc, path, args))
+    if (!node.rename(name)) throw Failure(kUsage, "cannot rename " + path_of(doc, node) + ": its element has " + name);
   doc.save(args.output());
   return kOk;
 }
 
 int run_del(const Args& args) {
-  const Path path = parse_path(args.words[1]);
+  const quillmar::Path path = parse_path(args.words[1]);
   const Document doc(args.file(), args.file_options());
-  std::vector<std::string> removed;  // told once the file is saved
-  if (path.attribute) {
-    if (args.has("--all")) throw usage_error("--all removes the children of a name, not attributes");
-    const Target target = resolve_attribute(doc, path);
-    if (!target.attribute) throw Failure(kNotFound, "no attribute @" + *path.attribute + " on " + path.shown(path.steps.size()));
-    removed.push_back(path.shown() + ": " + one_line(target.attribute.text()));
-    if (!target.attribute.remove()) throw Failure(kUsage, "cannot remove " + path.shown());
-  } else {
-    const size_t count = path.steps.size();
-    if (count == 1) {
-      resolve(doc, path, 1);
-      throw Failure(kUsage, "the root element cannot be removed");
-    }
-    const Step& last = path.steps.back();
-    if (last.indexed && args.has("--all")) throw usage_error("--all takes a path without an index: " + path.shown());
-    const Node parent = resolve_parent(doc, path);
-    // The children to remove, with their places among those of the name.
-    std::vector<std::pair<Node, uint32_t>> doomed;
-    uint32_t place = 0;
-    for (const Node child : parent.children(last.name)) {
-      ++place;
-      if (args.has("--all") || place == last.index) doomed.emplace_back(child, place);
-      if (!args.has("--all") && place == last.index) break;
-    }
-    if (doomed.empty()) throw Failure(kNotFound, "no " + last.shown() + " in " + path.shown(count - 1));
-    for (const auto& [child, at] : doomed) {
-      std::string what = path.shown(count - 1) + '/' + last.name + '[' + std::to_string(at) + ']';
-      if (child.type() != NodeType::element) what += ": " + one_line(child.text());
-      removed.push_back(std::move(what));
-      if (!child.remove()) throw Failure(kUsage, "cannot remove " + path.shown());
-    }
+  const std::vector<Node> doomed = targets(doc, path, args);
+  std::vector<std::string> removed;  // where each stood, told once the file is saved
+  for (const Node node : doomed) {
+    refuse_root(doc, node, "cannot be removed");
+    std::string what = path_of(doc, node);
+    if (node.type() != NodeType::element) what += ": " + one_line(node.text());
+    removed.push_back(std::move(what));
   }
+  for (const Node node : doomed)
+    if (!node.remove()) throw Failure(kUsage, "cannot remove " + path.text());
   doc.save(args.output());
   for (const std::string& what : removed) std::cout << "removed " << what << '\n';
   return kOk;

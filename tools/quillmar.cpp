@@ -35,24 +35,36 @@ const std::vector<Command>& commands() {
        "a line: @name and its value, a data element's name and text, an element's name\n"
        "and a slash. A name that several children share gets its index: bp[2].",
        run_list},
-      {"get", {"FILE", "PATH"}, 0, {}, false,
-       "Prints the value of attribute PATH/@name, or the text of the data element PATH;\n"
-       "without an index, the text of every data element of that name, one a line.",
+      {"get", {"FILE", "PATH"}, 0, {"--all"}, false,
+       "Prints the value of the attribute or the text of the data element PATH selects\n"
+       "first; with --all of every one it selects, one a line.",
        run_get},
-      {"set", {"FILE", "PATH", "VALUE"}, 0, {}, true,
-       "Replaces the value of attribute PATH/@name or the text of data element PATH,\n"
-       "or adds the attribute, or the data element ahead of the parent's children.",
+      {"count", {"FILE", "PATH"}, 0, {}, false, "Prints how many nodes PATH selects (0 when none).", run_count},
+      {"set", {"FILE", "PATH", "VALUE"}, 0, {"--all"}, true,
+       "Replaces the value of the attribute or the text of the data element PATH selects\n"
+       "first (with --all, of every one); when PATH selects nothing, adds the attribute,\n"
+       "or the data element ahead of the parent's children.",
        run_set},
-      {"add", {"FILE", "PATH", "VALUE"}, 1, {"--cdata", "--first"}, true,
-       "Adds attribute PATH/@name = VALUE (refused when it exists: set replaces), data\n"
-       "element PATH = VALUE (a CDATA section with --cdata), or, without VALUE, an empty\n"
-       "element PATH. A child goes behind the children of its name, else last; with\n"
-       "--first ahead of the parent's children.",
+      {"add", {"FILE", "PATH", "VALUE"}, 1, {"--attr", "--text", "--cdata", "--first"}, true,
+       "Adds attribute PATH/@name = VALUE (refused when it exists: set replaces), or the\n"
+       "child PATH after the parent's last child: an element, with --attr NAME=VALUE for\n"
+       "each attribute, or a data element holding VALUE or --text T (a CDATA section\n"
+       "with --cdata). --first puts it ahead of the parent's children. Prints its path.",
        run_add},
+      {"ins", {"FILE", "PATH", "NAME", "VALUE"}, 1, {"--after", "--attr", "--text", "--cdata"}, true,
+       "Inserts a new node NAME ahead of the node PATH (behind it with --after): an\n"
+       "element (--attr NAME=VALUE ...), a data element holding VALUE or --text T, or\n"
+       "with NAME @name an attribute beside the attribute PATH. Prints its path.",
+       run_ins},
+      {"mv", {"FILE", "PATH", "TO"}, 0, {"--before"}, true,
+       "Moves the node PATH, with all it holds, after the last child of the element TO;\n"
+       "with --before ahead of the node TO. Prints its new path.",
+       run_mv},
+      {"rename", {"FILE", "PATH", "NAME"}, 0, {"--all"}, true,
+       "Gives the node PATH selects first (with --all, every one) the name NAME.", run_rename},
       {"del", {"FILE", "PATH"}, 0, {"--all"}, true,
-       "Removes attribute PATH/@name, or the child PATH (the first of its name without\n"
-       "an index) with all it holds; --all removes every child of that name. Tells\n"
-       "what it removed.",
+       "Removes the node PATH selects first, an attribute or a child with all it holds;\n"
+       "with --all every one it selects. Tells what it removed.",
        run_del},
       {"fmt", {"FILE"}, 0, {"--utf8"}, true,
        "Loads FILE and writes it indented, to standard output or OUT. --utf8 saves a\n"
@@ -69,13 +81,19 @@ const std::vector<Command>& commands() {
   return table;
 }
 
+// Options followed by a value of their own.
+bool takes_value(const std::string& option) { return option == "--attr" || option == "--text"; }
+
 std::string usage_of(const Command& c) {
   std::string out = c.name;
   for (size_t i = 0; i < c.words.size(); ++i) {
     const bool optional = i >= c.words.size() - c.optional_words;
     out += optional ? std::string(" [") + c.words[i] + ']' : std::string(" ") + c.words[i];
   }
-  for (const char* flag : c.flags) out += std::string(" [") + flag + ']';
+  for (const char* flag : c.flags) {
+    const std::string f = flag;
+    out += " [" + f + (f == "--attr" ? " NAME=VALUE ..." : takes_value(f) ? " T" : "") + ']';
+  }
   if (c.writes) out += " [-o OUT] [--lf] [--force]";
   return out;
 }
@@ -84,11 +102,13 @@ void print_help(std::ostream& out) {
   out << "usage: quillmar COMMAND ARGS\n\n";
   for (const Command& c : commands()) out << "  quillmar " << usage_of(c) << '\n';
   out << "  quillmar --version\n\n"
-         "PATH names nodes from the root: /state/breakpoints/bp[2]/@line.\n"
+         "PATH selects nodes from the root: /state/breakpoints/bp[2]/@line, //bp[@file='a.c'],\n"
+         "/state/*[last()], //window[title='Source'] (a part of XPath; see docs/tool.md).\n"
          "Texts are read and written as UTF-8; --single-byte reads them in the library's\n"
          "single-byte set (Windows-1252) instead. Edits save to FILE unless -o OUT (- for\n"
          "standard output); --lf ends lines with LF instead of CR LF. An edit of a file\n"
-         "whose load did not keep all it held (see check) is refused unless --force.\n"
+         "whose load did not keep all it held (see check), and of a read-only FILE, is\n"
+         "refused unless --force.\n"
          "quillmar COMMAND --help tells more. Exit status: 0 done, 1 not found, 2 usage\n"
          "or file error, or an edit refused.\n";
 }
@@ -114,7 +134,13 @@ Args parse_args(const Command& c, const std::vector<std::string>& words) {
       bool known = w == "--single-byte" || ((w == "--lf" || w == "--force") && c.writes);
       for (const char* flag : c.flags) known = known || w == flag;
       if (!known) throw usage_error("unknown option " + w);
-      out.options[w] = "";
+      if (!takes_value(w)) {
+        out.options[w] = "";
+        continue;
+      }
+      if (i + 1 == words.size()) throw usage_error(w + " needs a value");
+      if (w == "--attr") out.attributes.push_back(words[i + 1]);
+      out.options[w] = words[++i];
     }
   }
   const size_t least = c.words.size() - c.optional_words;

@@ -57,44 +57,35 @@ int run_fmt(const Args& args) {
 }
 
 int run_get(const Args& args) {
-  const Path path = parse_path(args.words[1]);
+  const quillmar::Path path = parse_path(args.words[1]);
   const Document doc(args.file(), args.file_options());
-  if (path.attribute) {
-    const Target target = resolve_attribute(doc, path);
-    if (!target.attribute) throw Failure(kNotFound, "no attribute @" + *path.attribute + " on " + path.shown(path.steps.size()));
-    std::cout << target.attribute.text() << '\n';
-    return kOk;
-  }
-  const size_t count = path.steps.size();
-  if (count == 1) {
-    resolve(doc, path, 1);
-    throw Failure(kNotFound, path.shown() + " is the root element, which holds no text");
-  }
-  const Node parent = resolve_parent(doc, path);
-  const Step& last = path.steps.back();
-  std::vector<Node> named;
-  if (last.indexed) {
-    if (const Node child = parent.child(last.name, last.index)) named.push_back(child);
-  } else {
-    for (const Node child : parent.children(last.name)) named.push_back(child);
-  }
-  if (named.empty()) throw Failure(kNotFound, "no " + last.shown() + " in " + path.shown(count - 1));
+  std::vector<Node> found = select_all(doc, path);
+  if (!args.has("--all")) found.resize(1);
   bool printed = false;
-  for (const Node child : named) {
-    if (child.type() == NodeType::element) continue;
-    std::cout << child.text() << '\n';
+  for (const Node node : found) {
+    if (node.type() == NodeType::element) continue;
+    std::cout << node.text() << '\n';
     printed = true;
   }
-  if (!printed) throw Failure(kNotFound, path.shown() + " is an element, which holds no text (list shows what it holds)");
+  if (printed) return kOk;
+  throw Failure(kNotFound, path.text() + (found.size() == 1 ? " is an element, which holds" : " names elements, which hold") +
+                               " no text (list shows what an element holds)");
+}
+
+int run_count(const Args& args) {
+  const quillmar::Path path = parse_path(args.words[1]);
+  const Document doc(args.file(), args.file_options());
+  std::cout << select(doc, path).size() << '\n';
   return kOk;
 }
 
 int run_list(const Args& args) {
-  std::optional<Path> path;
+  std::optional<quillmar::Path> path;
   if (args.has_word(1)) path = parse_path(args.words[1]);
-  if (path && path->attribute) throw usage_error("list shows what a node holds; get reads " + path->shown());
+  if (path && path->steps().back().attribute)
+    throw usage_error("list shows what a node holds; get reads " + path->text());
   const Document doc(args.file(), args.file_options());
-  const Node node = path ? resolve(doc, *path, path->steps.size()) : doc.root();
+  const Node node = path ? select_first(doc, *path) : doc.root();
 
   // One line a node: its step, and the text of an attribute or data element.
   std::vector<std::pair<std::string, std::string>> lines;

@@ -1,5 +1,6 @@
-// The tool's own byte-stream routines, for the saves the library's cannot
-// make: to standard output, and with LF line ends.
+// The saves the library's file routines do not make: to standard output,
+// and with LF line ends.  The library writes the document into memory
+// (quillmar_save_memory); the tool writes those bytes out.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -8,12 +9,12 @@
 
 namespace tool {
 
-// Saves the tree through the tool's routines: to standard output when
-// `file` is empty, else to `file`, which is replaced only once it is
-// written whole (a link goes on pointing at it, and it keeps its
-// permissions).  With `lf` each line ends in LF alone.  XMLSAVE's status;
-// when it is a failure of these routines, *reason gets the system's words
-// for it.
-uint32_t save_with_own_routines(const quillmar::Tree& tree, const std::string& file, bool lf, std::string* reason);
+// Saves the tree with the save flags: to standard output when `file` is
+// empty, else to `file`, which is replaced only once it is written whole
+// (a link goes on pointing at it, and it keeps its permissions).  0, or a
+// status as XMLSAVE gives one; when it is a failure of the writing, *reason
+// gets the system's words for it.
+uint32_t save_through_memory(const quillmar::Tree& tree, const std::string& file, uint32_t flags,
+                             std::string* reason);
 
 }  // namespace tool

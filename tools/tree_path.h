@@ -1,10 +1,7 @@
-// Paths of names from the root: "/state/breakpoints/bp[2]/@line".  The
-// first name is the root's; each further one a child of the node before it
-// (an element, or at the last step a data element too), the n-th of that
-// name with [n]; a last step of @name names an attribute.
+// Paths on the command line: the library's path subset (quillmar_path.hpp),
+// "/state/breakpoints/bp[2]/@line", "//bp[@file='main.c']", with the
+// tool's words for what a path does not find, and the path of a node.
 #pragma once
-#include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,43 +9,38 @@
 
 namespace tool {
 
-struct Step {
+// Reads a path, or throws a usage Failure that says what is wrong with it.
+quillmar::Path parse_path(const std::string& text);
+
+// What the path (its first `count` steps) selects; empty when nothing.
+std::vector<quillmar::Node> select(const Document& doc, const quillmar::Path& path, size_t count = SIZE_MAX);
+
+// The first node selected, or throws a Failure with status 1 that names the
+// first step that found nothing ("no bp[4] in /state/breakpoints").
+quillmar::Node select_first(const Document& doc, const quillmar::Path& path, size_t count = SIZE_MAX);
+
+// Every node selected, or throws as select_first does.
+std::vector<quillmar::Node> select_all(const Document& doc, const quillmar::Path& path);
+
+// The path written up to step `count`: "/state/breakpoints".
+std::string shown(const quillmar::Path& path, size_t count);
+
+// Where a new node goes that the path names: the one element its steps but
+// the last select (else a Failure), and the last step, a name or @name
+// without predicates (else a usage Failure).
+struct NewNode {
+  quillmar::Node parent;
   std::string name;
-  uint32_t index = 1;  // [n]: the n-th child of the name, from 1
-  bool indexed = false;
-
-  // As written in a path: "bp", "bp[2]".
-  std::string shown() const { return indexed ? name + '[' + std::to_string(index) + ']' : name; }
+  bool attribute = false;
 };
+NewNode new_node(const Document& doc, const quillmar::Path& path);
 
-struct Path {
-  std::string text;
-  std::vector<Step> steps;               // at least the root
-  std::optional<std::string> attribute;  // after @
+// The element whose chain holds the node (a false Node for the root).
+quillmar::Node parent_of(const Document& doc, const quillmar::Node& node);
 
-  // The first `count` steps, as a path: "/state/breakpoints/bp[2]".
-  std::string shown(size_t count) const;
-  // The whole path.
-  std::string shown() const;
-};
-
-// Reads a path, or throws a usage Failure.
-Path parse_path(const std::string& text);
-
-// The node the first `count` steps lead to, or throws a Failure with status
-// 1 that names the first step not found.
-quillmar::Node resolve(const Document& doc, const Path& path, size_t count);
-
-// The element that holds the path's last step (which is not the root's), or
-// throws a Failure with status 1.
-quillmar::Node resolve_parent(const Document& doc, const Path& path);
-
-// The node the steps lead to and, for a path that ends in @name, its
-// attribute (a false Node when it has none).
-struct Target {
-  quillmar::Node owner;
-  quillmar::Node attribute;
-};
-Target resolve_attribute(const Document& doc, const Path& path);
+// A path that names the node alone: a step with its index among the
+// children of its name where they are several, and the last step always
+// ("/state/breakpoints/bp[4]", "/state/title[1]", "/state/@pid").
+std::string path_of(const Document& doc, const quillmar::Node& node);
 
 }  // namespace tool

@@ -22,12 +22,14 @@
                BY CONTENT Z"program" RETURNING QM-TEXT
            CALL "quillmar_copy_text" USING BY VALUE QM-TREE QM-TEXT
                BY REFERENCE DEBUGGED BY VALUE 40 RETURNING QM-LENGTH
+           INSPECT DEBUGGED REPLACING ALL LOW-VALUE BY SPACE
            CALL "XMLGETCHILD" USING BY VALUE QM-TREE 0
                BY CONTENT Z"watches" RETURNING QM-NODE
            CALL "XMLGETELTDATA" USING BY VALUE QM-TREE QM-NODE
                BY CONTENT Z"watch" RETURNING QM-TEXT
            CALL "quillmar_copy_text" USING BY VALUE QM-TREE QM-TEXT
                BY REFERENCE FIRST-WATCH BY VALUE 40 RETURNING QM-LENGTH
+           INSPECT FIRST-WATCH REPLACING ALL LOW-VALUE BY SPACE
            DISPLAY "program " FUNCTION TRIM(DEBUGGED)
            DISPLAY "first watch " FUNCTION TRIM(FIRST-WATCH)
       *>   A new breakpoint ends the list; the first one moves to 90.

@@ -34,6 +34,7 @@
                CALL "quillmar_copy_text" USING BY VALUE QM-TREE QM-TEXT
                     BY REFERENCE QM-VALUE BY VALUE LENGTH OF QM-VALUE
                     RETURNING QM-VALUE-LENGTH
+               INSPECT QM-VALUE REPLACING ALL LOW-VALUE BY SPACE
                DISPLAY "recent file: " FUNCTION TRIM(QM-VALUE)
                CALL "XMLGETNEXTELTDATA" USING BY VALUE QM-TREE
                     RETURNING QM-TEXT

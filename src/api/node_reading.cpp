@@ -3,6 +3,7 @@
 // offset, so that a host can list and change what it did not know by name.
 #include <cstring>
 
+#include "api/entry_status.h"
 #include "api/node_access.h"
 #include "api/search.h"
 #include "quillmar.h"
@@ -51,37 +52,41 @@ QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_node_info(uint32_t tree, uint32_t n
 // attributes) that bear the name, or every one for a null name.
 QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_find_child(uint32_t tree, uint32_t node, const char* name,
                                                         uint32_t index) {
-  QM_ENTER_OR_REFUSE(0);
-  if (!select_tree(tree)) return 0;
+  QM_ENTER_OR_REFUSE(refused(QUILLMAR_ERR_BUSY));
+  if (!select_tree(tree)) return refused(tree_refusal());
   Context& c = ctx();
   c.node_cursor = 0;
-  uint16_t slot = 0;
   uint32_t at;
   NodeRecord r;
-  if (index == 0 || (name != nullptr && !slot_of(name, &slot))) return 0;
-  if (!host_node(node, &at, &r) || r.type != kElement) return 0;
+  if (!host_node(node, &at, &r)) return refused(QUILLMAR_ERR_NO_NODE);
+  if (r.type != kElement) return refused(QUILLMAR_ERR_NODE_TYPE);
+  uint16_t slot = 0;
+  if (index == 0 || (name != nullptr && !slot_of(name, &slot))) return made(0);
   WalkBound bound = walk_bound();
-  for (uint32_t n = r.value; !is_end_of_chain(n) && bound.step(); n = r.next) {
+  for (uint32_t n = r.value; !is_end_of_chain(n); n = r.next) {
+    if (!bound.step()) return refused(QUILLMAR_ERR_CYCLE);
     read_node(n, r);
     if (r.type == kAttribute || (name != nullptr && r.name_slot != slot)) continue;
-    if (--index == 0) return c.node_cursor = n;
+    if (--index == 0) return made(c.node_cursor = n);
   }
-  return 0;
+  return made(0);
 }
 
 QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_find_attribute(uint32_t tree, uint32_t node, const char* name) {
-  QM_ENTER_OR_REFUSE(0);
-  if (!select_tree(tree)) return 0;
-  uint16_t slot;
+  QM_ENTER_OR_REFUSE(refused(QUILLMAR_ERR_BUSY));
+  if (!select_tree(tree)) return refused(tree_refusal());
   uint32_t at;
   NodeRecord r;
-  if (!slot_of(name, &slot) || !host_node(node, &at, &r)) return 0;
+  if (!host_node(node, &at, &r)) return refused(QUILLMAR_ERR_NO_NODE);
+  uint16_t slot;
+  if (!slot_of(name, &slot)) return made(0);
   WalkBound bound = walk_bound();
-  for (uint32_t n = owned_chain(at, r); !is_end_of_chain(n) && bound.step(); n = r.next) {
+  for (uint32_t n = owned_chain(at, r); !is_end_of_chain(n); n = r.next) {
+    if (!bound.step()) return refused(QUILLMAR_ERR_CYCLE);
     read_node(n, r);
-    if (r.type == kAttribute && r.name_slot == slot) return n;
+    if (r.type == kAttribute && r.name_slot == slot) return made(n);
   }
-  return 0;
+  return made(0);
 }
 
 }  // extern "C"

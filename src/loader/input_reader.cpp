@@ -7,7 +7,6 @@
 #include "platform/bytes.h"
 #include "platform/file_provider.h"
 #include "platform/heap.h"
-#include "platform/native_files.h"
 #include "store/tree.h"
 
 namespace qm {
@@ -21,11 +20,12 @@ void input_begin(LoadState& ls) {
   ls.file_size = ls.file_remaining = 0;
   ls.file_pos = 0;
   ls.input_fill = ls.input_pos = 0;
-  // The platform's routines read large blocks: a few hundred reads for a
-  // large file instead of one per 4096 bytes.  A host's get what they always got.
-  const bool native = ls.file.routines.read == native_read;
-  ls.block = native ? ls.native_block : ls.host_block;
-  ls.block_size = native ? kNativeBlock : kHostBlock;
+  // The platform's routines (and memory) read large blocks: a few hundred
+  // reads for a large file instead of one per 4096 bytes.  A host's get
+  // what they always got.
+  const bool large = ls.file.routines.large_blocks;
+  ls.block = large ? ls.native_block : ls.host_block;
+  ls.block_size = large ? kNativeBlock : kHostBlock;
   ls.input = ls.block;
   ls.tree = c.tree;
   ls.text = c.texts;

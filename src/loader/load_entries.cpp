@@ -13,6 +13,7 @@
 #include "platform/file_provider.h"
 #include "platform/heap.h"
 #include "platform/heap_spares.h"
+#include "platform/memory_files.h"
 #include "quillmar.h"
 #include "frame/tree_registers.h"
 #include "store/tree.h"
@@ -211,8 +212,8 @@ LoaderThread* this_loader(bool make) {
 }
 #endif
 
-// XMLLOAD's work, with quillmar_load's flags.
-uint32_t load_file(const char* file_name, uint16_t* text_heap_out, uint32_t flags) {
+// XMLLOAD's work, with quillmar_load's flags, through the given routines.
+uint32_t load_file(const FileRoutines& files, const char* file_name, uint16_t* text_heap_out, uint32_t flags) {
   if (file_session_running()) return 0;  // a host's file routine calling back
   LoaderThread* thread = this_loader(true);
   if (thread == nullptr) return 0;
@@ -235,7 +236,7 @@ uint32_t load_file(const char* file_name, uint16_t* text_heap_out, uint32_t flag
   Tree& tree = *ctx().tree;
   if ((flags & QUILLMAR_UTF8_TREE) != 0) make_utf8_tree(tree);
   FileStream& f = ls.file;
-  f.routines = chosen_routines();
+  f.routines = files;
   status = file_open(f.routines, file_name, &f.handle);
   if (status != 0) {
     release_current_tree();
@@ -279,12 +280,23 @@ extern "C" {
 
 QUILLMAR_API uint32_t QUILLMAR_CALL XMLLOAD(const char* file_name, uint16_t* text_heap_out) {
   QM_ENTER_OR_REFUSE_AND(0, remember_refused_load());
-  return load_file(file_name, text_heap_out, 0);
+  return load_file(chosen_routines(), file_name, text_heap_out, 0);
 }
 
 QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_load(const char* file_name, uint16_t* text_heap_out, uint32_t flags) {
   QM_ENTER_OR_REFUSE_AND(0, remember_refused_load());
-  return load_file(file_name, text_heap_out, flags);
+  return load_file(chosen_routines(), file_name, text_heap_out, flags);
+}
+
+QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_load_memory(const void* bytes, uint32_t size, uint16_t* text_heap_out,
+                                                         uint32_t flags) {
+  QM_ENTER_OR_REFUSE_AND(0, remember_refused_load());
+  MemoryFile memory;
+  memory.source = static_cast<const uint8_t*>(bytes);
+  memory.source_size = size;
+  const MemoryFileUse use(memory);
+  static const FileRoutines routines = memory_routines();
+  return load_file(routines, "memory", text_heap_out, flags);
 }
 
 QUILLMAR_API uint32_t QUILLMAR_CALL XMLELEMENT(const uint32_t*, uint8_t* record) {

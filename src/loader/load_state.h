@@ -48,6 +48,8 @@ enum class Awaiting : uint8_t {
   kFollowing,      // the character after that: the declaration's result
 };
 
+struct FileRoutines;
+
 struct LoadState {
   bool active = false;       // a load is running: XMLELEMENT means something only then
   bool failed = false;       // a read, a heap write or a name failed: the load gives 0

@@ -164,6 +164,7 @@ FileRoutines native_routines() {
   r.read = native_read;
   r.write = native_write;
   r.discard = native_discard;
+  r.large_blocks = true;
   return r;
 }
 

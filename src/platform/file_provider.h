@@ -24,6 +24,7 @@ struct FileRoutines {
   quillmar_read_fn read = nullptr;
   quillmar_write_fn write = nullptr;
   quillmar_close_fn discard = nullptr;  // the platform's own only
+  bool large_blocks = false;            // reads and writes of 256 KiB and more cost no more than small ones
 };
 
 // The file I/O area of one load or save: the routines it goes through (as

@@ -39,6 +39,13 @@ uint32_t append_text(Tree& tree, uint32_t length, const void* data, uint32_t* at
 inline bool text_fits(const Tree& tree, uint32_t length) {
   return uint64_t{tree.next_text} + 4 + length <= 0xFFFFFFFFull;
 }
+// Stores `length` bytes in place of the entry at `old`, which one record
+// alone refers to: in its own space when they fit there (its room, which
+// Tree::text_room keeps when a shorter text took it), or when it is the
+// last entry of the heap (next_text then moves); else appended.  The
+// entry's offset is left in *at.  Fails, changing nothing, as append_text
+// does.
+uint32_t replace_text(Tree& tree, uint32_t old, uint32_t length, const void* data, uint32_t* at);
 
 // The length of the text entry at `offset` (0 on a failed read).
 uint32_t read_text_length(const Tree& tree, uint32_t offset, uint32_t* length);

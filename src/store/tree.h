@@ -56,6 +56,9 @@ struct Tree {
   // it, and it stays set.  While it is clear, a save takes an element's
   // attributes from the start of its chain only.
   bool attribute_after_child = false;
+  // The room of text entries that a shorter value replaced in place, by
+  // offset: their bytes up to the next entry, more than their length says.
+  std::unordered_map<uint32_t, uint32_t> text_room;
 };
 
 // Makes a new tree one that holds UTF-8.

@@ -34,6 +34,7 @@ bool reallocate(LineBuffer& b, size_t capacity) {
 
 bool line_open(LineBuffer& b, bool gather) {
   b.size = 0;
+  b.layout = LineLayout{};
   // A gathering save keeps a batch and the line that completes it; without
   // the memory for that, it writes each line.
   b.gather = gather && (b.capacity >= kGathered + kLineStart || reallocate(b, kGathered + kLineStart));
@@ -60,8 +61,7 @@ uint8_t* line_grow(LineBuffer& b, size_t n) {
 }
 
 uint8_t* line_end(LineBuffer& b, uint8_t* end) {
-  *end++ = '\r';
-  *end++ = '\n';
+  for (uint8_t i = 0; i < b.layout.eol_length; ++i) *end++ = b.layout.eol[i];
   const size_t size = static_cast<size_t>(end - b.data);
   if (b.gather && size < kGathered) {
     b.size = size;

@@ -29,7 +29,7 @@ inline uint8_t* line_room(LineBuffer& b, size_t n) {
   return b.capacity - b.size >= n ? b.data + b.size : line_grow(b, n);
 }
 
-// Appends CR LF at `end` (there must be room), the end of the line in the
+// Appends the line end at `end` (there must be room), the end of the line in the
 // buffer, and writes the line, or keeps it with the lines gathered so far
 // until they make kGathered bytes.  Returns where the next line starts.
 uint8_t* line_end(LineBuffer& b, uint8_t* end);
@@ -63,10 +63,12 @@ struct LineCursor {
     std::memcpy(out, bytes, n);
     out += n;
   }
-  // Spaces 16 at a time: may store up to 15 past them.
+  // The indentation, 16 bytes at a time: may store up to 15 past it.
   void spaces(uint8_t n) {
     static constexpr char kSpaces[17] = "                ";
-    for (size_t i = 0; i < n; i += 16) std::memcpy(out + i, kSpaces, 16);
+    static constexpr char kTabs[17] = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
+    const char* fill = line.layout.indent_char == '\t' ? kTabs : kSpaces;
+    for (size_t i = 0; i < n; i += 16) std::memcpy(out + i, fill, 16);
     out += n;
   }
   // Hands the line's end back to the buffer (when the serialiser is done).

@@ -1,7 +1,9 @@
-// XMLSAVE, XMLWRITEELEMENT and XMLSETUTF8.
+// XMLSAVE, quillmar_save_memory, XMLWRITEELEMENT and XMLSETUTF8.
+#include <cstdlib>
 #include <new>
 
 #include "frame/context.h"
+#include "platform/memory_files.h"
 #include "platform/system_error.h"
 #include "quillmar.h"
 #include "store/reachable.h"
@@ -38,6 +40,44 @@ bool has_root() {
   return root.type != kAttribute;
 }
 
+constexpr uint32_t kIndentSpaces = 0x0004u;
+constexpr uint32_t kIndentWidth = 0x00F0u;
+constexpr uint32_t kSaveFlags =
+    QUILLMAR_SAVE_PRESERVE | QUILLMAR_SAVE_LF | kIndentSpaces | kIndentWidth | QUILLMAR_SAVE_INDENT_TAB;
+
+// The layout a plain save's flags ask for; a TAB indent wins over spaces.
+void set_layout(LineLayout& layout, uint32_t flags) {
+  if ((flags & QUILLMAR_SAVE_LF) != 0) {
+    layout.eol[0] = '\n';
+    layout.eol_length = 1;
+  }
+  if ((flags & QUILLMAR_SAVE_INDENT_TAB) != 0) {
+    layout.indent_char = '\t';
+    layout.level = 1;
+  } else if ((flags & kIndentSpaces) != 0) {
+    layout.level = static_cast<uint8_t>((flags & kIndentWidth) >> 4);
+  }
+}
+
+// XMLSAVE's work, through the given routines and with the save flags.
+uint32_t save_tree(const FileRoutines& files, const char* file_name, uint32_t tree, uint32_t flags) {
+  // A host routine that saves in the middle of a load or a save would take
+  // over the file it is working on.
+  if (file_session_running()) return QUILLMAR_ERR_FILE_CREATE;
+  if ((flags & ~kSaveFlags) != 0) return QUILLMAR_ERR_FLAGS;
+  begin_file_failures();  // what quillmar_status_text says of this save's file
+  if (!select_tree(tree)) return tree_refusal();
+  if (!has_root()) return QUILLMAR_ERR_EMPTY_TREE;
+  if (const uint32_t unwritable = check_names_writable(*ctx().tree); unwritable != 0) return unwritable;
+  const uint32_t status = save_begin(files, file_name);
+  if (status != 0) return status;
+  set_layout(save_state().line.layout, flags);
+  save_state().busy = true;
+  write_declaration();
+  serialise(1, 0);
+  return save_end();
+}
+
 }  // namespace
 
 extern "C" {
@@ -51,20 +91,32 @@ QUILLMAR_API uint32_t QUILLMAR_CALL XMLSETUTF8(uint32_t tree) {
 
 QUILLMAR_API uint32_t QUILLMAR_CALL XMLSAVE(const char* file_name, uint32_t tree) {
   QM_ENTER_OR_REFUSE(QUILLMAR_ERR_BUSY);
-  // A host routine that saves in the middle of a load or a save would take
-  // over the file it is working on.
-  if (file_session_running()) return QUILLMAR_ERR_FILE_CREATE;
-  begin_file_failures();  // what quillmar_status_text says of this save's file
-  if (!select_tree(tree)) return tree_refusal();
-  if (!has_root()) return QUILLMAR_ERR_EMPTY_TREE;
-  if (const uint32_t unwritable = check_names_writable(*ctx().tree); unwritable != 0) return unwritable;
-  const uint32_t status = save_begin(file_name);
-  if (status != 0) return status;
-  save_state().busy = true;
-  write_declaration();
-  serialise(1, 0);
-  return save_end();
+  return save_tree(chosen_routines(), file_name, tree, 0);
 }
+
+QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_save_memory(uint32_t tree, void** bytes_out, uint32_t* size_out,
+                                                         uint32_t flags) {
+  QM_ENTER_OR_REFUSE(QUILLMAR_ERR_BUSY);
+  if (bytes_out == nullptr || size_out == nullptr) return QUILLMAR_ERR_LENGTH;
+  *bytes_out = nullptr;
+  *size_out = 0;
+  MemoryFile memory;
+  uint32_t status;
+  {
+    const MemoryFileUse use(memory);
+    static const FileRoutines routines = memory_routines();
+    status = save_tree(routines, "memory", tree, flags);
+  }
+  if (status != 0) {
+    std::free(memory.sink);
+    return status;
+  }
+  *bytes_out = memory.sink;
+  *size_out = static_cast<uint32_t>(memory.sink_size);
+  return 0;
+}
+
+QUILLMAR_API void QUILLMAR_CALL quillmar_free(void* bytes) { std::free(bytes); }
 
 // Writes only inside a save, and not from a host routine the save is
 // calling: outside one there is no file to write to.

@@ -4,7 +4,6 @@
 
 #include "frame/context.h"
 #include "platform/file_provider.h"
-#include "platform/native_files.h"
 #include "quillmar.h"
 #include "store/tree.h"
 #include "writer/line_buffer.h"
@@ -24,13 +23,14 @@ SaveState& save_state() {
 #endif
 }
 
-uint32_t save_begin(const char* file_name) {
+uint32_t save_begin(const FileRoutines& files, const char* file_name) {
   Context& c = ctx();
   SaveState& s = save_state();
   FileStream& f = s.file;
-  f.routines = chosen_routines();
-  // The platform's own routines take lines gathered into large writes.
-  if (!line_open(s.line, f.routines.write == native_write)) return QUILLMAR_ERR_NO_MEMORY;
+  f.routines = files;
+  // Routines that take large writes (the platform's, memory) get lines
+  // gathered into them.
+  if (!line_open(s.line, f.routines.large_blocks)) return QUILLMAR_ERR_NO_MEMORY;
   const uint32_t status = file_create(f.routines, file_name, &f.handle);
   f.flags = 0;
   std::memset(f.offset, 0, sizeof f.offset);

@@ -5,10 +5,12 @@
 
 namespace qm {
 
-// Creates the file and readies the output for lines.  Returns the create's
-// status (or QUILLMAR_ERR_NO_MEMORY before any create); only on 0 is a
-// save active.
-uint32_t save_begin(const char* file_name);
+struct FileRoutines;
+
+// Creates the file through `files` and readies the output for lines.
+// Returns the create's status (or QUILLMAR_ERR_NO_MEMORY before any
+// create); only on 0 is a save active.
+uint32_t save_begin(const FileRoutines& files, const char* file_name);
 
 // Closes the file and ends the save.  Returns the first non-zero write
 // status, else the close's status.

@@ -9,6 +9,15 @@
 
 namespace qm {
 
+// How lines are laid out: their end, and the indentation of a level.  A
+// save without flags ends lines with CR LF and indents four spaces a level.
+struct LineLayout {
+  uint8_t eol[2] = {'\r', '\n'};
+  uint8_t eol_length = 2;
+  uint8_t indent_char = ' ';
+  uint8_t level = 4;  // indent characters a level
+};
+
 // One output line, grown as needed so that a line of any length reaches the
 // file in one write.
 struct LineBuffer {
@@ -16,6 +25,7 @@ struct LineBuffer {
   size_t size = 0;
   size_t capacity = 0;
   bool gather = false;  // whole lines are kept until they make a large write
+  LineLayout layout;
 };
 
 struct SaveState {

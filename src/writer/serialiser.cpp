@@ -17,7 +17,6 @@ namespace {
 
 constexpr uint8_t kYes = 'y';
 constexpr uint8_t kNo = 'n';
-constexpr uint8_t kLevel = 4;  // spaces per level; indentation wraps at 256
 
 // An element whose start tag is written and whose end tag is still due,
 // with the place where its parent's chain goes on after it.
@@ -34,6 +33,7 @@ struct Writer {
   LineCursor line;
   TreeReader tree;
   bool utf8;
+  uint8_t level;  // indent characters a level; indentation wraps at 256
   size_t text_attribute_hint = 0;
   Escapes escapes{};
 };
@@ -155,7 +155,7 @@ void write_cdata(Writer& w, const NodeRecord& r, const SavedName* name, uint8_t 
   if (!fits_cdata(text, length)) return write_data(w, r, name, false);
   w.line.put(">");
   w.line.end_line();
-  const uint8_t inner = static_cast<uint8_t>(indent + kLevel);
+  const uint8_t inner = static_cast<uint8_t>(indent + w.level);
   w.line.room(size_t{inner} + kWideSlack + 9);
   w.line.spaces(inner);
   w.line.put("<![CDATA[");
@@ -198,7 +198,7 @@ uint8_t write_siblings(Writer& w, uint32_t cursor, uint8_t indent) {
           w.line.end_line();
           open.push_back({r.next, r.name_slot, indent});
           cursor = first_child;
-          indent = static_cast<uint8_t>(indent + kLevel);
+          indent = static_cast<uint8_t>(indent + w.level);
           continue;
         }
         w.line.put("/>");
@@ -232,7 +232,7 @@ uint8_t write_siblings(Writer& w, uint32_t cursor, uint8_t indent) {
 
 uint8_t write_chain(uint32_t node, uint8_t indent) {
   SaveState& s = save_state();
-  Writer w{ctx(), s, LineCursor(s.line), tree_reader(), s.utf8};
+  Writer w{ctx(), s, LineCursor(s.line), tree_reader(), s.utf8, s.line.layout.level};
   s.names.begin(w.tree);
   uint8_t result = kNo;
   if (node == 0 || ends_chain(w.tree, node)) {
@@ -246,7 +246,7 @@ uint8_t write_chain(uint32_t node, uint8_t indent) {
       w.line.room(1);
       w.line.put(">");
       w.line.end_line();
-      write_siblings(w, first_child, static_cast<uint8_t>(indent + kLevel));
+      write_siblings(w, first_child, static_cast<uint8_t>(indent + w.level));
       result = kYes;
     }
   }
