@@ -17,8 +17,7 @@
 namespace qm {
 namespace {
 
-bool name_is(const char* word) {
-  const Context& c = ctx();
+bool name_is(const Context& c, const char* word) {
   return c.name_len == std::strlen(word) && std::memcmp(c.name_buf, word, c.name_len) == 0;
 }
 
@@ -45,7 +44,7 @@ void read_declared_value(LoadState& ls, int quote) {
   read_value_body(ls, quote);
   Context& c = *ls.context;
   to_upper(c.name_buf, c.name_len);
-  if (ls.failed || !name_is("ENCODING")) return;
+  if (ls.failed || !name_is(c, "ENCODING")) return;
   uint32_t length = 0;
   const uint8_t* value = entry_bytes(ls, &length);
   char name[24];
@@ -220,8 +219,8 @@ bool feed_markup(LoadState& ls, int ch) {
       case Awaiting::kTarget:
         ls.cur_char = ch;
         scan_name(ls);
-        to_upper(ctx().name_buf, ctx().name_len);
-        if (name_is("XML")) {
+        to_upper(ls.context->name_buf, ls.context->name_len);
+        if (name_is(*ls.context, "XML")) {
           top = Awaiting::kPseudoName;
         } else {
           ls.awaiting.pop_back();

@@ -24,7 +24,7 @@ uint8_t serialise(uint32_t node, uint8_t indent) {
   s.busy = true;
   uint8_t result = QUILLMAR_NO;
   try {
-    result = write_chain(node, indent);
+    result = write_chain(ctx(), node, indent);
   } catch (const std::bad_alloc&) {
     if (s.write_status == 0) s.write_status = QUILLMAR_ERR_NO_MEMORY;
   }

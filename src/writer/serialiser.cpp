@@ -230,9 +230,9 @@ uint8_t write_siblings(Writer& w, uint32_t cursor, uint8_t indent) {
 
 }  // namespace
 
-uint8_t write_chain(uint32_t node, uint8_t indent) {
+uint8_t write_chain(Context& c, uint32_t node, uint8_t indent) {
   SaveState& s = save_state();
-  Writer w{ctx(), s, LineCursor(s.line), tree_reader(), s.utf8, s.line.layout.level};
+  Writer w{c, s, LineCursor(s.line), tree_reader(c), s.utf8, s.line.layout.level};
   s.names.begin(w.tree);
   uint8_t result = kNo;
   if (node == 0 || ends_chain(w.tree, node)) {
