@@ -9,13 +9,12 @@ struct Context;
 
 // XMLWRITEELEMENT's work on the current tree, whose registers `c` holds:
 // writes the chain that starts at `node`, its elements' start tags indented
-// by `indent` spaces.  When the
-// chain starts with an attribute, or an element's start tag is open
-// (tag_closed n), the chain's attributes go into that tag and its other
-// nodes become the children, one level deeper; the result is y when
-// children followed, n when the tag still awaits "/>".  Otherwise the
-// result is y when the last node written got an end tag, n when it was
-// closed with "/>" or nothing was written.  Node 0 gives n.
+// by `indent` spaces.  When the chain starts with an attribute, or an
+// element's start tag is open (tag_closed n), the chain's attributes go into
+// that tag and its other nodes become the children, one level deeper; the
+// result is y when children followed, n when the tag still awaits "/>".
+// Otherwise the result is y when the last node written got an end tag, n
+// when it was closed with "/>" or nothing was written.  Node 0 gives n.
 uint8_t write_chain(Context& c, uint32_t node, uint8_t indent);
 
 // The first line of a document.
