@@ -2,6 +2,14 @@
 # quillmar::quillmar, and a pkg-config file.
 include(CMakePackageConfigHelpers)
 
+# What is installed carries no debugging information, as `cmake --install --strip` would leave it: the
+# 32-bit DLL of a default (RelWithDebInfo) build is 9.3 MB as built and 0.45 MB installed.  The build
+# tree keeps it for debugging; -DQUILLMAR_INSTALL_STRIP=OFF installs it too.
+option(QUILLMAR_INSTALL_STRIP "Strip the library and the tool as they are installed" ON)
+if(QUILLMAR_INSTALL_STRIP AND CMAKE_STRIP)
+  install(CODE "set(CMAKE_INSTALL_DO_STRIP TRUE)")
+endif()
+
 install(TARGETS quillmar EXPORT quillmarTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}

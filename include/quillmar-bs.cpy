@@ -22,6 +22,9 @@
        01  QM-BS-COUNT               PIC 9(9) COMP.
       *> read: 128 asks for the file's size, to be stored in
       *> QM-BS-OFFSET; 0 asks for QM-BS-COUNT bytes at QM-BS-OFFSET.
+      *> A read or write that moves fewer bytes stores their number
+      *> in QM-BS-COUNT and is called again for the rest; a read
+      *> that moves none is the end of the file.
        01  QM-BS-FLAGS               BINARY-CHAR UNSIGNED.
       *> Only QM-BS-BUFFER(1:QM-BS-COUNT) is there: a read gets 4096
       *> bytes at the most, a write one line of the document.

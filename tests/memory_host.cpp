@@ -83,7 +83,11 @@ uint32_t QUILLMAR_CALL mh_read(uint32_t* handle, uint8_t* offset_be, uint8_t* co
   if (const uint32_t status = host->failure(kRead)) return status;
   if (offset > file.size() || count > file.size() - offset) return kOutside;
   if (host->largest_read != 0 && count > host->largest_read) return kOutside;
-  std::memcpy(buffer, file.data() + offset, count);
+  uint32_t moved = host->move_at_most != 0 && count > host->move_at_most ? host->move_at_most : count;
+  if (offset + moved > host->read_ends_at) moved = offset >= host->read_ends_at ? 0 : static_cast<uint32_t>(host->read_ends_at - offset);
+  std::memcpy(buffer, file.data() + offset, moved);
+  std::memset(static_cast<uint8_t*>(buffer) + moved, '<', count - moved);
+  if (moved != count) qm::store_be32(count_be, moved);
   return 0;
 }
 
@@ -92,7 +96,13 @@ uint32_t QUILLMAR_CALL mh_write(uint32_t* handle, uint8_t* offset_be, uint8_t* c
   const HostWork work;
   EXPECT_EQ(*flags, 0);
   const uint64_t offset = qm::load_be64(offset_be);
-  const uint32_t count = qm::load_be32(count_be);
+  uint32_t count = qm::load_be32(count_be);
+  {
+    const std::lock_guard<std::mutex> hold(host->lock);
+    if (host->move_at_most != 0 && count > host->move_at_most) count = host->move_at_most;
+    if (host->write_moves_none == host->writes.size() + 1) count = 0;
+  }
+  qm::store_be32(count_be, count);
   const std::string_view bytes(static_cast<const char*>(buffer), count);
   if (host->on_write) {
     size_t index;

@@ -54,6 +54,13 @@ class MemoryHost {
   bool pause_faults = false;
   bool keep_writes = true;    // keep each write's bytes in `writes`
   uint32_t largest_read = 0;  // a read of more bytes fails (0: no limit)
+  // A read or write moves at most this many bytes (0: all it is given) and
+  // says in its count how many it moved; a read moves none from the offset
+  // `read_ends_at` on, and the n-th write (from 1) none at all.  What a
+  // read was asked for and did not deliver is left stale in the buffer.
+  uint32_t move_at_most = 0;
+  uint64_t read_ends_at = UINT64_MAX;
+  uint32_t write_moves_none = 0;
   std::function<void()> on_read, on_close;
   std::function<void(size_t index, std::string_view bytes)> on_write;
 

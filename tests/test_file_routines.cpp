@@ -23,6 +23,7 @@
 #include "file_calls.h"
 #include "frame/context.h"
 #include "platform/bytes.h"
+#include "platform/faults.h"
 #include "platform/file_provider.h"
 #include "platform/native_files.h"
 #include "quillmar.h"
@@ -324,6 +325,59 @@ TEST(NativeFiles, AHardLinkedTargetIsSplit) {
   ASSERT_EQ(save_through(qm::native_routines(), target, "new"), 0u);
   EXPECT_EQ(qmtest::read_file(target), "new");
   EXPECT_EQ(qmtest::read_file(other), "old");
+}
+
+// A stat that fails once, at each point of a save through a dangling link:
+// an interrupted one is asked again and the save goes through; any other
+// failure fails the save.  Either way the link stays a link and nothing is
+// left beside it.
+TEST(NativeFiles, AFailedStatNeitherReplacesALinkNorLeavesATemporary) {
+  qmtest::TempDir dir;
+  const qm::FileRoutines r = qm::native_routines();
+  const std::string link = dir.path("state.xml"), made = dir.path("made.xml");
+  ASSERT_EQ(symlink("made.xml", link.c_str()), 0);
+  for (const qm::Fault fault : {qm::Fault::kStatFails, qm::Fault::kStatInterrupted}) {
+    for (uint32_t nth = 1;; ++nth) {
+      SCOPED_TRACE(testing::Message() << (fault == qm::Fault::kStatFails ? "EIO" : "EINTR") << " at stat " << nth);
+      qm::fault_arm(fault, nth);
+      const uint32_t status = save_through(r, link, "saved");
+      const bool hit = !qm::fault_armed(fault);
+      qm::fault_disarm_all();
+      EXPECT_TRUE(is_link(link));
+      if (status == 0) {
+        EXPECT_TRUE(fault == qm::Fault::kStatInterrupted || !hit);
+        EXPECT_EQ(qmtest::read_file(made), "saved");
+      } else {
+        EXPECT_EQ(fault, qm::Fault::kStatFails);
+        EXPECT_EQ(status, QUILLMAR_ERR_FILE_CREATE);
+      }
+      EXPECT_EQ(names_in(dir.dir()).size(), status == 0 ? 2u : 1u);
+      std::filesystem::remove(made);
+      if (!hit) break;
+    }
+  }
+}
+
+// Names of up to 255 bytes are legal: a long one saves, and its killed
+// saves' temporaries (named after its first bytes) are cleared as for any.
+// The name is given relative to the folder: a path fits in 265 bytes.
+TEST(NativeFiles, NamesUpToTheLongestTheSystemTakesSave) {
+  qmtest::TempDir dir;
+  const qm::FileRoutines r = qm::native_routines();
+  const std::filesystem::path was = std::filesystem::current_path();
+  std::filesystem::current_path(dir.dir());
+  for (const size_t length : {238, 239, 240, 250, 255}) {
+    SCOPED_TRACE(length);
+    const std::string name = std::string(length - 4, 'n') + ".xml";
+    const std::string killed = name.substr(0, std::min<size_t>(length, 239)) + ".quillmar-k1LL3d";
+    qmtest::write_file(killed, "cut short");
+    EXPECT_EQ(save_through(r, name, "saved"), 0u);
+    EXPECT_EQ(qmtest::read_file(name), "saved");
+    EXPECT_FALSE(std::filesystem::exists(killed));
+    std::filesystem::remove(name);
+    EXPECT_EQ(names_in(dir.dir()).size(), 0u);
+  }
+  std::filesystem::current_path(was);
 }
 
 // Opening a FIFO for reading waits for a writer, for ever if none comes; a

@@ -62,6 +62,38 @@ TEST(LoadInput, ReadsTheSizeThenBlocksOf4096AndClosesAfterTheLast) {
   }
 }
 
+// A routine that delivers fewer bytes than asked says how many in the
+// count: it is asked for the rest, and nothing it did not deliver is read.
+// A count of 0 is the end of the file: the document ends there.
+TEST(LoadInput, AShortReadIsFollowedByTheRestAndACountOf0EndsTheFile) {
+  std::string doc = "<list>";
+  for (int i = 0; i < 400; ++i) doc += "<item n=\"" + std::to_string(i) + "\">text " + std::to_string(i) + "</item>";
+  doc += "</list>";
+  ASSERT_GT(doc.size(), 2 * 4096u);
+  const std::string whole = records_of(doc);
+  for (const uint32_t most : {1u, 7u, 1000u, 4095u}) {
+    SCOPED_TRACE(most);
+    LoadHost host;
+    host.move_at_most = most;
+    const uint32_t tree = host.load(doc);
+    ASSERT_NE(tree, 0u);
+    EXPECT_EQ(LoadHost::records(tree), whole);
+    EXPECT_EQ(host.calls[qmtest::kClose], 1u);
+    XMLCLOSETREE(tree);
+  }
+  for (const uint64_t end : {uint64_t{5000}, uint64_t{4096}, uint64_t{9000}}) {
+    SCOPED_TRACE(end);
+    LoadHost host;
+    host.move_at_most = 1000;
+    host.read_ends_at = end;
+    const uint32_t tree = host.load(doc);
+    ASSERT_NE(tree, 0u);
+    EXPECT_EQ(LoadHost::records(tree), records_of(doc.substr(0, end)));
+    EXPECT_EQ(host.calls[qmtest::kClose], 1u);
+    XMLCLOSETREE(tree);
+  }
+}
+
 TEST(LoadInput, TheCloseComesAsSoonAsTheLastBlockIsInBeforeTheParseEnds) {
   LoadHost host;
   std::string doc = "<r>";

@@ -529,6 +529,7 @@ struct Reference {
       node_buf.next = 0;
       nodes[last_attr] = node_buf;
     }
+    if (last_child != 0 && last_attr != 0 && holds_text(rec)) nodes[last_attr].next = 0;  // children out of reach
     if (last_child != 0) nodes[last_child].next = 0;
     return last_child;
   }

@@ -158,6 +158,37 @@ TEST(LoadReport, WhatATreeKeepsGivesNoNote) {
   }
 }
 
+// A quote cut short ends in "..." after every byte it took; only a cut
+// inside a character backs off to its start, and bytes that begin none are
+// kept as they are.  Each document first leaves a long detail behind.
+TEST(LoadReport, ACutQuoteKeepsWholeCharactersAndNothingElseOfItsBuffer) {
+  const std::string stale = "<?pi " + std::string(200, '\x80') + "?>";
+  const std::string stale_detail = "<?pi " + std::string(71, '\x80') + "...";
+  struct Case {
+    std::string tail, detail;
+  };
+  const Case cases[] = {
+      {"<r><?pi caf\xc3\xa9", "<?pi caf\xc3\xa9..."},
+      {"<r><?pi \x80\xbf\x80", "<?pi \x80\xbf\x80..."},
+      {"<r><?pi " + std::string(80, 'a') + "\xc3\xa9", "<?pi " + std::string(71, 'a') + "..."},
+      {"<r><?pi " + std::string(70, 'a') + "\xc3\xa9", "<?pi " + std::string(70, 'a') + "..."},
+      {"<r><?pi " + std::string(69, 'a') + "\xe4\xb8\xad", "<?pi " + std::string(69, 'a') + "..."},
+      {"<r><?pi " + std::string(68, 'a') + "\xe4\xb8\xad", "<?pi " + std::string(68, 'a') + "\xe4\xb8\xad..."},
+  };
+  LoadHost host;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.detail);
+    const uint32_t tree = load(host, stale + c.tail);
+    ASSERT_NE(tree, 0u);
+    quillmar_note n;
+    ASSERT_EQ(quillmar_load_note(1, &n), QUILLMAR_NOTE_INSTRUCTION);
+    EXPECT_EQ(std::string(n.detail), stale_detail);
+    ASSERT_EQ(quillmar_load_note(2, &n), QUILLMAR_NOTE_INSTRUCTION);
+    EXPECT_EQ(std::string(n.detail), c.detail);
+    XMLCLOSETREE(tree);
+  }
+}
+
 // A document with newlines and a comment placed across the first block's
 // end: line, column and offset of each, whichever block the comment began in.
 TEST(LoadReport, PlacesAtTheFirstBlocksEnd) {
@@ -178,6 +209,66 @@ TEST(LoadReport, PlacesAtTheFirstBlocksEnd) {
     EXPECT_EQ(n.column, at - line_start + 1);
     EXPECT_STREQ(n.detail, "<!-- here -->");
     XMLCLOSETREE(tree);
+  }
+}
+
+// Every note of a document, its offset counted from `origin`.
+std::vector<std::string> notes_from(uint64_t origin) {
+  std::vector<std::string> out;
+  quillmar_note n;
+  for (uint32_t i = 1; quillmar_load_note(i, &n) != 0; ++i) {
+    const uint64_t offset = (uint64_t{n.offset_high} << 32 | n.offset) - origin;
+    out.push_back(std::to_string(n.kind) + " " + std::to_string(n.line) + ":" + std::to_string(n.column) + " @" +
+                  std::to_string(offset) + " " + std::string(n.detail, n.detail_length));
+  }
+  return out;
+}
+
+// The same constructs behind more and more leading blanks, so that each of
+// them straddles the end of a read somewhere, of the host's routines
+// (4096 bytes) and of the platform's (256 KiB): every note keeps its line,
+// column and detail, and its offset moves with the blanks.
+TEST(LoadReport, ANoteDoesNotDependOnWhereReadsEnd) {
+  const std::string bodies[] = {
+      "<d>x &bogus; y</d>\n<e><!-- a comment --></e>\n<f><?pi data?></f>\n<g>t<h/></g></r>",
+      "<c></" + std::string(90, 'b') + ">\n</c>",
+      "<c></" + kLongName + ">\n</c>",
+      "<a>\n<" + kLongName + "/>",
+      "<a>\n<" + std::string(100, 'm') + "\xe9\xe9\xe9" + std::string(40, 'm') + "/>",
+      "<a " + kLongName + "=\"1\"/>",
+  };
+  qmtest::TempDir dir;
+  const std::string file = dir.path("doc.xml");
+  for (const std::string& declaration : {std::string(), kUtf8Declaration})
+  for (const std::string& body : bodies) {
+    SCOPED_TRACE(declaration + body);
+    auto document = [&](size_t blanks) { return declaration + "<r>" + std::string(blanks, ' ') + "\n" + body; };
+    std::vector<std::string> want;
+    {
+      LoadHost host;
+      const uint32_t first = load(host, document(0));
+      ASSERT_NE(first, 0u);
+      want = notes_from(0);
+      XMLCLOSETREE(first);
+      ASSERT_GE(want.size(), 2u);
+      for (size_t blanks = 3800; blanks <= 4200; ++blanks) {
+        const uint32_t tree = load(host, document(blanks));
+        ASSERT_NE(tree, 0u);
+        const std::vector<std::string> got = notes_from(blanks);
+        XMLCLOSETREE(tree);
+        ASSERT_EQ(got, want) << blanks << " blanks, the host's reads";
+      }
+    }
+    QUILLMAR('n');
+    for (size_t blanks = (256 << 10) - 300; blanks <= (256 << 10); blanks += 3) {
+      qmtest::write_file(file, document(blanks));
+      uint16_t heap;
+      const uint32_t tree = quillmar_load(file.c_str(), &heap, 0);
+      ASSERT_NE(tree, 0u);
+      const std::vector<std::string> got = notes_from(blanks);
+      XMLCLOSETREE(tree);
+      ASSERT_EQ(got, want) << blanks << " blanks, the platform's reads";
+    }
   }
 }
 

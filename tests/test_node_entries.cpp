@@ -119,6 +119,25 @@ TEST_F(NodeEntries, FindAttributeFindsItWhereverItStands) {
   EXPECT_EQ(quillmar_find_attribute(tree_, id_, "id"), 0u);
 }
 
+// The finders by offset leave the registers of a scan alone: an
+// XMLGETNEXTELTDATA goes on for the name the scan looked for.
+TEST_F(NodeEntries, FindersByOffsetLeaveAScanToGoOn) {
+  data(e1_, "x", "more");
+  auto scan = [&](bool find_between) {
+    std::string texts = text(XMLGETELTDATA(tree_, e1_, "x"));
+    if (find_between) {
+      EXPECT_EQ(quillmar_find_attribute(tree_, root_, "late"), late_);
+      EXPECT_EQ(quillmar_find_child(tree_, root_, "c", 1), c_);
+      EXPECT_EQ(quillmar_find_attribute(tree_, root_, "nothing"), 0u);
+    }
+    for (uint32_t t; (t = XMLGETNEXTELTDATA(tree_)) != 0;) texts += "," + text(t);
+    return texts;
+  };
+  const std::string alone = scan(false);
+  EXPECT_EQ(alone, "inner,more");
+  EXPECT_EQ(scan(true), alone);
+}
+
 TEST_F(NodeEntries, SetValueReplacesTheTextOfAttributesAndDataOnly) {
   const uint32_t next_node = tree().next_node;
   for (uint32_t node : {id_, x1_, c_}) {
@@ -165,6 +184,54 @@ TEST_F(NodeEntries, RemoveUnlinksOneNodeWhereverItStands) {
   EXPECT_EQ(record(root_).value, 0u);
   EXPECT_EQ(tree().next_node, next_node);  // records stay where they are
   EXPECT_EQ(record(x2_).name_slot, slot_of("x"));
+}
+
+// A node cut off by a removal, and every node below it, takes no edit: the
+// save would drop it.  Its record still reads, so a walk goes on after it.
+TEST_F(NodeEntries, NoEditGoesThroughANodeARemovalCutOff) {
+  const uint32_t deep = element(e1_, "deep");
+  const uint32_t deep_attribute = attribute(deep, "k", "v");
+  const uint32_t second_e = XMLADDCHILDELMNT(tree_, root_, QUILLMAR_ELEMENT, 0, "e", nullptr);  // joins e1's run
+  ASSERT_EQ(quillmar_remove(tree_, x2_), 0u);
+  ASSERT_EQ(quillmar_remove(tree_, id_), 0u);
+  ASSERT_EQ(XMLDELELEMENTS(tree_, root_, "e"), c_);  // the run of e1, second_e and e2 goes
+  // A long chain on the root: the adds build the tree's index of its
+  // chains, which the entries below then ask.
+  for (int i = 0; i < 70; ++i) XMLADDATTRIBUTE(tree_, root_, 1, ("p" + std::to_string(i)).c_str(), "v");
+  ASSERT_EQ(tree().chains.synced, tree().node_writes);
+  const std::string kept = chain(root_);
+  for (const uint32_t cut : {x2_, id_, e1_, second_e, e2_, inner_, deep, deep_attribute}) {
+    SCOPED_TRACE(cut);
+    const uint32_t next_node = tree().next_node;
+    EXPECT_EQ(quillmar_set_value(tree_, cut, 1, "z"), QUILLMAR_ERR_NO_NODE);
+    EXPECT_EQ(quillmar_remove(tree_, cut), QUILLMAR_ERR_NO_NODE);
+    EXPECT_EQ(quillmar_rename(tree_, cut, "n"), QUILLMAR_ERR_NO_NODE);
+    EXPECT_EQ(quillmar_move(tree_, cut, root_, 0), QUILLMAR_ERR_NO_NODE);
+    EXPECT_EQ(quillmar_insert_before(tree_, cut, QUILLMAR_ELEMENT, "n", nullptr), 0u);
+    EXPECT_EQ(quillmar_append_child(tree_, cut, QUILLMAR_ELEMENT, "n", nullptr), 0u);
+    EXPECT_EQ(XMLADDATTRIBUTE(tree_, cut, 1, "a", "1"), 0u);
+    EXPECT_EQ(XMLADDCHILDELMNT(tree_, cut, QUILLMAR_DATA, 1, "k", "1"), 0u);
+    EXPECT_EQ(XMLINSCHILDELMNT(tree_, cut, QUILLMAR_ELEMENT, 0, "k", nullptr), 0u);
+    EXPECT_EQ(XMLDELELEMENTS(tree_, cut, "x"), 0u);
+    EXPECT_EQ(tree().next_node, next_node);
+    quillmar_node info;
+    EXPECT_EQ(quillmar_node_info(tree_, cut, &info), 0u);
+  }
+  EXPECT_EQ(chain(root_), kept);
+  // A removal while the index is current keeps it; what it knew of the
+  // nodes below the removed one lets no edit through.
+  const uint32_t f = element(root_, "f");
+  const uint32_t below_f = data(f, "y", "1");
+  ASSERT_EQ(quillmar_remove(tree_, f), 0u);
+  ASSERT_EQ(tree().chains.synced, tree().node_writes);
+  EXPECT_EQ(quillmar_remove(tree_, below_f), QUILLMAR_ERR_NO_NODE);
+  EXPECT_EQ(quillmar_rename(tree_, below_f, "n"), QUILLMAR_ERR_NO_NODE);
+  EXPECT_EQ(quillmar_move(tree_, below_f, root_, 0), QUILLMAR_ERR_NO_NODE);
+  EXPECT_EQ(quillmar_insert_after(tree_, below_f, QUILLMAR_ELEMENT, "n", nullptr), 0u);
+  EXPECT_EQ(chain(root_), kept);
+  // What stays linked takes edits as before.
+  EXPECT_NE(XMLADDATTRIBUTE(tree_, c_, 1, "a", "1"), 0u);
+  EXPECT_EQ(quillmar_set_value(tree_, x1_, 1, "z"), 0u);
 }
 
 TEST_F(NodeEntries, RemoveTakesAttributesOffATextElement) {

@@ -137,9 +137,9 @@ TEST(SaveLayout, Utf8TreesDeclareAndConvertWholeLines) {
             "<r\xC3\xA9 a=\"caf\xC3\xA9\">\r\n"
             "    <d>\xE2\x82\xAC</d>\r\n"
             "    <c>\r\n"
-            "        <![CDATA[raw \xC3\xA9]]>\r\n"  // a section is written as stored
+            "        <![CDATA[raw \xC3\xA9]]>\r\n"  // a section is written as stored where it is UTF-8
             "    </c>\r\n"
-            "    <k>x]]&gt;\xE9</k>\r\n"  // so is a text that cannot be one
+            "    <k>x]]&gt;\xC3\xA9</k>\r\n"  // a byte that is none is the single-byte character
             "</r\xC3\xA9>\r\n");
   XMLCLOSETREE(tree);
 }

@@ -6,6 +6,7 @@
 
 #include "frame/context.h"
 #include "frame/tree_registers.h"
+#include "platform/charset.h"
 #include "support.h"
 #include "test_save_support.h"
 
@@ -72,6 +73,46 @@ TEST(SaveRoundTrip, AUtf8DocumentKeepsItsCdataAsItWas) {
             "        <![CDATA[d\xC3\xA9j\xC3\xA0 <vu>]]>\r\n"
             "    </brut>\r\n"
             "</r\xC3\xA9gion>\r\n");
+}
+
+// A file that declares UTF-8 is UTF-8 throughout, and loads back to a tree
+// that saves as the same file: CDATA of a single-byte tree marked UTF-8 is
+// converted, and bytes of a section that start no UTF-8 sequence are
+// written as the single-byte characters they are.
+TEST(SaveRoundTrip, ASavedUtf8DocumentIsUtf8ThroughoutAndSavesAgainTheSame) {
+  qmtest::TempDir dir;
+  const std::string utf8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+  struct Case {
+    const char* what;
+    std::string doc;
+    bool set_utf8;
+    std::string written;  // a line the first save writes
+  };
+  const Case cases[] = {
+      {"a single-byte document marked UTF-8", "<r><c><![CDATA[caf\xE9]]></c><d>\xE9</d></r>", true,
+       "<![CDATA[caf\xC3\xA9]]>"},
+      {"a section cut short, not UTF-8", utf8 + "<z><![CDATA[\xCBq]", false, "<z>\xC3\x8Bq]</z>"},
+      {"a section not UTF-8", utf8 + "<z><![CDATA[\xCBq \xE4\xB8]]></z>", false, "<![CDATA[\xC3\x8Bq \xC3\xA4\xC2\xB8]]>"},
+      {"a UTF-8 section", utf8 + "<z><![CDATA[d\xC3\xA9j\xC3\xA0]]></z>", false, "<![CDATA[d\xC3\xA9j\xC3\xA0]]>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    qmtest::write_file(dir.path("0.xml"), c.doc);
+    QUILLMAR('n');
+    uint16_t heap;
+    const uint32_t tree = XMLLOAD(dir.path("0.xml").c_str(), &heap);
+    ASSERT_NE(tree, 0u);
+    if (c.set_utf8) {
+      EXPECT_EQ(XMLSETUTF8(tree), 0u);
+    }
+    ASSERT_EQ(XMLSAVE(dir.path("1.xml").c_str(), tree), 0u);
+    XMLCLOSETREE(tree);
+    const std::string first = qmtest::read_file(dir.path("1.xml"));
+    EXPECT_NE(first.find(c.written), std::string::npos) << first;
+    EXPECT_TRUE(qm::utf8_valid(reinterpret_cast<const uint8_t*>(first.data()), first.size())) << first;
+    const std::string second = load_and_save(dir.path("1.xml"), dir.path("2.xml"));
+    EXPECT_EQ(second, first);
+  }
 }
 
 // The texts of a loaded tree in record order, as "type name=text" lines.

@@ -75,6 +75,27 @@ TEST_F(SaveRoutines, StatusesOfCreateWritesAndClose) {
   }
 }
 
+// A routine that takes fewer bytes than it is given says how many in the
+// count: it is given the rest, after them, until the file holds every
+// line.  One that takes none fails the save.
+TEST_F(SaveRoutines, AShortWriteIsFollowedByTheRest) {
+  ASSERT_EQ(XMLSAVE("state.xml", tree), 0u);
+  const std::string whole = host.files["state.xml"];
+  for (const uint32_t most : {1u, 5u, 11u}) {
+    SCOPED_TRACE(most);
+    host.forget_calls();
+    host.move_at_most = most;
+    EXPECT_EQ(XMLSAVE("state.xml", tree), 0u);
+    EXPECT_EQ(host.files["state.xml"], whole);
+    EXPECT_EQ(host.bytes_written, whole.size());
+  }
+  host.forget_calls();
+  host.move_at_most = 5;
+  host.write_moves_none = 3;
+  EXPECT_EQ(XMLSAVE("state.xml", tree), QUILLMAR_ERR_FILE_WRITE);
+  EXPECT_EQ(host.calls[kClose], 1u);
+}
+
 TEST_F(SaveRoutines, ATreeWithoutARootElementTouchesNoFile) {
   const uint32_t empty = new_tree();
   EXPECT_EQ(XMLSAVE("state.xml", empty), QUILLMAR_ERR_EMPTY_TREE);

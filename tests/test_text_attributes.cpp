@@ -26,7 +26,7 @@ TEST(TextAttributes, ALoadLaysOutTheRecordsAsBeforeAndLinksTheAttributes) {
   ASSERT_NE(tree, 0u);
   EXPECT_EQ(LoadHost::records(tree),
             "1 r E 12 -1|12 entry D 'value' 45|23 key A 'x' 34|34 n A '2' 0|45 raw C 'c' 67|56 a A '1' 0|"
-            "67 plain D 'p' 78|78 p D 'The ' 0|89 k A 'v' 100|100 em D 'x' 0|next 111");
+            "67 plain D 'p' 78|78 p D 'The ' 0|89 k A 'v' 0|100 em D 'x' 0|next 111");
   EXPECT_EQ(text(heap, XMLGETATTRIB(tree, 12, "key")), "x");
   EXPECT_EQ(text(heap, XMLGETATTRIB(tree, 12, "n")), "2");
   EXPECT_EQ(text(heap, XMLGETATTRIB(tree, 45, "a")), "1");
@@ -34,6 +34,14 @@ TEST(TextAttributes, ALoadLaysOutTheRecordsAsBeforeAndLinksTheAttributes) {
   EXPECT_EQ(XMLGETATTRIB(tree, 12, "a"), 0u);    // another element's
   EXPECT_EQ(text(heap, XMLGETATTRIB(tree, 78, "k")), "v");
   EXPECT_EQ(XMLGETATTRIB(tree, 78, "em"), 0u);   // the child out of reach is no attribute
+  // ... and no node of the attributes' chain: it ends on k.
+  quillmar_node info;
+  ASSERT_EQ(quillmar_node_info(tree, 89, &info), 0u);
+  EXPECT_EQ(info.next, 0u);
+  EXPECT_EQ(quillmar_remove(tree, 100), QUILLMAR_ERR_NO_NODE);
+  ASSERT_EQ(quillmar_remove(tree, 89), 0u);
+  ASSERT_EQ(quillmar_node_info(tree, 78, &info), 0u);
+  EXPECT_EQ(info.attributes, 0u);
   // The parent's chain is as it was: the attributes are not children.
   EXPECT_EQ(text(heap, XMLGETELTDATA(tree, 1, "entry")), "value");
   EXPECT_EQ(XMLGETELTDATA(tree, 1, "key"), 0u);

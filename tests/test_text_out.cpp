@@ -61,6 +61,9 @@ TEST(TextOut, CutsFallBetweenCharacters) {
     size_t n, kept;
   } cases[] = {{0, 0}, {2, 2}, {3, 2}, {4, 4}, {5, 4}, {6, 4}, {7, 7}, {100, 7}};
   for (const auto& c : cases) EXPECT_EQ(qm::cut_between_characters(text, c.n), c.kept) << c.n;
+  // Bytes that begin no sequence are cut between as they stand.
+  EXPECT_EQ(qm::cut_between_characters("\x80\xbf\x80\xbf", 2), 2u);
+  EXPECT_EQ(qm::cut_between_characters("a\xe4\xb8", 2), 1u);
 }
 
 }  // namespace

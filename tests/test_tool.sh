@@ -139,6 +139,7 @@ EOF
 /state/breakpoints/bp[4]/@line|no bp\[4\] in /state/breakpoints
 /state/breakpoints/bp/@nothing|no attribute @nothing in /state/breakpoints/bp
 /state/nothing|no nothing in /state
+/state|is an element, which holds no text
 /other/@program|the root is state
 /state/layout|is an element
 /state/watches/watch[4]|no watch\[4\] in /state/watches
@@ -301,6 +302,10 @@ utf8_tests() {
   # --single-byte gives the single-byte view: what has no single byte is ?.
   expect 0 "$(printf 'Gr\374\337e')" get "$scratch/u.xml" /s/@n --single-byte
   expect 0 "? ? ?" get "$scratch/u.xml" /s/w --single-byte
+  # A root that holds text gives it, as any element that holds text does.
+  printf '<r a="\303\251">caf\303\251</r>' >"$scratch/text-root.xml"
+  expect 0 "$(printf 'caf\303\251')" get "$scratch/text-root.xml" /r
+  expect 0 "$(printf '\303\251')" get "$scratch/text-root.xml" /r/@a
 }
 
 report_tests() {

@@ -8,8 +8,10 @@
 #include "api/search.h"
 #include "quillmar.h"
 #include "frame/tree_registers.h"
+#include "store/chain_index.h"
 #include "store/text_attributes.h"
 #include "store/tree.h"
+#include "store/unlinked.h"
 #include "store/walk.h"
 
 using namespace qm;
@@ -34,6 +36,13 @@ bool enter_host_name(const char* name) {
   return host_name(name, &bytes, &length) && length != 0 && names_intern(bytes, length) == 0;
 }
 
+// The record of the node a host edits through; false for an offset that
+// names none, and for a node a removal cut off, whose changes no save
+// would write.
+bool edited_node(uint32_t offset, NodeRecord& out) {
+  return !node_unlinked(*ctx().tree, offset) && read_designated(offset, out);
+}
+
 bool record_fits() { return uint64_t{ctx().tree->next_node} + kRecordSize <= 0xFFFFFFFFull; }
 
 // True when the new node's text (none for an ELEMENT) can be stored: the
@@ -47,6 +56,16 @@ bool text_can_be_stored(uint8_t type, uint32_t length, const void* data) {
 // Each walk below stops, and gives nothing, once it has read more records
 // than the tree holds: the chain goes round in a cycle (walk_bound).
 
+// A walk along a chain goes this far before it asks the tree's index
+// (store/chain_index.h) where the chain ends: short chains cost no index.
+constexpr uint32_t kShortWalk = 64;
+
+// The last node of `owner`'s chain as the index has it, or 0.
+uint32_t indexed_chain_end(uint32_t owner) {
+  ChainIndex* index = chain_index(*ctx().tree);
+  return index != nullptr ? index->last[record_number(owner)] : 0;
+}
+
 // The end of the owner's chain, walked with the given cursor
 // and record (node_cursor and node_buf for XMLADDATTRIBUTE).
 std::optional<Placement> at_chain_end(uint32_t owner, const NodeRecord& owner_record, uint32_t& cursor,
@@ -55,7 +74,14 @@ std::optional<Placement> at_chain_end(uint32_t owner, const NodeRecord& owner_re
   WalkBound bound = walk_bound();
   cursor = owner_record.value;
   read_node(cursor, r);
-  while (!is_end_of_chain(r.next)) {
+  for (uint32_t steps = 0; !is_end_of_chain(r.next); ++steps) {
+    if (steps == kShortWalk) {
+      if (const uint32_t last = indexed_chain_end(owner)) {
+        cursor = last;
+        read_node(cursor, r);
+        break;
+      }
+    }
     if (!bound.step()) return std::nullopt;
     cursor = r.next;
     read_node(cursor, r);
@@ -113,6 +139,7 @@ std::optional<Placement> ahead_of_children(uint32_t owner, const NodeRecord& own
 uint32_t store_and_link(const Placement& place, NodeRecord& node, uint32_t length, const void* data) {
   Context& c = ctx();
   Tree& tree = *c.tree;
+  const uint64_t writes_before = tree.node_writes;
   if (!record_fits()) return 0;
   const uint32_t at = tree.next_node;
   node.next = place.follows;
@@ -126,6 +153,8 @@ uint32_t store_and_link(const Placement& place, NodeRecord& node, uint32_t lengt
   if (!place.via_value) note_chain_link(tree, owner.type, node.type);
   NodeRecord follower;
   if (place.follows != 0 && read_node(place.follows, follower) == 0) note_chain_link(tree, node.type, follower.type);
+  chain_index_linked(tree, writes_before, at, place.owner, place.via_value ? ChainIndex::kValue : ChainIndex::kNext,
+                     place.follows);
   return at;
 }
 
@@ -209,7 +238,7 @@ uint32_t add_child(uint32_t tree, uint32_t node, uint8_t type, uint32_t length, 
     return at;
   }
   NodeRecord parent;
-  if (!read_designated(start, parent) || parent.type != kElement) return 0;
+  if (!edited_node(start, parent) || parent.type != kElement) return 0;
   if (!text_can_be_stored(type, length, data)) return 0;
   const EditHint* hint = recall(t, start, slot);
   std::optional<Placement> place;
@@ -247,8 +276,15 @@ uint32_t add_text_attribute(uint32_t element, uint16_t slot, uint32_t length, co
   uint32_t last = 0;
   NodeRecord last_record;
   WalkBound bound = walk_bound();
+  uint32_t steps = 0;
   for (uint32_t at = text_attributes(tree, element); !is_end_of_chain(at); at = last_record.next) {
     if (!bound.step()) return 0;
+    if (++steps == kShortWalk) {
+      // A long chain: from its end as the index has it, when that is an attribute.
+      NodeRecord r;
+      const uint32_t end = indexed_chain_end(element);
+      if (end != 0 && read_node(end, r) == 0 && r.type == kAttribute) at = end;
+    }
     NodeRecord r;
     read_node(at, r);
     if (r.type != kAttribute) break;
@@ -260,6 +296,7 @@ uint32_t add_text_attribute(uint32_t element, uint16_t slot, uint32_t length, co
   if (last != 0) {
     at = store_and_link(Placement{last, last_record, false, 0}, added, length, value);
   } else {
+    const uint64_t writes_before = tree.node_writes;
     if (!record_fits() || !set_text_attributes(tree, element, tree.next_node)) return 0;
     at = store_unlinked(slot, kAttribute);
     if (at != 0 && append_text(length, value) == 0) {
@@ -270,6 +307,7 @@ uint32_t add_text_attribute(uint32_t element, uint16_t slot, uint32_t length, co
       at = 0;
     }
     if (at == 0) set_text_attributes(tree, element, 0);
+    if (at != 0) chain_index_linked(tree, writes_before, at, element, ChainIndex::kAttributes, 0);
   }
   if (at != 0) {
     c.node_buf = added;
@@ -298,7 +336,7 @@ QUILLMAR_API uint32_t QUILLMAR_CALL XMLADDATTRIBUTE(uint32_t tree, uint32_t node
   if (!enter_host_name(name)) return c.node_cursor = 0;
   const uint16_t slot = c.lookup_slot;
   NodeRecord element;
-  if (node == 0 || !read_designated(node, element)) return c.node_cursor = 0;
+  if (node == 0 || !edited_node(node, element)) return c.node_cursor = 0;
   if (!text_can_be_stored(kAttribute, length, value)) return c.node_cursor = 0;
   if (element.type == kData || element.type == kCdata) return c.node_cursor = add_text_attribute(node, slot, length, value);
   if (element.type != kElement) return c.node_cursor = 0;
@@ -333,7 +371,7 @@ QUILLMAR_API uint32_t QUILLMAR_CALL XMLDELELEMENTS(uint32_t tree, uint32_t node,
   const uint32_t start = root_if_zero(node);
   if (!look_up_host_name(name)) return removed_nothing();
   NodeRecord parent;
-  if (!read_designated(start, parent) || parent.type != kElement) return removed_nothing();
+  if (!edited_node(start, parent) || parent.type != kElement) return removed_nothing();
   c.search_found = false;
   c.prev_node = start;
   find_by_name(parent.value);
@@ -343,6 +381,8 @@ QUILLMAR_API uint32_t QUILLMAR_CALL XMLDELELEMENTS(uint32_t tree, uint32_t node,
   NodeRecord last;
   if (run_end(m, last) == 0) return removed_nothing();
   const uint32_t q = last.next;
+  CutOff cut;
+  if (!cut.gather(*c.tree, m, q)) return removed_nothing();
   NodeRecord pred;
   read_node(p, pred);
   // The predecessor is the owner when m heads its chain, else m's chain neighbour.
@@ -352,6 +392,7 @@ QUILLMAR_API uint32_t QUILLMAR_CALL XMLDELELEMENTS(uint32_t tree, uint32_t node,
     pred.next = q;
   }
   write_node(p, pred);
+  cut.mark(*c.tree);
   forget_edit_hints(*c.tree);
   return c.node_cursor = q;
 }

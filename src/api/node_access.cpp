@@ -7,6 +7,8 @@
 #include "quillmar.h"
 #include "frame/tree_registers.h"
 #include "store/text_attributes.h"
+#include "store/tree.h"
+#include "store/unlinked.h"
 
 namespace qm {
 
@@ -27,10 +29,56 @@ uint32_t owned_chain(uint32_t offset, const NodeRecord& record) {
 
 WalkBound walk_bound() { return WalkBound(ctx().tree->next_node); }
 
+namespace {
+
+// A walk from the root goes this far before it builds the tree's index
+// instead: a small tree costs no index.
+constexpr uint32_t kWalkBeforeIndex = 4096;
+
+Link::Via link_via(ChainIndex::Via via) {
+  switch (via) {
+    case ChainIndex::kValue: return Link::kValue;
+    case ChainIndex::kNext: return Link::kNext;
+    case ChainIndex::kAttributes: return Link::kIndex;
+    default: return Link::kNone;
+  }
+}
+
+// The link that leads to `target` by the tree's index (built when `build`);
+// false without one.
+bool indexed_link(Tree& tree, bool build, uint32_t target, Link* link, uint32_t* status) {
+  if (!build && tree.chains.synced != tree.node_writes) return false;
+  const ChainIndex* index = chain_index(tree);
+  if (index == nullptr) return false;
+  const uint32_t k = record_number(target);
+  // The index keeps what it knew of the nodes below a removed one: the
+  // removal's marks say they are cut off.
+  *link = node_unlinked(tree, target)
+              ? Link{}
+              : Link{link_via(static_cast<ChainIndex::Via>(index->via[k])), index->back[k], index->owner[k]};
+  if (link->via == Link::kNone) *status = QUILLMAR_ERR_NO_NODE;
+  return true;
+}
+
+}  // namespace
+
+ChainIndex::Via via_of(const Link& link) {
+  switch (link.via) {
+    case Link::kValue: return ChainIndex::kValue;
+    case Link::kNext: return ChainIndex::kNext;
+    case Link::kIndex: return ChainIndex::kAttributes;
+    default: return ChainIndex::kNone;
+  }
+}
+
 Link link_to(uint32_t target, uint32_t* status) {
+  Tree& tree = *ctx().tree;
+  Link found;
   try {
+    if (indexed_link(tree, false, target, &found, status)) return found;
     std::vector<uint32_t> owners{1};
     WalkBound bound = walk_bound();
+    uint32_t walked = 0;
     while (!owners.empty()) {
       const uint32_t owner = owners.back();
       owners.pop_back();
@@ -43,6 +91,7 @@ Link link_to(uint32_t target, uint32_t* status) {
           return {};
         }
         if (n == target) return link;
+        if (++walked == kWalkBeforeIndex && indexed_link(tree, true, target, &found, status)) return found;
         read_node(n, r);
         if (r.type != kAttribute) owners.push_back(n);
         link = {Link::kNext, n, owner};

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "store/chain_index.h"
 #include "store/node_record.h"
 #include "store/walk.h"
 
@@ -30,10 +31,15 @@ struct Link {
 };
 
 // Walks every chain reachable from the root for the link that leads to
-// `target`.  kNone when no reachable link does (*status QUILLMAR_ERR_NO_NODE),
-// or when the walk would pass more nodes than the heap holds
-// (QUILLMAR_ERR_CYCLE) or runs out of memory (QUILLMAR_ERR_NO_MEMORY).
+// `target`, or asks the tree's index of its chains (store/chain_index.h):
+// at once when it is current, or once the walk has gone 4096 nodes.  kNone
+// when no reachable link does (*status QUILLMAR_ERR_NO_NODE), or when the
+// walk would pass more nodes than the heap holds (QUILLMAR_ERR_CYCLE) or
+// runs out of memory (QUILLMAR_ERR_NO_MEMORY).
 Link link_to(uint32_t target, uint32_t* status);
+
+// The same link as the chain index names it.
+ChainIndex::Via via_of(const Link& link);
 
 // Points `link` at `follows`: 0, or a status.
 uint32_t relink(const Link& link, uint32_t follows);

@@ -8,16 +8,23 @@
 #include "api/search.h"
 #include "quillmar.h"
 #include "frame/tree_registers.h"
+#include "store/chain_index.h"
+#include "store/tree.h"
 
 using namespace qm;
 
 namespace {
 
 // The slot a host's name has in the tree, or false when no node bears it.
+// Looked up without the registers: these entries change none but what
+// they say they change.
 bool slot_of(const char* name, uint16_t* slot) {
-  if (!look_up_host_name(name)) return false;
-  *slot = ctx().lookup_slot;
-  return true;
+  const uint8_t* bytes;
+  uint16_t length;
+  const NameTable* table = ctx().names;
+  if (table == nullptr || !host_name(name, &bytes, &length)) return false;
+  *slot = names_slot_of(*table, bytes, length);
+  return *slot != 0;
 }
 
 }  // namespace
@@ -62,12 +69,29 @@ QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_find_child(uint32_t tree, uint32_t 
   if (r.type != kElement) return refused(QUILLMAR_ERR_NODE_TYPE);
   uint16_t slot = 0;
   if (index == 0 || (name != nullptr && !slot_of(name, &slot))) return made(0);
+  // Counting on from where the last count in this chain left off, when no
+  // record was written since: the i-th child for i = 1, 2, ... costs one
+  // step each.
+  Tree& t = *c.tree;
+  ChainIndex::Count& memo = t.chains.count;
+  const bool any = name == nullptr;
+  uint32_t n = r.value;
+  uint32_t counted = 0;  // children of the name before n
+  if (memo.synced == t.node_writes && memo.parent == at && memo.any == any && memo.slot == slot &&
+      memo.index < index) {
+    read_node(memo.found, r);
+    n = r.next;
+    counted = memo.index;
+  }
   WalkBound bound = walk_bound();
-  for (uint32_t n = r.value; !is_end_of_chain(n); n = r.next) {
+  for (; !is_end_of_chain(n); n = r.next) {
     if (!bound.step()) return refused(QUILLMAR_ERR_CYCLE);
     read_node(n, r);
-    if (r.type == kAttribute || (name != nullptr && r.name_slot != slot)) continue;
-    if (--index == 0) return made(c.node_cursor = n);
+    if (r.type == kAttribute || (!any && r.name_slot != slot)) continue;
+    if (++counted == index) {
+      memo = ChainIndex::Count{at, n, counted, slot, any, t.node_writes};
+      return made(c.node_cursor = n);
+    }
   }
   return made(0);
 }

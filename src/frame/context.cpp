@@ -1,5 +1,6 @@
 #include "frame/context.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "platform/heap.h"
@@ -59,7 +60,28 @@ void forget_current() {
   c.names = nullptr;
 }
 
+// What the parts registered to abandon a call that unwound.
+constexpr int kAbandonHooks = 4;
+std::atomic<void (*)()> abandon_hooks[kAbandonHooks];
+
+// Ends, for the thread, the call that left by unwinding out of a routine.
+void end_unwound_call() {
+  routine_mark() = RoutineMark{};
+  for (auto& hook : abandon_hooks)
+    if (void (*abandon)() = hook.load(std::memory_order_acquire)) abandon();
+  file_session = false;
+  let_go_all();
+  calls.depth = 0;
+}
+
 }  // namespace
+
+void on_abandoned_call(void (*abandon)()) {
+  for (auto& hook : abandon_hooks) {
+    void (*expected)() = nullptr;
+    if (hook.compare_exchange_strong(expected, abandon) || expected == abandon) return;
+  }
+}
 
 void initialise(uint8_t flag) {
   const FileRoutines chosen = flag == 'y' ? host_routines() : native_routines();
@@ -136,7 +158,10 @@ uint32_t release_current_tree() {
 }
 
 EntryGuard::EntryGuard() {
-  if (routine_running()) return;
+  if (routine_running()) {
+    if (!routine_mark_stale(this)) return;  // called by the routine: refused
+    end_unwound_call();
+  }
   if (calls.depth++ == 0) {
     calls.refused = false;
     ctx().last_status = 0;

@@ -100,6 +100,14 @@ class EntryGuard {
   bool entered_ = false;
 };
 
+// A call that leaves the library by unwinding out of a host's routine
+// (longjmp) skips the ends of its sessions.  The next entry on the thread
+// finds the routine's mark stale (platform/routine_call.h) and ends the
+// call for it: every part registered here abandons what it ran on the
+// thread (at most four parts), the call's trees are let go, and the entry
+// goes on as the thread's outermost.
+void on_abandoned_call(void (*abandon)());
+
 // Records the refusal of an entry (quillmar_last_status) and returns it.
 template <typename T>
 T refused_with(T refusal) {

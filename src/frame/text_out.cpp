@@ -49,7 +49,17 @@ void TextOut::cut() {
 
 size_t cut_between_characters(std::string_view text, size_t n) {
   if (n >= text.size()) return text.size();
-  while (n > 0 && (static_cast<uint8_t>(text[n]) & 0xC0) == 0x80) --n;
+  // Back to the lead byte of the sequence text[n] goes on, when there is
+  // one and its sequence reaches text[n]; bytes that begin no sequence are
+  // cut between like characters.
+  auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
+  for (size_t back = 1; back <= 3 && back <= n; ++back) {
+    if ((byte(n - back + 1) & 0xC0) != 0x80) return n;
+    const uint8_t lead = byte(n - back);
+    if ((lead & 0xC0) == 0x80) continue;
+    const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    return length > back ? n - back : n;
+  }
   return n;
 }
 

@@ -40,8 +40,8 @@ class TextOut {
   size_t length_ = 0;
 };
 
-// The longest start of `text` that is at most `n` bytes and ends between
-// characters, never inside a UTF-8 sequence.
+// The longest start of `text` that is at most `n` bytes and does not end
+// inside a UTF-8 sequence it holds.
 size_t cut_between_characters(std::string_view text, size_t n);
 
 }  // namespace qm

@@ -44,8 +44,8 @@ void read_element_text(LoadState& ls, ElementFrame& f, ContentStart start, int f
 // The end tag of an element in its content, read to its '>'.
 void read_end_tag(LoadState& ls, ElementFrame& f) {
   scan_name(ls);  // the end tag's name, not compared with the element's
+  note_end_tag(ls, f.record.name_slot);  // before the rest of a cut name is read over
   skip_rest_of_name(ls);
-  note_end_tag(ls, f.record.name_slot);
   next_token(ls, true);
   f.seen = true;
 }

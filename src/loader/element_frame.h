@@ -68,13 +68,15 @@ inline void push_child(std::vector<ElementFrame>& stack, uint32_t at, uint16_t s
 void link_text_attributes(LoadState& ls, const ElementFrame& f);
 
 // Closes the element's chain: on its last child element, or else on its
-// last attribute.  The attributes of an element that holds text stay where
+// last attribute (on both for an element that holds text).  The attributes of an element that holds text stay where
 // they are and are linked to it from the tree's index.  Returns the last
 // child's offset, or 0.
 inline uint32_t end_element(LoadState& ls, const ElementFrame& f) {
   if (ls.token == kTokenEnd && !f.done) note_cut_short(ls, f.record.name_slot);
-  if (f.last_child == 0 && f.last_attr != 0) {
-    ls.context->node_buf.next = 0;  // node_buf still holds that attribute: no child built another since
+  // A text element's attributes end where they do: a child after its text
+  // was linked behind them, out of reach.
+  if (f.last_attr != 0 && (f.last_child == 0 || holds_text(f.record))) {
+    if (f.last_child == 0) ls.context->node_buf.next = 0;  // node_buf still holds that attribute
     end_chain_at(ls, f.last_attr);
   }
   if (f.last_child != 0) end_chain_at(ls, f.last_child);

@@ -118,7 +118,11 @@ bool input_refill(LoadState& ls) {
   store_be32(f.count, count);
   store_be64(f.offset, ls.file_pos);
   const uint32_t status = file_read(f.routines, &f.handle, f.offset, f.count, &f.flags, ls.block);
-  ls.file_pos += count;
+  // A routine that reaches the end of the file early has delivered fewer
+  // bytes: the document ends with them.
+  const uint32_t delivered = status == 0 ? load_be32(f.count) : 0;
+  if (delivered < count) ls.file_remaining = 0;
+  ls.file_pos += delivered;
   store_be64(f.offset, ls.file_pos);
   if (ls.file_remaining == 0) {
     file_close(f.routines, &f.handle);
@@ -128,9 +132,9 @@ bool input_refill(LoadState& ls) {
     load_fail(ls);
     return false;
   }
-  // The block is taken in here, and only here: [block, block + count).
+  // The block is taken in here, and only here: [block, block + delivered).
   ls.input_pos = 0;
-  ls.input_fill = count;
+  ls.input_fill = delivered;
   return true;
 }
 

@@ -212,9 +212,25 @@ LoaderThread* this_loader(bool make) {
 }
 #endif
 
+// The end of a load that a host's routine left by longjmp: the load stops
+// and its half-built tree is closed.  The file is the routines' own, which
+// the host left as it chose.
+void abandon_load() {
+  LoaderThread* thread = this_loader(false);
+  if (thread == nullptr || !thread->state.active) return;
+  LoadState& ls = thread->state;
+  ls.active = false;
+  ls.replaying = false;
+  ls.awaiting.clear();
+  if (select_tree(ls.handle)) release_current_tree();
+  finish_report(thread->report, QUILLMAR_LOAD_READ, QUILLMAR_ERR_FILE_READ);
+}
+
 // XMLLOAD's work, with quillmar_load's flags, through the given routines.
 uint32_t load_file(const FileRoutines& files, const char* file_name, uint16_t* text_heap_out, uint32_t flags) {
   if (file_session_running()) return 0;  // a host's file routine calling back
+  static const bool abandons = (on_abandoned_call(&abandon_load), true);
+  (void)abandons;
   LoaderThread* thread = this_loader(true);
   if (thread == nullptr) return 0;
   LoadState& ls = thread->state;
@@ -243,6 +259,7 @@ uint32_t load_file(const FileRoutines& files, const char* file_name, uint16_t* t
     return finish_report(r, status == QUILLMAR_ERR_FILE_NAME ? QUILLMAR_LOAD_REFUSED : QUILLMAR_LOAD_OPEN, status);
   }
   set_file_session_running(true);
+  ls.handle = handle;
   input_begin(ls);
   const Outcome outcome = load_document(ls, handle);
   take_open_quote(ls);

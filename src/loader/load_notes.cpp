@@ -243,25 +243,41 @@ void keep_cut_short(LoadState& ls, uint16_t element_slot) {
   end_detail(detail, note);
 }
 
+// "</b> closes <a>": the end tag as its name was read (at most 36 bytes of
+// it), then the element.  The tag's name was just scanned: its '<' stands
+// "</", the name's bytes and the delimiter read after them (none at the
+// end of the input) back, never more than 131 bytes.
 void keep_stray_end_tag(LoadState& ls, uint16_t element_slot) {
   const InputBlock b = input_block(ls);
-  const int64_t at = start_of(b, last_of("<", static_cast<uint32_t>(b.at < 0 ? 0 : b.at)));
-  KeptNote& note = next_kept(ls, NoteKind::kStrayEndTag, b, at);
-  // "</b> closes <a>": the end tag as written (its '>' is still unread, in
-  // the block or the next), then the element.
-  QuoteRun q;
-  q.quote = through(">");
-  q.max = 36;
-  take(q, b, at);
+  const uint32_t name_len = ls.context->name_len;  // the end tag's mark and the name
+  const int64_t back = int64_t{name_len} + 1 + (ls.cur_char == kEndOfInput ? 0 : 1);
+  KeptNote& note = next_kept(ls, NoteKind::kStrayEndTag, b, b.at - back);
+  const Context& c = *ls.context;
+  constexpr size_t kTagQuote = 36;
+  char quoted[kTagQuote];
+  size_t n = 0;
+  quoted[n++] = '<';
+  quoted[n++] = '/';
+  bool whole = c.name_len < kNameMax;  // a name of 128 bytes may go on
+  for (uint32_t i = 1; i < c.name_len; ++i) {  // after the end tag's mark
+    if (c.name_buf[i] < 0x20 || n == kTagQuote) {  // a control would break the line
+      whole = false;
+      break;
+    }
+    quoted[n++] = static_cast<char>(c.name_buf[i]);
+  }
   TextOut detail = detail_of(note);
-  detail.add(std::string_view(q.text, q.n));
-  if (q.state == QuoteRun::kCut) detail.cut();
+  detail.add(std::string_view(quoted, n));
+  if (whole) {
+    detail.add(">");
+  } else {
+    detail.cut();
+  }
   detail.add(" closes <");
   add_name(ls, element_slot, detail);
   detail.add(">");
   end_detail(detail, note);
 }
-
 
 // The first n bytes of a and b are alike: in words, the last of them
 // overlapping the one before, as end tags' names are mostly short.

@@ -72,6 +72,7 @@ struct LoadState {
   LoadReport* report = nullptr;  // the thread's load report, which this load writes
   FileStream file;
   Tree* tree = nullptr;
+  uint32_t handle = 0;  // the tree's, while the load runs
   Heap* text = nullptr;
   Heap* nodes = nullptr;
   uint32_t entry_start = 0;  // text offset of the entry being written
@@ -104,7 +105,7 @@ struct LoadState {
   uint32_t counted_lines = 0;
   uint64_t counted_chars = 0;
   uint32_t carry_length = 0;
-  uint8_t carry[128] = {};
+  uint8_t carry[256] = {};
 
   // Bytes put back in front of the input (see input_unread): while they are
   // read, `input` points at replay and the buffer's place is kept here.

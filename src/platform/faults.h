@@ -15,6 +15,8 @@ enum class Fault : uint8_t {
   kHeapBound,   // a heap growing finds it would pass 2^32 - 1 bytes
   kMemAlloc,    // mem_alloc
   kAllocation,  // every allocation: operator new (replaced in the test build) and the library's malloc and realloc
+  kStatFails,        // a stat of the platform's file routines fails with EIO
+  kStatInterrupted,  // a stat of the platform's file routines is interrupted by a signal (EINTR)
   kCount
 };
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/bytes.h"
 #include "platform/native_files.h"
 #include "platform/routine_call.h"
 #include "platform/system_error.h"
@@ -106,9 +107,9 @@ Fn chosen(void* const (&found)[kRoutines], const bool (&through_cobol)[kRoutines
 
 }  // namespace
 
-bool& routine_flag() {
-  thread_local bool running = false;
-  return running;
+RoutineMark& routine_mark() {
+  thread_local RoutineMark mark;
+  return mark;
 }
 
 const char* routine_name(Routine routine) { return kNames[static_cast<int>(routine)]; }
@@ -177,33 +178,84 @@ void fatal_missing_routine(Routine routine) {
 
 namespace {
 
-// A call of a selected routine: fatal when it is missing; the entries it
-// calls are refused while it runs; its failure is kept with its reason.
-template <typename Fn, typename... Args>
-uint32_t call_routine(Routine routine, Fn fn, Args... args) {
+// The status a routine's failure of each kind is reported with when the
+// routine itself gives none (it threw).
+uint32_t failure_of(Routine routine) {
+  switch (routine) {
+    case Routine::kCreate: return QUILLMAR_ERR_FILE_CREATE;
+    case Routine::kOpen: return QUILLMAR_ERR_FILE_OPEN;
+    case Routine::kClose: return QUILLMAR_ERR_FILE_CLOSE;
+    case Routine::kRead: return QUILLMAR_ERR_FILE_READ;
+    default: return QUILLMAR_ERR_FILE_WRITE;
+  }
+}
+
+// A call of a selected routine (`fn`, made by `call`): fatal when it is
+// missing; the entries it calls are refused while it runs; its failure is
+// kept with its reason.  A C++ exception thrown by a host's routine goes no
+// further: the call fails as the routine would have failed.
+template <typename Fn, typename Call>
+uint32_t call_routine(Routine routine, Fn fn, Call call) {
   if (fn == nullptr) fatal_missing_routine(routine);
   clear_file_why();
   uint32_t status;
   {
-    const RoutineCall call;
-    status = fn(args...);
+    const RoutineCall in_routine;
+    try {
+      status = call();
+    } catch (...) {
+      status = failure_of(routine);
+    }
   }
   return kept_failure(routine, status);
+}
+
+// A transfer of the count in count_be at the offset, made by as many calls
+// of `call` (buffer) -> status as it takes: a routine may move fewer bytes
+// than asked and leave the number it moved in the count, and is then asked
+// for the rest.  A count of 0 ends it: on a read, the end of the file; on a
+// write, a failure, as is a count of more than was asked.  Afterwards the
+// offset is as it was and the count holds the bytes moved in all (on a
+// failure, as the routine counted them).
+template <typename Call>
+uint32_t transfer(uint8_t* offset_be, uint8_t* count_be, uint8_t* buffer, Routine routine, Call call) {
+  const uint32_t failure = failure_of(routine);
+  const uint64_t offset = load_be64(offset_be);
+  const uint32_t asked = load_be32(count_be);
+  uint32_t moved = 0, status;
+  for (;;) {
+    status = call(buffer + moved);
+    const uint32_t wanted = asked - moved, got = load_be32(count_be);
+    moved += got > wanted ? wanted : got;
+    if (status == 0 && got > wanted) status = failure;
+    if (status != 0 || moved == asked) break;
+    if (got == 0) {
+      if (routine == Routine::kWrite) status = failure;
+      break;
+    }
+    store_be64(offset_be, offset + moved);
+    store_be32(count_be, asked - moved);
+  }
+  store_be64(offset_be, offset);
+  store_be32(count_be, moved);
+  return status;
 }
 
 }  // namespace
 
 uint32_t file_create(const FileRoutines& r, const char* file_name, uint32_t* handle_out) {
   uint8_t access = 2, deny = 0, device = 0;
-  return call_routine(Routine::kCreate, r.create, file_name, &access, &deny, &device, handle_out);
+  return call_routine(Routine::kCreate, r.create, [&] { return r.create(file_name, &access, &deny, &device, handle_out); });
 }
 
 uint32_t file_open(const FileRoutines& r, const char* file_name, uint32_t* handle_out) {
   uint8_t access = 1, deny = 1, device = 0;
-  return call_routine(Routine::kOpen, r.open, file_name, &access, &deny, &device, handle_out);
+  return call_routine(Routine::kOpen, r.open, [&] { return r.open(file_name, &access, &deny, &device, handle_out); });
 }
 
-uint32_t file_close(const FileRoutines& r, uint32_t* handle) { return call_routine(Routine::kClose, r.close, handle); }
+uint32_t file_close(const FileRoutines& r, uint32_t* handle) {
+  return call_routine(Routine::kClose, r.close, [&] { return r.close(handle); });
+}
 
 uint32_t file_discard(const FileRoutines& r, uint32_t* handle) {
   return r.discard != nullptr ? r.discard(handle) : file_close(r, handle);
@@ -211,12 +263,20 @@ uint32_t file_discard(const FileRoutines& r, uint32_t* handle) {
 
 uint32_t file_read(const FileRoutines& r, uint32_t* handle, uint8_t* offset_be, uint8_t* count_be, uint8_t* flags,
                    void* buffer) {
-  return call_routine(Routine::kRead, r.read, handle, offset_be, count_be, flags, buffer);
+  if (*flags != 0)  // the size query moves no bytes
+    return call_routine(Routine::kRead, r.read, [&] { return r.read(handle, offset_be, count_be, flags, buffer); });
+  return call_routine(Routine::kRead, r.read, [&] {
+    return transfer(offset_be, count_be, static_cast<uint8_t*>(buffer), Routine::kRead,
+                    [&](uint8_t* at) { return r.read(handle, offset_be, count_be, flags, at); });
+  });
 }
 
 uint32_t file_write(const FileRoutines& r, uint32_t* handle, uint8_t* offset_be, uint8_t* count_be, uint8_t* flags,
                     const void* buffer) {
-  return call_routine(Routine::kWrite, r.write, handle, offset_be, count_be, flags, const_cast<void*>(buffer));
+  return call_routine(Routine::kWrite, r.write, [&] {
+    return transfer(offset_be, count_be, static_cast<uint8_t*>(const_cast<void*>(buffer)), Routine::kWrite,
+                    [&](uint8_t* at) { return r.write(handle, offset_be, count_be, flags, at); });
+  });
 }
 
 }  // namespace qm

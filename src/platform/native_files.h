@@ -28,12 +28,22 @@ uint32_t file_name_of(const char* field, std::string& path);
 // A save's temporary is named after its target: "<target's name>.quillmar-"
 // and six letters or digits, a pattern only this library writes.  The next
 // save of the same target removes those that no running save holds (a
-// killed save's).
+// killed save's).  A target's name too long to take the 16 more bytes (or
+// UTF-16 units) within the 255 a name may have is cut to its first 239.
 constexpr std::string_view kTempMark = ".quillmar-";
 constexpr size_t kTempTag = 6;
+constexpr size_t kLongestName = 255;
+constexpr size_t kLongestStem = kLongestName - kTempMark.size() - kTempTag;
+
+// The part of a target's name that begins its temporaries' names.
+template <typename Char>
+std::basic_string_view<Char> temporary_stem(std::basic_string_view<Char> target_name) {
+  return target_name.substr(0, kLongestStem);
+}
 
 template <typename Char>
 bool is_temporary_of(std::basic_string_view<Char> entry, std::basic_string_view<Char> target_name) {
+  target_name = temporary_stem(target_name);
   if (entry.size() != target_name.size() + kTempMark.size() + kTempTag) return false;
   if (entry.substr(0, target_name.size()) != target_name) return false;
   for (size_t i = 0; i < kTempMark.size(); ++i)

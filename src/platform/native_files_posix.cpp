@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/bytes.h"
+#include "platform/faults.h"
 #include "platform/native_file_table.h"
 #include "platform/native_files.h"
 #include "platform/system_error.h"
@@ -61,6 +62,36 @@ auto writer_of(const NativeFile& f) {
   };
 }
 
+// stat, lstat or fstat as `call` makes it, asked again while a signal
+// interrupts it.  The test build can make one fail.
+template <typename Call>
+int stat_retrying(Call call) {
+  for (;;) {
+    int result;
+    if (fault_hit(Fault::kStatInterrupted)) {
+      errno = EINTR, result = -1;
+    } else if (fault_hit(Fault::kStatFails)) {
+      errno = EIO, result = -1;
+    } else {
+      result = call();
+    }
+    if (result == 0 || errno != EINTR) return result;
+  }
+}
+int stat_of(const std::string& path, struct stat& st) {
+  return stat_retrying([&] { return ::stat(path.c_str(), &st); });
+}
+int lstat_of(const std::string& path, struct stat& st) {
+  return stat_retrying([&] { return ::lstat(path.c_str(), &st); });
+}
+int fstat_of(int fd, struct stat& st) {
+  return stat_retrying([&] { return ::fstat(fd, &st); });
+}
+
+// Whether a failed stat of a path says that nothing is there, rather than
+// that the path could not be looked at.
+bool nothing_there() { return errno == ENOENT; }
+
 std::string folder_of(const std::string& path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -69,25 +100,38 @@ std::string folder_of(const std::string& path) {
 
 // Where a save to `path` goes when stat finds no file there.  A dangling
 // symbolic link is followed, link by link, to the name at its end, where
-// the save makes the file; false for a loop or a chain of 40 links.
-bool follow_dangling_links(std::string& path) {
+// the save makes the file.  kLinks for a loop or a chain of 40 links,
+// kSystem (errno) when a link cannot be looked at: the save then fails
+// rather than put a file in the link's place.
+FileReason follow_dangling_links(std::string& path) {
   for (int links = 0; links < 40; ++links) {
     struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    if (lstat_of(path, st) != 0) return nothing_there() ? FileReason::kNone : FileReason::kSystem;
+    if (!S_ISLNK(st.st_mode)) return FileReason::kNone;
     std::string leads_to(st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 256, '\0');
     ssize_t n;
     while ((n = readlink(path.c_str(), leads_to.data(), leads_to.size())) >= static_cast<ssize_t>(leads_to.size()))
       leads_to.resize(leads_to.size() * 2);
-    if (n <= 0) return false;
+    if (n < 0) return FileReason::kSystem;
+    if (n == 0) return FileReason::kLinks;
     leads_to.resize(static_cast<size_t>(n));
     path = leads_to.front() == '/' ? leads_to : folder_of(path) + "/" + leads_to;
   }
-  return false;
+  return FileReason::kLinks;
 }
 
 std::string_view name_of(const std::string& path) {
   const size_t slash = path.rfind('/');
   return std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
+}
+
+// The template mkstemp fills in for a temporary of `target`.
+std::string temporary_pattern(const std::string& target) {
+  const std::string_view name = name_of(target);
+  std::string pattern = target.substr(0, target.size() - name.size());
+  pattern += temporary_stem(name);
+  pattern += kTempMark;
+  return pattern.append(kTempTag, 'X');
 }
 
 // Removes the temporaries that saves of `target` left when they were
@@ -102,7 +146,7 @@ void remove_stale_temporaries(const std::string& folder, const std::string& targ
     const int fd = openat(dir_fd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    if (fstat_of(fd, st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0) {
       unlinkat(dir_fd, entry->d_name, 0);
     }
     ::close(fd);
@@ -113,19 +157,31 @@ void remove_stale_temporaries(const std::string& folder, const std::string& targ
 // A new temporary beside `target`, locked for as long as the save runs; its
 // name goes to `temp`, which stays empty when none could be made.  Between
 // mkstemp and flock another save may find the file unlocked and remove it:
-// then the lock is refused or the name is gone, and another is made.
+// then the lock is refused or the name is gone or names another file, and
+// another is made.  When the file or its name cannot be looked at, the
+// temporary is removed and the save fails (errno says why).
 int create_temporary(const std::string& target, std::string& temp) {
   for (int attempt = 0; attempt < 16; ++attempt) {
-    std::string name = target + std::string(kTempMark) + std::string(kTempTag, 'X');
+    std::string name = temporary_pattern(target);
     const int fd = mkstemp(name.data());
     if (fd < 0) return -1;
     // A file system without locks leaves killed saves' temporaries in place.
     const bool taken = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     struct stat opened, named;
-    if (!taken && fstat(fd, &opened) == 0 && lstat(name.c_str(), &named) == 0 && opened.st_ino == named.st_ino &&
-        opened.st_dev == named.st_dev) {
-      temp = std::move(name);
-      return fd;
+    if (!taken) {
+      const bool looked = fstat_of(fd, opened) == 0;
+      const bool named_there = looked && lstat_of(name, named) == 0;
+      if (!looked || (!named_there && !nothing_there())) {
+        const int why = errno;
+        ::unlink(name.c_str());
+        ::close(fd);
+        errno = why;
+        return -1;
+      }
+      if (named_there && opened.st_ino == named.st_ino && opened.st_dev == named.st_dev) {
+        temp = std::move(name);
+        return fd;
+      }
     }
     ::close(fd);
   }
@@ -156,7 +212,7 @@ uint32_t open_file(const char* file_name, uint32_t* handle_out) {
   file->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (file->fd < 0) return failed_with_errno(QUILLMAR_ERR_FILE_OPEN);
   struct stat st;
-  if (fstat(file->fd, &st) != 0) return failed_with_errno(QUILLMAR_ERR_FILE_OPEN);
+  if (fstat_of(file->fd, st) != 0) return failed_with_errno(QUILLMAR_ERR_FILE_OPEN);
   if (!S_ISREG(st.st_mode)) return failed_because(QUILLMAR_ERR_FILE_OPEN, kind_of_other(st));
   *handle_out = files().add(std::move(file));
   return 0;
@@ -169,11 +225,19 @@ uint32_t create_file(const char* file_name, uint32_t* handle_out) {
   if (path.empty()) return failed_because(QUILLMAR_ERR_FILE_CREATE, FileReason::kEmptyName);
   if (path.back() == '/') return failed_because(QUILLMAR_ERR_FILE_CREATE, FileReason::kFolder);
   struct stat st;
-  const bool exists = ::stat(path.c_str(), &st) == 0;
+  const bool exists = stat_of(path, st) == 0;
+  // A path that cannot be looked at is not saved to: taking it for a free
+  // name could put a new file in place of a link.  A loop of links is
+  // found by follow_dangling_links.
+  if (!exists && !nothing_there() && errno != ELOOP) return failed_with_errno(QUILLMAR_ERR_FILE_CREATE);
   // Only a regular file is replaced: renaming over a device or a folder
   // would destroy it.  A symbolic link keeps pointing at the saved file.
   if (exists && !S_ISREG(st.st_mode)) return failed_because(QUILLMAR_ERR_FILE_CREATE, kind_of_other(st));
-  if (!exists && !follow_dangling_links(path)) return failed_because(QUILLMAR_ERR_FILE_CREATE, FileReason::kLinks);
+  if (!exists) {
+    const FileReason why = follow_dangling_links(path);
+    if (why == FileReason::kSystem) return failed_with_errno(QUILLMAR_ERR_FILE_CREATE);
+    if (why != FileReason::kNone) return failed_because(QUILLMAR_ERR_FILE_CREATE, why);
+  }
   if (exists) {
     const std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
     if (resolved == nullptr) return failed_with_errno(QUILLMAR_ERR_FILE_CREATE);
@@ -204,7 +268,7 @@ uint32_t QUILLMAR_CALL native_read(uint32_t* handle, uint8_t* offset_be, uint8_t
   if (f == nullptr || f->writing) return QUILLMAR_ERR_FILE_HANDLE;
   if (*flags == 128) {
     struct stat st;
-    if (fstat(f->fd, &st) != 0) return failed_with_errno(QUILLMAR_ERR_FILE_READ);
+    if (fstat_of(f->fd, st) != 0) return failed_with_errno(QUILLMAR_ERR_FILE_READ);
     store_be64(offset_be, static_cast<uint64_t>(st.st_size));
     return 0;
   }

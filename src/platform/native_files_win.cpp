@@ -150,7 +150,7 @@ void remove_stale_temporaries(const std::wstring& target) {
   const size_t slash = target.find_last_of(L"/\\");
   const size_t name_at = slash == std::wstring::npos ? 0 : slash + 1;
   const std::wstring_view name = std::wstring_view(target).substr(name_at);
-  const std::wstring pattern = target + L".quillmar-*";
+  const std::wstring pattern = target.substr(0, name_at) + std::wstring(temporary_stem(name)) + L".quillmar-*";
   std::wstring path = target.substr(0, name_at);
   WIN32_FIND_DATAW found;
   const ScopedFind find(FindFirstFileW(pattern.c_str(), &found));
@@ -174,7 +174,9 @@ HANDLE create_temp_beside(const std::wstring& target, std::wstring& temp) {
     wchar_t suffix[kTempTag + 1];
     for (size_t i = 0; i < kTempTag; ++i) suffix[i] = L"0123456789abcdefghijklmnopqrstuvwxyz"[(tag >> (i * 5)) % 36];
     suffix[kTempTag] = L'\0';
-    temp = target + L".quillmar-" + suffix;
+    const size_t name_at = target.find_last_of(L"/\\") + 1;  // 0 without a folder
+    temp = target.substr(0, name_at) + std::wstring(temporary_stem(std::wstring_view(target).substr(name_at))) +
+           L".quillmar-" + suffix;
     HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) return h;
     if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) break;

@@ -21,8 +21,12 @@ inline bool is_end_of_chain(const Tree& tree, uint32_t link) { return ends_chain
 inline uint32_t read_node(const Tree& tree, uint32_t offset, NodeRecord& out) {
   return load_record(tree.nodes, offset, out) ? 0 : QUILLMAR_ERR_HEAP;
 }
+// Counts the write in node_writes, which tells the chain index
+// (store/chain_index.h) that it may be stale.
 inline uint32_t write_node(Tree& tree, uint32_t offset, const NodeRecord& record) {
-  return tree.nodes != nullptr && store_record(*tree.nodes, offset, record) ? 0 : QUILLMAR_ERR_HEAP;
+  if (tree.nodes == nullptr || !store_record(*tree.nodes, offset, record)) return QUILLMAR_ERR_HEAP;
+  ++tree.node_writes;
+  return 0;
 }
 
 // Notes a link from a node of type `before` to one of type `after` in a

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "store/chain_index.h"
+
 namespace qm {
 
 // Element offset to first attribute.  A load adds elements in increasing
@@ -56,6 +58,11 @@ struct Tree {
   // it, and it stays set.  While it is clear, a save takes an element's
   // attributes from the start of its chain only.
   bool attribute_after_child = false;
+  // One bit a record: set for the nodes a removal cut off (store/unlinked.h).
+  std::vector<uint64_t> unlinked;
+  // Records written through write_node: what tells an index that it is stale.
+  uint64_t node_writes = 0;
+  ChainIndex chains;  // store/chain_index.h
   // The room of text entries that a shorter value replaced in place, by
   // offset: their bytes up to the next entry, more than their length says.
   std::unordered_map<uint32_t, uint32_t> text_room;

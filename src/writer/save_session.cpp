@@ -23,7 +23,24 @@ SaveState& save_state() {
 #endif
 }
 
+namespace {
+
+// The end of a save that a host's routine left by longjmp: nothing more is
+// written, and the file is the routines' own, which the host left as it
+// chose.
+void abandon_save() {
+  SaveState& s = save_state();
+  if (!s.active) return;
+  s.active = false;
+  s.busy = false;
+  line_release(s.line);
+}
+
+}  // namespace
+
 uint32_t save_begin(const FileRoutines& files, const char* file_name) {
+  static const bool abandons = (on_abandoned_call(&abandon_save), true);
+  (void)abandons;
   Context& c = ctx();
   SaveState& s = save_state();
   FileStream& f = s.file;

@@ -10,6 +10,7 @@
 #include "writer/line_buffer.h"
 #include "writer/line_text.h"
 #include "frame/tree_registers.h"
+#include "platform/charset.h"
 #include "writer/tree_reader.h"
 
 namespace qm {
@@ -33,6 +34,7 @@ struct Writer {
   LineCursor line;
   TreeReader tree;
   bool utf8;
+  bool declare_utf8;  // the document says it is UTF-8
   uint8_t level;  // indent characters a level; indentation wraps at 256
   size_t text_attribute_hint = 0;
   Escapes escapes{};
@@ -124,9 +126,7 @@ void put_text_attributes(Writer& w, uint32_t element) {
 // way too, as stored.  Character data is escaped; a reader keeps a TAB
 // only as "&#9;" and drops white space at the start of data, so those are
 // written as references.
-void write_data(Writer& w, const NodeRecord& r, const SavedName* name, bool convert) {
-  uint32_t length;
-  const uint8_t* text = text_at(w.tree, r.value, &length);
+void write_data_text(Writer& w, const uint8_t* text, uint32_t length, const SavedName* name, bool convert) {
   const bool is_short = length <= kShortText;
   w.line.room(1 + 5 + (is_short ? escaped_room(length) : 0));
   w.line.put(">");
@@ -146,13 +146,28 @@ void write_data(Writer& w, const NodeRecord& r, const SavedName* name, bool conv
   put_end_tag(w, name);
 }
 
-// A CDATA element after its "<name" and attributes.  The section's line is
-// written as stored: a loaded CDATA text is already in the document's
-// encoding.
+void write_data(Writer& w, const NodeRecord& r, const SavedName* name) {
+  uint32_t length;
+  const uint8_t* text = text_at(w.tree, r.value, &length);
+  write_data_text(w, text, length, name, w.utf8);
+}
+
+// A CDATA element after its "<name" and attributes.  A loaded CDATA text
+// is in the document's encoding, and goes out as stored; in a document
+// that says it is UTF-8, each byte of it that starts no well-formed UTF-8
+// sequence is written as the single-byte character it is (XMLSETUTF8 on a
+// single-byte tree, bytes a UTF-8 document had wrong), so that the file
+// is UTF-8 throughout.
 void write_cdata(Writer& w, const NodeRecord& r, const SavedName* name, uint8_t indent) {
   uint32_t length;
   const uint8_t* text = text_at(w.tree, r.value, &length);
-  if (!fits_cdata(text, length)) return write_data(w, r, name, false);
+  std::vector<uint8_t> repaired;  // with the slack that wide copies read past the end
+  if (w.declare_utf8 && !utf8_valid(text, length)) {
+    repaired.resize(utf8_capacity(length) + kWideSlack);
+    length = static_cast<uint32_t>(utf8_repair(text, length, repaired.data()));
+    text = repaired.data();
+  }
+  if (!fits_cdata(text, length)) return write_data_text(w, text, length, name, false);
   w.line.put(">");
   w.line.end_line();
   const uint8_t inner = static_cast<uint8_t>(indent + w.level);
@@ -211,7 +226,7 @@ uint8_t write_siblings(Writer& w, uint32_t cursor, uint8_t indent) {
         result = kYes;
       } else {
         put_text_attributes(w, cursor);
-        write_data(w, r, name, w.utf8);
+        write_data(w, r, name);
         result = kYes;
       }
       cursor = r.next;
@@ -232,7 +247,7 @@ uint8_t write_siblings(Writer& w, uint32_t cursor, uint8_t indent) {
 
 uint8_t write_chain(Context& c, uint32_t node, uint8_t indent) {
   SaveState& s = save_state();
-  Writer w{c, s, LineCursor(s.line), tree_reader(c), s.utf8, s.line.layout.level};
+  Writer w{c, s, LineCursor(s.line), tree_reader(c), s.utf8, s.declare_utf8, s.line.layout.level};
   s.names.begin(w.tree);
   uint8_t result = kNo;
   if (node == 0 || ends_chain(w.tree, node)) {

@@ -1,0 +1,64 @@
+// Links back through a tree's chains, for the edits and lookups that would
+// otherwise walk a whole chain or the whole tree for each call: where an
+// append goes, what links to a node a removal unlinks, and where a count
+// of children left off.
+//
+// While the index is current (chain_index_current), for every node reached
+// from the root:
+// - back[n] is the node whose link leads to n, and via[n] which link it is:
+//   an ELEMENT's value (n heads its chain), a node's next, or a DATA or
+//   CDATA element's entry of the attribute index (n is its first
+//   attribute); back[] of the root, and of nodes nothing reaches, is 0;
+// - owner[n] is the element whose chain (or attribute chain) holds n;
+// - last[o] is the last node of element o's chain, 0 for an empty one.
+// The index is built on first need, by one walk from the root.  The adds
+// and the single removals keep it (chain_index_linked, chain_index_unlinked);
+// any other write of a record leaves it stale (Tree::node_writes moves on),
+// and the next need builds it again.  A tree whose chains run round has no
+// index: its callers walk, as they do without one.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+namespace qm {
+
+struct Tree;
+
+struct ChainIndex {
+  enum Via : uint8_t { kNone, kValue, kNext, kAttributes };
+  std::vector<uint32_t> back, owner, last;  // by record number: (offset - 1) / 11
+  std::vector<uint8_t> via;
+  uint64_t synced = UINT64_MAX;  // Tree::node_writes when it was last right; never: UINT64_MAX
+
+  // Where quillmar_find_child left off: the child `found` is the
+  // `index`-th of `slot` (0: of any name) in `parent`'s chain.
+  struct Count {
+    uint32_t parent = 0, found = 0, index = 0;
+    uint16_t slot = 0;
+    bool any = false;
+    uint64_t synced = UINT64_MAX;
+  } count;
+};
+
+// The current tree's index, built when it is stale; nullptr when it cannot
+// be had (no memory, a chain that runs round).
+ChainIndex* chain_index(Tree& tree);
+
+inline uint32_t record_number(uint32_t offset) { return (offset - 1) / 11; }
+
+// The edits that keep the index call these once their writes are done,
+// with the tree's node_writes as it was before them: an index that was
+// current then is brought up to date, a stale one stays stale.
+//
+// The new node `added` was linked behind `link_owner`'s link (`via`), ahead
+// of `follows` (0: at the chain's end).
+void chain_index_linked(Tree& tree, uint64_t writes_before, uint32_t added, uint32_t link_owner,
+                        ChainIndex::Via via, uint32_t follows);
+// `removed`, linked from `link_owner` (`via`), was unlinked, and `follows`
+// (0: none) took its place.
+void chain_index_unlinked(Tree& tree, uint64_t writes_before, uint32_t removed, uint32_t link_owner,
+                          ChainIndex::Via via, uint32_t follows);
+// The writes changed no link (a value replaced).
+void chain_index_keep(Tree& tree, uint64_t writes_before);
+
+}  // namespace qm

@@ -1,0 +1,110 @@
+// The index of a tree's chains (store/chain_index.h) against the walks it
+// saves: after every edit of a long random run it is what a build from
+// scratch makes, and the entries that use it give what a walk gives.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "quillmar.h"
+#include "store/chain_index.h"
+#include "store/records.h"
+#include "store/tree.h"
+
+namespace {
+
+// The children of an element in order, walked through quillmar_node_info.
+std::vector<uint32_t> children_of(uint32_t tree, uint32_t element) {
+  std::vector<uint32_t> out;
+  quillmar_node info;
+  if (quillmar_node_info(tree, element, &info) != 0 || info.type != QUILLMAR_ELEMENT) return out;
+  for (uint32_t n = info.value; n != 0 && quillmar_node_info(tree, n, &info) == 0; n = info.next)
+    if (info.type != QUILLMAR_ATTRIBUTE) out.push_back(n);
+  return out;
+}
+
+// True when the index kept by the edits is current and agrees with one
+// built afresh on every node the root reaches.
+bool index_as_built(uint32_t handle) {
+  qm::Tree& tree = *qm::tree_of(handle);
+  if (tree.chains.synced != tree.node_writes) return false;
+  const qm::ChainIndex kept = tree.chains;
+  tree.chains.synced = UINT64_MAX;
+  const qm::ChainIndex* fresh = qm::chain_index(tree);
+  EXPECT_NE(fresh, nullptr);
+  if (fresh == nullptr) return false;
+  for (size_t k = 0; k < fresh->via.size(); ++k) {
+    if (fresh->via[k] == qm::ChainIndex::kNone) continue;  // reached by nothing
+    EXPECT_EQ(kept.via[k], fresh->via[k]) << "record " << k;
+    EXPECT_EQ(kept.back[k], fresh->back[k]) << "record " << k;
+    EXPECT_EQ(kept.owner[k], fresh->owner[k]) << "record " << k;
+    EXPECT_EQ(kept.last[k], fresh->last[k]) << "record " << k;
+  }
+  EXPECT_EQ(kept.last[0], fresh->last[0]);
+  return true;
+}
+
+TEST(ChainIndex, EditsKeepItAsABuildWouldMakeIt) {
+  QUILLMAR('n');
+  std::mt19937 rng(22);
+  uint16_t heap;
+  const uint32_t tree = XMLCREATE(&heap);
+  const uint32_t root = XMLINSCHILDELMNT(tree, 0, QUILLMAR_ELEMENT, 0, "r", nullptr);
+  std::vector<uint32_t> elements{root}, texts, nodes;
+  // Most edits go to the first few elements, so that chains grow long
+  // enough for the entries to ask the index.
+  auto pick = [&](const std::vector<uint32_t>& from) { return from[rng() % 4 != 0 ? rng() % std::min<size_t>(from.size(), 3) : rng() % from.size()]; };
+  const char* names[] = {"a", "b", "c", "d"};
+  int current = 0;
+  for (int step = 0; step < 4000; ++step) {
+    const char* name = names[rng() % 4];
+    uint32_t made = 0;
+    switch (rng() % 7) {
+      case 0:
+      case 1: made = XMLADDATTRIBUTE(tree, pick(elements), 1, (std::string("at") + name).c_str(), "v"); break;
+      case 2: if (!texts.empty()) made = XMLADDATTRIBUTE(tree, pick(texts), 1, (std::string("t") + name).c_str(), "v"); break;
+      case 3:
+        made = XMLADDCHILDELMNT(tree, pick(elements), QUILLMAR_ELEMENT, 0, name, nullptr);
+        if (made != 0) elements.push_back(made);
+        break;
+      case 4:
+        made = XMLINSCHILDELMNT(tree, pick(elements), QUILLMAR_DATA, 1, name, "x");
+        if (made != 0) texts.push_back(made);
+        break;
+      default:
+        if (!nodes.empty()) quillmar_remove(tree, nodes[rng() % nodes.size()]);
+        break;
+    }
+    if (made != 0) nodes.push_back(made);
+    current += index_as_built(tree);
+    if (step % 50 == 0) {
+      const uint32_t element = pick(elements);
+      const std::vector<uint32_t> children = children_of(tree, element);
+      for (uint32_t i = 1; i <= children.size(); ++i) ASSERT_EQ(quillmar_find_child(tree, element, nullptr, i), children[i - 1]);
+      EXPECT_EQ(quillmar_find_child(tree, element, nullptr, static_cast<uint32_t>(children.size()) + 1), 0u);
+    }
+  }
+  EXPECT_GT(current, 1000) << "the index was seldom kept";
+  XMLCLOSETREE(tree);
+}
+
+// A count of children goes on from where the last one left off only while
+// nothing was written: a removal between two counts is seen.
+TEST(ChainIndex, ACountOfChildrenSeesAnEditBetweenTwoCalls) {
+  QUILLMAR('n');
+  uint16_t heap;
+  const uint32_t tree = XMLCREATE(&heap);
+  const uint32_t root = XMLINSCHILDELMNT(tree, 0, QUILLMAR_ELEMENT, 0, "r", nullptr);
+  std::vector<uint32_t> w;
+  for (int i = 0; i < 5; ++i) w.push_back(XMLADDCHILDELMNT(tree, root, QUILLMAR_ELEMENT, 0, "w", nullptr));
+  EXPECT_EQ(quillmar_find_child(tree, root, "w", 2), w[1]);
+  ASSERT_EQ(quillmar_remove(tree, w[0]), 0u);
+  EXPECT_EQ(quillmar_find_child(tree, root, "w", 3), w[3]);
+  EXPECT_EQ(quillmar_find_child(tree, root, "w", 4), w[4]);
+  EXPECT_EQ(quillmar_find_child(tree, root, "w", 1), w[1]);
+  EXPECT_EQ(quillmar_find_child(tree, root, "x", 1), 0u);
+  XMLCLOSETREE(tree);
+}
+
+}  // namespace
