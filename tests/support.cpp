@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -70,11 +71,14 @@ void on_small_stack(const std::function<void()>& fn) {
 }
 
 TempDir::TempDir() {
+  // The tests run as many processes side by side (and std::rand() starts
+  // alike in each): a process's folders carry a number of its own.
+  static const unsigned process_tag = std::random_device{}();
   static int counter = 0;
   const auto base = std::filesystem::temp_directory_path();
   for (;;) {
     std::ostringstream name;
-    name << "quillmar-test-" << std::rand() << "-" << ++counter;
+    name << "quillmar-test-" << process_tag << "-" << ++counter;
     const auto candidate = base / name.str();
     if (std::filesystem::create_directory(candidate)) {
       dir_ = candidate.generic_string();
