@@ -179,8 +179,9 @@ TEST(LoadInput, AHeapOrNameTableThatRunsOutFailsTheLoad) {
   const uint32_t open_before = qm::trees_open();
   const std::string want = records_of(doc);
   ASSERT_FALSE(want.empty());
-  // A name entry that cannot be had (the first allocation is the tree's own).
-  for (uint32_t nth : {2u, 3u, 500u, 2001u}) {
+  // A name entry that cannot be had (the first allocation is the tree's own;
+  // the 2000 names fill 13 blocks of the table's).
+  for (uint32_t nth : {2u, 3u, 8u, 13u}) {
     SCOPED_TRACE(nth);
     LoadHost host;
     qm::fault_arm(qm::Fault::kMemAlloc, nth);

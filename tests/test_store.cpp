@@ -9,6 +9,7 @@
 #include "platform/heap.h"
 #include "quillmar.h"
 #include "frame/tree_registers.h"
+#include "store/node_record.h"
 #include "store/tree.h"
 #include "support.h"
 
@@ -78,6 +79,21 @@ class TreeTest : public ::testing::Test {
  protected:
   void SetUp() override { QUILLMAR('n'); }
 };
+
+// The test of a record's offset by multiplication agrees with the
+// remainder of a division everywhere, up to the largest offsets.
+TEST(RecordOffset, IsWhereARecordStartsBelowTheTreesEnd) {
+  const uint32_t end = 0xFFFFFFFF;
+  for (uint64_t base : {uint64_t{0}, uint64_t{0x7FFFFF00}, uint64_t{0xFFFFF000}}) {
+    for (uint32_t offset = static_cast<uint32_t>(base); offset <= base + 0xFFF && offset < end; ++offset) {
+      const bool starts = offset != 0 && (offset - 1) % qm::kRecordSize == 0;
+      ASSERT_EQ(qm::is_record_offset(offset, end), starts) << offset;
+    }
+  }
+  EXPECT_TRUE(qm::is_record_offset(1, 12));
+  EXPECT_FALSE(qm::is_record_offset(12, 12));  // next_node: nothing stored there yet
+  EXPECT_FALSE(qm::is_record_offset(0xFFFFFFFF, 0xFFFFFFFF));
+}
 
 TEST_F(TreeTest, CreateGivesAnEmptyCurrentTree) {
   uint16_t heap = 0;

@@ -5,10 +5,67 @@
 
 #include "quillmar.h"
 #include "frame/tree_registers.h"
+#include "store/record_heap.h"
 #include "store/walk.h"
 
 namespace qm {
 namespace {
+
+// The status of a walk that ends at the link `end` without reading there:
+// a record read at an offset past the last record would run off the end of
+// the node heap, and the walk says so, though it reads nothing.  0, the root's
+// 0xFFFFFFFF and next_node are ordinary ends, and so is an offset inside a
+// record that lies whole within the heap.
+uint32_t end_status(uint32_t end, uint32_t next_node) {
+  const bool ordinary = end == 0 || end == kEndLink || end == next_node;
+  return !ordinary && uint64_t{end} + kRecordSize > next_node ? QUILLMAR_ERR_HEAP : 0;
+}
+
+// A walk over the current tree's records with what it needs in locals: the
+// node heap, the tree's end, the bound on the records read, and the
+// node left behind, which goes to prev_node when the walk returns.  Every
+// step of a search is one of its reads, so none of them goes back to the
+// registers.
+class RecordWalk {
+ public:
+  explicit RecordWalk(const Context& c)
+      : nodes_(record_span(c.nodes)),
+        next_node_(c.tree->next_node),
+        bound_(next_node_),
+        prev(c.prev_node) {}
+
+  uint32_t next_node() const { return next_node_; }
+  bool ends_at(uint32_t link) const { return ends_chain_at(link, next_node_); }
+
+  // Reads the record at n as one step: QUILLMAR_ERR_CYCLE, with nothing
+  // read, once the walk has read as many records as the tree holds; outside
+  // what was written an all-zero record and QUILLMAR_ERR_HEAP.
+  uint32_t read(uint32_t n, NodeRecord& r) {
+    if (!bound_.step()) return QUILLMAR_ERR_CYCLE;
+    return load_record(nodes_, n, r) ? 0 : QUILLMAR_ERR_HEAP;
+  }
+
+  // From the record r just read at n, passes over ATTRIBUTE, DATA and CDATA
+  // nodes along next links, leaving each one behind, and stops at an
+  // ELEMENT or at the last node of the chain.
+  uint32_t pass_non_elements(uint32_t& n, NodeRecord& r, uint32_t status) {
+    while (status != QUILLMAR_ERR_CYCLE && r.type != kElement && !ends_at(r.next)) {
+      prev = n;
+      n = r.next;
+      status = read(n, r);
+    }
+    if (r.type != kElement && end_status(r.next, next_node_) != 0) return end_status(r.next, next_node_);
+    return status;
+  }
+
+ private:
+  RecordSpan nodes_;
+  uint32_t next_node_;
+  WalkBound bound_;
+
+ public:
+  uint32_t prev;
+};
 
 // What is left of the search from an ELEMENT once its own chain has been
 // searched in vain: the nodes after it in its chain.
@@ -17,43 +74,38 @@ struct Pending {
   uint32_t next;
 };
 
-// The status of a walk that ends at the link `end` without reading there:
-// a record read at an offset past the last record would run off the end of
-// the node heap, and the walk says so, though it reads nothing.  0, the root's
-// 0xFFFFFFFF and next_node are ordinary ends, and so is an offset inside a
-// record that lies whole within the heap.
-uint32_t end_status(uint32_t end) {
-  const uint32_t next_node = ctx().tree->next_node;
-  const bool ordinary = end == 0 || end == kEndLink || end == next_node;
-  return !ordinary && uint64_t{end} + kRecordSize > next_node ? QUILLMAR_ERR_HEAP : 0;
-}
-
-// Reads the record at n as one step of a walk: QUILLMAR_ERR_CYCLE, with
-// nothing read, once the walk has read as many records as the tree holds.
-uint32_t read_step(uint32_t n, NodeRecord& r, WalkBound& bound) {
-  return bound.step() ? read_node(n, r) : QUILLMAR_ERR_CYCLE;
-}
-
-// From the record r just read at n, passes over ATTRIBUTE, DATA and CDATA
-// nodes along next links, leaving each one behind in prev_node, and stops at
-// an ELEMENT or at the last node of the chain.
-uint32_t pass_non_elements(uint32_t& n, NodeRecord& r, uint32_t status, WalkBound& bound) {
-  Context& c = ctx();
-  // The tree's end and the node left behind in locals: prev_node is stored
-  // once, so the loop keeps them in registers.
-  const uint32_t next_node = c.tree->next_node;
-  bool moved = false;
-  uint32_t left_behind = 0;
-  while (status != QUILLMAR_ERR_CYCLE && r.type != kElement && !ends_chain_at(r.next, next_node)) {
-    left_behind = n;
-    moved = true;
-    n = r.next;
-    status = read_step(n, r, bound);
+// The stack of Pending, in place for the depths documents have and on the
+// heap beyond them.
+class PendingStack {
+ public:
+  bool empty() const { return size_ == 0; }
+  bool push(Pending p) {
+    if (size_ < kInPlace) {
+      in_place_[size_++] = p;
+      return true;
+    }
+    try {
+      spilled_.push_back(p);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    ++size_;
+    return true;
   }
-  if (moved) c.prev_node = left_behind;
-  if (r.type != kElement && end_status(r.next) != 0) return end_status(r.next);
-  return status;
-}
+  Pending pop() {
+    --size_;
+    if (size_ < kInPlace) return in_place_[size_];
+    const Pending p = spilled_.back();
+    spilled_.pop_back();
+    return p;
+  }
+
+ private:
+  static constexpr uint32_t kInPlace = 32;
+  Pending in_place_[kInPlace];
+  std::vector<Pending> spilled_;
+  uint32_t size_ = 0;
+};
 
 }  // namespace
 
@@ -63,47 +115,49 @@ uint32_t pass_non_elements(uint32_t& n, NodeRecord& r, uint32_t status, WalkBoun
 // searched, so depth costs heap memory, never machine stack.
 uint32_t find_by_name(uint32_t node) {
   Context& c = ctx();
-  WalkBound bound(c.tree->next_node);
-  std::vector<Pending> pending;
+  RecordWalk walk(c);
+  const uint16_t wanted = c.lookup_slot;
+  PendingStack pending;
   uint32_t status = 0;
   uint32_t n = node;
   for (;;) {
-    if (is_end_of_chain(n)) {
-      status = end_status(n);
+    if (walk.ends_at(n)) {
+      status = end_status(n, walk.next_node());
     } else {
       NodeRecord r;
-      status = pass_non_elements(n, r, read_step(n, r, bound), bound);
-      if (status == QUILLMAR_ERR_CYCLE) return status;
+      status = walk.pass_non_elements(n, r, walk.read(n, r));
+      if (status == QUILLMAR_ERR_CYCLE) break;
       if (r.type == kElement) {
-        if (r.name_slot == c.lookup_slot) {
+        if (r.name_slot == wanted) {
           c.search_found = true;
           c.node_cursor = n;
-          return status;
+          break;
         }
-        c.prev_node = n;
-        try {
-          pending.push_back({n, r.next});
-        } catch (const std::bad_alloc&) {
-          return QUILLMAR_ERR_NO_MEMORY;
+        walk.prev = n;
+        if (!pending.push({n, r.next})) {
+          status = QUILLMAR_ERR_NO_MEMORY;
+          break;
         }
         n = r.value;
         continue;
       }
     }
-    if (pending.empty()) return status;
-    const Pending resume = pending.back();
-    pending.pop_back();
-    c.prev_node = resume.element;
+    if (pending.empty()) break;
+    const Pending resume = pending.pop();
+    walk.prev = resume.element;
     n = resume.next;
   }
+  c.prev_node = walk.prev;
+  return status;
 }
 
 uint32_t find_next_element(uint32_t node) {
   Context& c = ctx();
-  if (is_end_of_chain(node)) return end_status(node);
-  WalkBound bound(c.tree->next_node);
+  RecordWalk walk(c);
+  if (walk.ends_at(node)) return end_status(node, walk.next_node());
   NodeRecord r;
-  const uint32_t status = pass_non_elements(node, r, read_step(node, r, bound), bound);
+  const uint32_t status = walk.pass_non_elements(node, r, walk.read(node, r));
+  c.prev_node = walk.prev;
   if (status == QUILLMAR_ERR_CYCLE) return status;
   if (r.type == kElement) {
     c.search_found = true;

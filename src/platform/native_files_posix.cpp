@@ -224,11 +224,16 @@ uint32_t create_file(const char* file_name, uint32_t* handle_out) {
   if (const uint32_t refused = file_name_of(file_name, path)) return refused;
   if (path.empty()) return failed_because(QUILLMAR_ERR_FILE_CREATE, FileReason::kEmptyName);
   if (path.back() == '/') return failed_because(QUILLMAR_ERR_FILE_CREATE, FileReason::kFolder);
+  // A name that is no symbolic link is the file itself: the temporary goes
+  // in the same folder by the same path, and nothing needs resolving.
   struct stat st;
-  const bool exists = stat_of(path, st) == 0;
   // A path that cannot be looked at is not saved to: taking it for a free
   // name could put a new file in place of a link.  A loop of links is
   // found by follow_dangling_links.
+  const bool looked = lstat_of(path, st) == 0;
+  if (!looked && !nothing_there() && errno != ELOOP) return failed_with_errno(QUILLMAR_ERR_FILE_CREATE);
+  const bool named_directly = looked && !S_ISLNK(st.st_mode);
+  const bool exists = named_directly || (looked && stat_of(path, st) == 0);
   if (!exists && !nothing_there() && errno != ELOOP) return failed_with_errno(QUILLMAR_ERR_FILE_CREATE);
   // Only a regular file is replaced: renaming over a device or a folder
   // would destroy it.  A symbolic link keeps pointing at the saved file.
@@ -238,7 +243,7 @@ uint32_t create_file(const char* file_name, uint32_t* handle_out) {
     if (why == FileReason::kSystem) return failed_with_errno(QUILLMAR_ERR_FILE_CREATE);
     if (why != FileReason::kNone) return failed_because(QUILLMAR_ERR_FILE_CREATE, why);
   }
-  if (exists) {
+  if (exists && !named_directly) {
     const std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
     if (resolved == nullptr) return failed_with_errno(QUILLMAR_ERR_FILE_CREATE);
     path = resolved.get();

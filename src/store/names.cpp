@@ -35,6 +35,33 @@ bool probe(const NameTable& t, const uint8_t* bytes, uint16_t length, uint32_t h
   return it != t.overflow.end();
 }
 
+// Room for an entry of `size` bytes in the table's last block, or in a new
+// one; nullptr (and *status) when memory runs out.
+void* take_entry_room(NameTable& t, uint32_t size, uint32_t* status) {
+  const uint32_t aligned = (size + alignof(NameEntry) - 1) & ~uint32_t{alignof(NameEntry) - 1};
+  if (aligned > t.block_left) {
+    // An entry longer than a block gets a block of its own.
+    const bool own = aligned > kNameBlockSize;
+    void* block = nullptr;
+    *status = mem_alloc(&block, own ? aligned : kNameBlockSize);
+    if (block == nullptr) return nullptr;
+    try {
+      t.blocks.push_back(block);
+    } catch (const std::bad_alloc&) {
+      mem_free(block);
+      *status = QUILLMAR_ERR_NO_MEMORY;
+      return nullptr;
+    }
+    if (own) return block;
+    t.block_free = static_cast<uint8_t*>(block);
+    t.block_left = kNameBlockSize;
+  }
+  void* room = t.block_free;
+  t.block_free += aligned;
+  t.block_left -= aligned;
+  return room;
+}
+
 }  // namespace
 
 uint32_t name_hash(const uint8_t* bytes, size_t length) {
@@ -63,8 +90,7 @@ NameTable* names_create(uint32_t* status) {
 uint32_t names_destroy(NameTable* table) {
   uint32_t status = 0;
   if (table == nullptr) return status;
-  for (NameEntry* e : table->slots)
-    if (e != nullptr) status = mem_free(e);
+  for (void* block : table->blocks) status = mem_free(block);
   delete table;
   return status;
 }
@@ -89,10 +115,9 @@ uint32_t names_insert(NameTable* t, const uint8_t* bytes, uint16_t length, uint1
   if (t == nullptr) return QUILLMAR_ERR_NO_TREE;
   const bool primary = *slot >= 1 && *slot <= kPrimarySlots && t->slots[*slot - 1] == nullptr;
   if (!primary && t->slots.size() >= kMaxSlots) return service_failed(QUILLMAR_ERR_NAME_TABLE);
-  void* block = nullptr;
-  const uint32_t status = mem_alloc(&block, static_cast<uint32_t>(offsetof(NameEntry, bytes) + length + kNamePadding));
-  if (block == nullptr) return service_failed(status);
-  auto* e = static_cast<NameEntry*>(block);
+  uint32_t status = 0;
+  auto* e = static_cast<NameEntry*>(take_entry_room(*t, static_cast<uint32_t>(offsetof(NameEntry, bytes) + length + kNamePadding), &status));
+  if (e == nullptr) return service_failed(status);
   e->hash = name_hash(bytes, length);
   e->length = length;
   if (length != 0) std::memcpy(e->bytes, bytes, length);
@@ -105,8 +130,8 @@ uint32_t names_insert(NameTable* t, const uint8_t* bytes, uint16_t length, uint1
     t->slots.push_back(e);
     t->overflow.emplace(e->view(), static_cast<uint16_t>(t->slots.size()));
   } catch (const std::bad_alloc&) {
+    // The entry's room stays in its block, unused.
     if (t->slots.back() == e) t->slots.pop_back();
-    mem_free(e);
     return service_failed(QUILLMAR_ERR_NO_MEMORY);
   }
   *slot = static_cast<uint16_t>(t->slots.size());

@@ -27,9 +27,17 @@ struct NameEntry {
   std::string_view view() const { return {reinterpret_cast<const char*>(bytes), length}; }
 };
 
+// The entries live in blocks of the table's own, taken as they fill: a
+// load stores its names with one allocation or a few, and a closed tree
+// frees as few.  An entry never moves once stored.
+constexpr uint32_t kNameBlockSize = 4096;
+
 struct NameTable {
   std::vector<NameEntry*> slots;  // slot n is slots[n - 1]; 0 (nullptr) is empty
   std::unordered_map<std::string_view, uint16_t> overflow;  // names in slots past 509
+  std::vector<void*> blocks;  // the blocks the entries are in
+  uint8_t* block_free = nullptr;  // the unused rest of the last block
+  uint32_t block_left = 0;
 };
 
 // One step of the hash, for scanners that hash a name while reading it.

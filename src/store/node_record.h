@@ -16,8 +16,16 @@ constexpr uint32_t kEndLink = 0xFFFFFFFF;  // a load leaves this in the root's n
 // Anything else (a host's offset inside a record or past the last one) is
 // treated as an end of chain: a record read across two records would hand
 // out links that lead anywhere, round in a cycle included.
+// A multiple of 11 times 11's inverse modulo 2^32 is the multiple's
+// quotient, so it is at most (2^32 - 1) / 11, and every other number gives
+// more: one multiplication instead of a division and its remainder.
+inline bool is_multiple_of_record_size(uint32_t n) {
+  constexpr uint32_t kInverse = 0xBA2E8BA3;  // 11 * kInverse == 1 modulo 2^32
+  static_assert(kRecordSize * kInverse == 1);
+  return n * kInverse <= 0xFFFFFFFFu / kRecordSize;
+}
 inline bool is_record_offset(uint32_t offset, uint32_t next_node) {
-  return offset != 0 && offset < next_node && (offset - 1) % kRecordSize == 0;
+  return offset != 0 && offset < next_node && is_multiple_of_record_size(offset - 1);
 }
 
 // A link ends a chain when it is 0, the tree's next_node or 0xFFFFFFFF, or

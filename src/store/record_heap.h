@@ -13,15 +13,29 @@
 
 namespace qm {
 
+// What a reader of records needs of a node heap: its bytes and how many
+// were written (none for no heap).  A walk that writes nothing takes it
+// once and keeps it in registers.
+struct RecordSpan {
+  const uint8_t* data = nullptr;
+  size_t extent = 0;
+};
+inline RecordSpan record_span(const Heap* nodes) {
+  return nodes == nullptr ? RecordSpan{} : RecordSpan{nodes->data, nodes->extent};
+}
+
 // The record at `offset` into `out`.  Outside what was written (or with no
 // heap) `out` is all zeros (type 0, no ELEMENT) and the result false.
-inline bool load_record(const Heap* nodes, uint32_t offset, NodeRecord& out) {
-  if (nodes == nullptr || uint64_t{offset} + kRecordSize > nodes->extent) {
+inline bool load_record(const RecordSpan& nodes, uint32_t offset, NodeRecord& out) {
+  if (uint64_t{offset} + kRecordSize > nodes.extent) {
     out = NodeRecord{};
     return false;
   }
-  unpack_record_into(nodes->data + offset, out);
+  unpack_record_into(nodes.data + offset, out);
   return true;
+}
+inline bool load_record(const Heap* nodes, uint32_t offset, NodeRecord& out) {
+  return load_record(record_span(nodes), offset, out);
 }
 inline NodeRecord record_in(const Heap* nodes, uint32_t offset) {
   NodeRecord r;
