@@ -26,7 +26,9 @@ void read_report(uint32_t tree, size_t size) {
   for (uint32_t i = 1; i <= r.notes_kept; ++i) {
     quillmar_note n;
     if (quillmar_load_note(i, &n) == 0 || n.line == 0 || n.column == 0) __builtin_trap();
-    if (n.offset > size || n.detail_length >= QUILLMAR_NOTE_DETAIL_MAX || n.detail[n.detail_length] != '\0')
+    // A converted document's offsets count its UTF-8 form, at most three
+    // bytes for each of the document's.
+    if (n.offset > 3 * size || n.detail_length >= QUILLMAR_NOTE_DETAIL_MAX || n.detail[n.detail_length] != '\0')
       __builtin_trap();
     if (quillmar_load_message(i, words, sizeof words) <= n.detail_length) __builtin_trap();
   }

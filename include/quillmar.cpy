@@ -33,6 +33,7 @@
        78  QM-ERR-LENGTH             VALUE 266.
        78  QM-ERR-FLAGS              VALUE 267.
        78  QM-ERR-EXISTS             VALUE 268.
+       78  QM-ERR-ENCODING           VALUE 269.
        78  QM-ERR-FILE-OPEN          VALUE 272.
        78  QM-ERR-FILE-CREATE        VALUE 273.
        78  QM-ERR-FILE-READ          VALUE 274.
@@ -57,6 +58,7 @@
        78  QM-LOAD-NAME-LIMIT        VALUE 6.
        78  QM-LOAD-REFUSED           VALUE 7.
        78  QM-LOAD-NOT-RUN           VALUE 8.
+       78  QM-LOAD-ENCODING          VALUE 9.
       *> QM-REPORT-FOUND: what stands where the root should.
        78  QM-FOUND-EMPTY            VALUE 1.
        78  QM-FOUND-BLANK            VALUE 2.

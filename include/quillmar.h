@@ -73,6 +73,7 @@ extern "C" {
 #define QUILLMAR_ERR_LENGTH 0x010Au      /* a length of 2^31 or more, or data missing for a length */
 #define QUILLMAR_ERR_FLAGS 0x010Bu       /* a flag bit the entry does not know */
 #define QUILLMAR_ERR_EXISTS 0x010Cu      /* the element has an attribute of that name already */
+#define QUILLMAR_ERR_ENCODING 0x010Du    /* a document in an encoding nothing on this machine converts */
 #define QUILLMAR_ERR_FILE_OPEN 0x0110u   /* platform provider: open failed */
 #define QUILLMAR_ERR_FILE_CREATE 0x0111u /* platform provider: create failed */
 #define QUILLMAR_ERR_FILE_READ 0x0112u   /* platform provider: read failed or came short */
@@ -154,7 +155,9 @@ QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_root(uint32_t tree);
                                    save writes them unconverted with the UTF-8 declaration */
 
 /* XMLLOAD with flags: 0 loads exactly as XMLLOAD does; an unknown flag bit
-   gives 0 (QUILLMAR_LOAD_REFUSED with QUILLMAR_ERR_FLAGS in the report). */
+   gives 0 (QUILLMAR_LOAD_REFUSED with QUILLMAR_ERR_FLAGS in the report).
+   On Windows the platform's routines read file_name as UTF-8 (XMLLOAD's
+   and XMLSAVE's as the ANSI code page); a host's routines get its bytes. */
 QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_load(const char *file_name, uint16_t *text_heap_out, uint32_t flags);
 /* XMLCREATE with flags: 0 creates exactly as XMLCREATE does. */
 QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_create(uint16_t *text_heap_out, uint32_t flags);
@@ -309,6 +312,7 @@ QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_compact(uint32_t tree);
 #define QUILLMAR_LOAD_NAME_LIMIT 6  /* more than 65535 distinct names */
 #define QUILLMAR_LOAD_REFUSED 7     /* the call was refused: QUILLMAR_ERR_BUSY, _FILE_NAME or _FLAGS */
 #define QUILLMAR_LOAD_NOT_RUN 8     /* no load has run yet */
+#define QUILLMAR_LOAD_ENCODING 9    /* the document's declared encoding is not one this machine converts */
 
 /* QUILLMAR_LOAD_NO_ROOT: what the file holds where the root element should begin. */
 #define QUILLMAR_FOUND_EMPTY 1     /* nothing: the file is empty */
@@ -317,7 +321,7 @@ QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_compact(uint32_t tree);
 #define QUILLMAR_FOUND_TEXT 4      /* text */
 #define QUILLMAR_FOUND_END_TAG 5   /* an end tag */
 #define QUILLMAR_FOUND_CDATA 6     /* a CDATA section */
-#define QUILLMAR_FOUND_UTF16 7     /* a UTF-16 byte order mark: the file is UTF-16, which is not read */
+#define QUILLMAR_FOUND_UTF16 7     /* not given: UTF-16 documents are read (an older library's code) */
 #define QUILLMAR_FOUND_NUL 8       /* a byte 0, which ends a document */
 
 /* The kinds of notes. */

@@ -453,6 +453,7 @@ enum class LoadResult : uint32_t {
   name_limit = QUILLMAR_LOAD_NAME_LIMIT,
   refused = QUILLMAR_LOAD_REFUSED,
   not_run = QUILLMAR_LOAD_NOT_RUN,
+  unreadable_encoding = QUILLMAR_LOAD_ENCODING,
 };
 
 // What stands where a document that has no root should begin it.

@@ -239,6 +239,13 @@ const std::string kEveryConstruct =
     "<g q='&#xE9;&#233;\"'>AT&T &nbsp;&#x4E2D;te<!-- c -->xt<?pi a?b?><![CDATA[s]]></g>"
     "<e attr=\"v&#32;\" other='w'/><f>&#65;</f><name_of_some_length>x</name_of_some_length></root>";
 
+// The document with `shift` spaces after its declaration, which must stay
+// its first bytes.
+std::string shifted(const std::string& doc, size_t shift) {
+  const size_t declaration = doc.find("?>") + 2;
+  return doc.substr(0, declaration) + std::string(shift, ' ') + doc.substr(declaration);
+}
+
 TEST(LoadInput, EveryConstructReadsTheSameAcrossABlockBoundary) {
   // Spaces before the root leave no trace, so shifting the document by them
   // puts each of its bytes in turn at the end of the first block.
@@ -247,7 +254,7 @@ TEST(LoadInput, EveryConstructReadsTheSameAcrossABlockBoundary) {
   ASSERT_FALSE(want.empty());
   LoadHost host;
   for (size_t shift = 4096 - doc.size() - 1; shift <= 4096; ++shift) {
-    const uint32_t tree = host.load(std::string(shift, ' ') + doc);
+    const uint32_t tree = host.load(shifted(doc, shift));
     ASSERT_NE(tree, 0u);
     EXPECT_EQ(LoadHost::records(tree), want) << "shift " << shift;
     XMLCLOSETREE(tree);
@@ -265,7 +272,7 @@ TEST(LoadInput, EveryConstructReadsTheSameAcrossALargeBlockOfThePlatformsFiles) 
   QUILLMAR('n');
   constexpr size_t kBlock = 256 * 1024;
   for (size_t shift = kBlock - doc.size() - 1; shift <= kBlock; ++shift) {
-    qmtest::write_file(path, std::string(shift, ' ') + doc);
+    qmtest::write_file(path, shifted(doc, shift));
     uint16_t heap;
     const uint32_t tree = XMLLOAD(path.c_str(), &heap);
     ASSERT_NE(tree, 0u);

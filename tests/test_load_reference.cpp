@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "loader/input_decoder.h"
 #include "platform/charset.h"
 #include "store/tree.h"
 #include "test_load_host.h"
@@ -37,6 +38,7 @@ struct Reference {
   int token = kTEnd;
   std::string name, entry;
   bool utf8 = false, prologue = true;
+  bool declaration_pending = false;  // the document starts with its declaration
   uint32_t next_text = 1, text_cursor = 0, entry_start = 0, node_cursor = 1;
   size_t conv_from = 0;  // bytes of the entry before it are final
   std::map<uint32_t, std::string> texts;
@@ -246,7 +248,8 @@ struct Reference {
     next_sig();
     next_sig();
     scan_name();
-    if (upper(name) == "XML") {
+    if (upper(name) == "XML" && declaration_pending) {
+      declaration_pending = false;
       declaration();
       return false;
     }
@@ -270,7 +273,6 @@ struct Reference {
       scan_name();
       read_attr_value();
       name = upper(name);
-      if (name == "ENCODING" && (upper(texts[text_cursor]) == "UTF-8" || upper(texts[text_cursor]) == "UTF8")) utf8 = true;
     }
   }
 
@@ -537,10 +539,16 @@ struct Reference {
   // The records in LoadHost::records' form, or "" for no tree.
   std::string load(const std::string& document) {
     in = document;
-    if (in.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+    // How the document is read comes from its start, as the library's own
+    // look at it says (tested by a table of its own).
+    const qm::DocumentStart start =
+        qm::look_at_document_start(reinterpret_cast<const uint8_t*>(in.data()), in.size());
+    declaration_pending = start.declaration;
+    if (start.bytes == qm::DocumentStart::Bytes::kUtf8Mark) {
       pos = 3;
       utf8 = true;
     }
+    if (qm::encoding_family(start.encoding) == qm::EncodingFamily::kUtf8) utf8 = true;
     next_token(false);
     prologue = false;
     if (token != kTName) return "";
@@ -634,8 +642,9 @@ TEST(LoadReference, GeneratedDocumentsBuildWhatTheReferenceBuilds) {
     Reference ref;
     const std::string want = ref.load(doc);
     // Leading spaces leave no trace, and put the document across a block boundary.
-    // (A byte order mark counts only as the first bytes.)
-    const bool shifted = i % 3 == 0 && doc.compare(0, 3, "\xEF\xBB\xBF") != 0;
+    // (A byte order mark and a declaration count only as the first bytes.)
+    const bool shifted = i % 3 == 0 && doc.compare(0, 3, "\xEF\xBB\xBF") != 0 &&
+                         !qm::look_at_document_start(reinterpret_cast<const uint8_t*>(doc.data()), doc.size()).declaration;
     const std::string input = shifted ? std::string(4090 + rng() % 8, ' ') + doc : doc;
     const uint32_t tree = host.load(input);
     const std::string got = tree != 0 ? LoadHost::records(tree) : "";

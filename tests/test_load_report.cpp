@@ -80,10 +80,10 @@ TEST(LoadReport, EachKindOfNoteWithItsPlaceAndDetail) {
        QUILLMAR_NOTE_REPLACED, 2, 5, 44, "U+4E2D stored as ?", 1},
       {"two in a name, one note", kUtf8Declaration + "<r \xe4\xb8\xad\xe6\x96\x87=\"1\"/>", 0,
        QUILLMAR_NOTE_REPLACED, 2, 4, 42, "U+4E2D stored as _ in a name", 1},
-      {"an encoding in a single-byte tree", "<?xml version=\"1.0\" encoding=\"EUC-JP\"?><r/>", 0,
-       QUILLMAR_NOTE_ENCODING, 1, 31, 30, "\"EUC-JP\" read as windows-1252", 1},
-      {"an encoding in a UTF-8 tree", "<?xml version=\"1.0\" encoding=\"EUC-JP\"?><r/>", QUILLMAR_UTF8_TREE,
-       QUILLMAR_NOTE_ENCODING, 1, 31, 30, "\"EUC-JP\" read as UTF-8", 1},
+      {"an encoding in a single-byte tree", "<?xml version=\"1.0\" encoding=\"UTF-16\"?><r/>", 0,
+       QUILLMAR_NOTE_ENCODING, 1, 31, 30, "\"UTF-16\" read as windows-1252", 1},
+      {"an encoding in a UTF-8 tree", "<?xml version=\"1.0\" encoding=\"UTF-16\"?><r/>", QUILLMAR_UTF8_TREE,
+       QUILLMAR_NOTE_ENCODING, 1, 31, 30, "\"UTF-16\" read as UTF-8", 1},
       // The byte order mark is no character of the first line.
       {"an encoding a byte order mark overrules", "\xef\xbb\xbf<?xml version=\"1.0\" encoding=\"latin1\"?><r/>",
        QUILLMAR_UTF8_TREE, QUILLMAR_NOTE_ENCODING, 1, 31, 33, "\"latin1\" read as UTF-8, as the byte order mark says", 1},
@@ -334,8 +334,9 @@ TEST(LoadReport, WhatStandsWhereTheRootShould) {
       {"an end tag", "\n  </r>", QUILLMAR_FOUND_END_TAG, 2, 3, 3, "an end tag at line 2, column 3: </r>"},
       {"a CDATA section", "<![CDATA[x]]><r/>", QUILLMAR_FOUND_CDATA, 1, 1, 0,
        "a CDATA section at line 1, column 1: <![CDATA[x]]>"},
-      {"UTF-16", std::string("\xff\xfe<\0r\0/\0>\0", 10), QUILLMAR_FOUND_UTF16, 1, 1, 0,
-       "the file is UTF-16 (it starts with UTF-16's byte order mark), which is not read"},
+      // Places in a converted document: lines and characters as read, offsets in its UTF-8 form.
+      {"text in UTF-16", std::string("\xff\xfe\n\0 \0h\0\xe9\0<\0r\0/\0>\0", 18), QUILLMAR_FOUND_TEXT, 2, 2, 2,
+       "text at line 2, column 2: h\xc3\xa9"},
       {"a byte 0", std::string("\n\0<r/>", 6), QUILLMAR_FOUND_NUL, 2, 1, 1,
        "a byte 0 at line 2, column 1 ends the document"},
   };

@@ -10,6 +10,9 @@
 #include <filesystem>
 #include <string>
 
+#include "store/names.h"
+#include "store/records.h"
+#include "store/tree.h"
 #include "support.h"
 #include "test_save_support.h"
 
@@ -51,15 +54,24 @@ TEST_F(SaveFiles, ATargetThatIsAFolderFailsAtCreate) {
   EXPECT_EQ(XMLSAVE(dir.path("missing/state.xml").c_str(), tree), QUILLMAR_ERR_FILE_CREATE);
 }
 
-// These 14 bytes load as a root without a name, which would be saved as
-// "</>": the save is refused and the old file stays.
+// A loaded root whose name is empty would be saved as "</>": the save is
+// refused and the old file stays.  (No document loads so now; the name is
+// made empty in the tree itself.)
 TEST_F(SaveFiles, ALoadedRootWithoutANameIsNotSaved) {
   const std::string in = dir.path("in.xml"), path = dir.path("state.xml");
-  qmtest::write_file(in, "/<?<?xml v<a<i");
+  qmtest::write_file(in, "<r/>");
   qmtest::write_file(path, "old");
   uint16_t heap;
   const uint32_t loaded = XMLLOAD(in.c_str(), &heap);
   ASSERT_NE(loaded, 0u);
+  qm::Tree& t = *qm::tree_of(loaded);
+  const uint8_t none = 0;
+  qm::NameLookup empty;
+  ASSERT_EQ(qm::names_intern_hashed(t.name_slots, &none, 0, qm::name_hash(&none, 0), empty), 0u);
+  qm::NodeRecord root;
+  qm::read_node(t, 1, root);
+  root.name_slot = empty.slot;
+  ASSERT_EQ(qm::write_node(t, 1, root), 0u);
   EXPECT_EQ(XMLSAVE(path.c_str(), loaded), QUILLMAR_ERR_NAME);
   EXPECT_EQ(qmtest::read_file(path), "old");
   EXPECT_EQ(entries(), 2u);

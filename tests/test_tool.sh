@@ -306,6 +306,13 @@ utf8_tests() {
   printf '<r a="\303\251">caf\303\251</r>' >"$scratch/text-root.xml"
   expect 0 "$(printf 'caf\303\251')" get "$scratch/text-root.xml" /r
   expect 0 "$(printf '\303\251')" get "$scratch/text-root.xml" /r/@a
+  # A file name outside Windows' ANSI code page loads, and saves over itself.
+  zh="$scratch/$(printf '\346\225\260\346\215\256').xml"
+  printf '<r><v>1</v></r>\n' >"$zh"
+  expect 0 "1" get "$zh" /r/v
+  expect 0 "" set "$zh" /r/v 2
+  expect 0 "2" get "$zh" /r/v
+  grep -q '<v>2</v>' "$zh" || fail "set did not save $zh"
 }
 
 report_tests() {

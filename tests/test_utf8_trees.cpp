@@ -66,7 +66,7 @@ TEST(Utf8Trees, DocumentsOfEachEncodingLoadAsUtf8) {
        "<?xml encoding=\"ISO-8859-1\"?><\xE9 a=\"\xE9\">\xE9&#x4E2D;<![CDATA[\x80]]></\xE9>",
        "1 \xC3\xA9 D '\xC3\xA9\xE4\xB8\xAD\xE2\x82\xAC' -1|12 a A '\xC3\xA9' 0|next 23"},
       {"windows-1252 by another name", "<?xml encoding=\"cp1252\"?><r>\x80</r>", "1 r D '\xE2\x82\xAC' -1|next 12"},
-      {"another encoding is read as UTF-8", "<?xml encoding=\"KOI8-R\"?><r>\xD0\xB6\xE9</r>",
+      {"a value that names no encoding is read as UTF-8", "<?xml encoding=\"KOI8 R\"?><r>\xD0\xB6\xE9</r>",
        "1 r D '\xD0\xB6\xC3\xA9' -1|next 12"},
   };
   LoadHost host;
@@ -152,6 +152,43 @@ TEST(Utf8Trees, ASingleByteTreesSaveLoadsWhole) {
   EXPECT_EQ(LoadHost::records(tree),
             "1 r\xC3\xA9 E 12 -1|12 d D '\xE2\x82\xAC \xC3\xA9\xC3\xBF\xC2\x9D\xC2\x81' 0|next 23");
   XMLCLOSETREE(tree);
+}
+
+// A UTF-8 tree reads line ends as XML does: CR LF and a lone CR are LF in
+// data and CDATA, and in a value TAB, CR, LF (and CR LF) are a space each;
+// references to them stay what they name.  A single-byte tree keeps them.
+TEST(Utf8Trees, LineEndsReadAsXmlReadsThem) {
+  struct Case {
+    const char* what;
+    std::string document;
+    std::string utf8, single;
+  };
+  const Case cases[] = {
+      {"data", "<r>a\r\nb\rc\n\r\n</r>", "1 r D 'a\nb\nc\n\n' -1|next 12", "1 r D 'a\r\nb\rc\n\r\n' -1|next 12"},
+      {"a value", "<r v=\"a\r\nb\tc\nd\re\r\r\n\"/>", "1 r E 12 -1|12 v A 'a b c d e  ' 0|next 23",
+       "1 r E 12 -1|12 v A 'a\r\nb\tc\nd\re\r\r\n' 0|next 23"},
+      {"references", "<r v='&#13;&#10;&#9;'>&#13;&#10;x&#13;</r>", "1 r D '\r\nx\r' -1|12 v A '\r\n\t' 0|next 23",
+       "1 r D '\r\nx\r' -1|12 v A '\r\n\t' 0|next 23"},
+      {"CDATA", "<r><![CDATA[x\r\ny]]\r]]></r>", "1 r C 'x\ny]]\n' -1|next 12", "1 r C 'x\r\ny]]\r' -1|next 12"},
+      {"data around a comment, and a literal &", "<r>x &\r\n<!-- c -->y\r</r>", "1 r D 'x &\ny\n' -1|next 12",
+       "1 r D 'x &\r\ny\r' -1|next 12"},
+      {"a value after a literal &", "<r v=\"&\r\n&\t\"/>", "1 r E 12 -1|12 v A '& & ' 0|next 23",
+       "1 r E 12 -1|12 v A '&\r\n&\t' 0|next 23"},
+  };
+  LoadHost host;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(utf8_records(host, c.document), c.utf8);
+    const uint32_t single = host.load(c.document);
+    ASSERT_NE(single, 0u);
+    EXPECT_EQ(LoadHost::records(single), c.single);
+    XMLCLOSETREE(single);
+    // A CR LF cut by the end of a 4096-byte block reads the same.
+    const size_t cr = c.document.find('\r');
+    if (cr == std::string::npos) continue;
+    const std::string shifted = std::string(4095 - cr, ' ') + c.document;
+    EXPECT_EQ(utf8_records(host, shifted), c.utf8);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "file_calls.h"
 #include "platform/file_provider.h"
 #include "quillmar.h"
+#include "quillmar.hpp"
 #include "support.h"
 
 namespace {
@@ -131,6 +133,40 @@ TEST(WindowsFiles, NamesAreInTheAnsiCodePage) {
   const std::string path = dir.path("\xE9t\xE9.xml");  // "ete" with two acute accents, in code page 1252
   ASSERT_EQ(save(path, "saved"), 0u);
   EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(dir.dir()) / L"\u00E9t\u00E9.xml"));
+}
+
+// quillmar_load, and so the C++ interface, takes a UTF-8 file name; XMLLOAD
+// an ANSI one, in which the name has no form.
+TEST(WindowsFiles, AUtf8FileNameOutsideTheAnsiCodePageLoadsAndIsWrittenBack) {
+  qmtest::TempDir dir;
+  const std::string name = dir.path("\xE6\x95\xB0\xE6\x8D\xAE.xml");  // 数据.xml
+  const std::filesystem::path wide = std::filesystem::u8path(name);
+  {
+    std::FILE* f = _wfopen(wide.c_str(), L"wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("<r><v>1</v></r>", f);
+    std::fclose(f);
+  }
+  QUILLMAR('n');
+  auto tree = quillmar::Tree::load(name);
+  ASSERT_TRUE(tree) << tree.error();
+  quillmar::Node v = tree.root().child("v");
+  EXPECT_EQ(v.text(), "1");
+  EXPECT_TRUE(v.set_value("2"));
+  // Written back as the C++ interface makes it, and loaded again by name.
+  const std::string saved = tree.to_string();
+  ASSERT_FALSE(saved.empty());
+  {
+    std::FILE* f = _wfopen(wide.c_str(), L"wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(saved.data(), 1, saved.size(), f);
+    std::fclose(f);
+  }
+  auto again = quillmar::Tree::load(name);
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_EQ(again.root().child("v").text(), "2");
+  uint16_t heap;
+  EXPECT_EQ(XMLLOAD(name.c_str(), &heap), 0u);
 }
 
 }  // namespace

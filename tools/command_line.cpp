@@ -36,7 +36,14 @@ std::vector<std::string> utf8_arguments(int argc, char** argv) {
   return args;
 }
 
-std::string library_file_name(const std::string& utf8) { return narrow_of(wide_of(utf8).c_str(), CP_ACP); }
+std::string ansi_file_name(const std::string& utf8) { return narrow_of(wide_of(utf8).c_str(), CP_ACP); }
+
+bool has_ansi_name(const std::string& utf8) {
+  const std::wstring wide = wide_of(utf8);
+  BOOL lost = FALSE;
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, nullptr, 0, nullptr, &lost);
+  return !lost;
+}
 
 std::filesystem::path file_path(const std::string& utf8) { return std::filesystem::path(wide_of(utf8)); }
 
@@ -44,7 +51,9 @@ std::filesystem::path file_path(const std::string& utf8) { return std::filesyste
 
 std::vector<std::string> utf8_arguments(int argc, char** argv) { return std::vector<std::string>(argv + 1, argv + argc); }
 
-std::string library_file_name(const std::string& utf8) { return utf8; }
+std::string ansi_file_name(const std::string& utf8) { return utf8; }
+
+bool has_ansi_name(const std::string&) { return true; }
 
 std::filesystem::path file_path(const std::string& utf8) { return std::filesystem::path(utf8); }
 

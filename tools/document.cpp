@@ -47,7 +47,7 @@ class ReadOnlyLifted {
 
 Document::Document(const std::string& file, const FileOptions& options)
     : file_(file),
-      tree_(quillmar::Tree::load(library_file_name(file), options.single_byte ? quillmar::Encoding::single_byte
+      tree_(quillmar::Tree::load(file, options.single_byte ? quillmar::Encoding::single_byte
                                                            : quillmar::Encoding::utf8)),
       options_(options) {
   if (!tree_) throw Failure(kUsage, tree_.error());
@@ -86,10 +86,11 @@ void Document::save(const std::string& file) const {
   const std::string shown = to_stdout ? "standard output" : file;
   uint32_t status;
   std::string reason;  // the system's, when the tool's own writing failed
-  if (to_stdout || options_.lf) {
+  // A name the code page cannot hold is written by the tool itself.
+  if (to_stdout || options_.lf || !has_ansi_name(file)) {
     status = save_through_memory(tree_, to_stdout ? "" : file, options_.lf ? QUILLMAR_SAVE_LF : 0, &reason);
   } else {
-    status = tree_.save(library_file_name(file));
+    status = tree_.save(ansi_file_name(file));
   }
   if (status == 0) return;
   std::string words = quillmar::save_error(status, shown);

@@ -39,6 +39,7 @@ std::string_view status_phrase(uint32_t status) {
     case QUILLMAR_ERR_LENGTH: return "a length of 2^31 or more, or no bytes for a length";
     case QUILLMAR_ERR_FLAGS: return "a flag the call does not know";
     case QUILLMAR_ERR_EXISTS: return "the element has an attribute of that name already";
+    case QUILLMAR_ERR_ENCODING: return "the document's encoding is not one this machine converts";
     case QUILLMAR_ERR_FILE_OPEN: return "a file could not be opened";
     case QUILLMAR_ERR_FILE_CREATE: return "a file could not be created";
     case QUILLMAR_ERR_FILE_READ: return "a read of a file failed";

@@ -85,15 +85,20 @@ inline uint8_t* put_tab(uint8_t* dst) {
 // the scans take: a table of 256 for the token path's byte at a time, and
 // the wide scans' StopBytes.  Both come from the one list of bytes, which
 // are the template's arguments so that the wide form's registers are
-// constants wherever it is made.
+// constants wherever it is made.  A wide form with Controls flags the
+// control bytes too (StopBytes).
 struct StopSet {
   bool stop[256] = {};
 };
 template <char... Bytes>
 struct StopList : StopSet {
-  using Wide = StopBytes<sizeof...(Bytes)>;
+  template <bool Controls = false>
+  using Wide = StopBytes<sizeof...(Bytes), Controls>;
   constexpr StopList() { ((stop[static_cast<uint8_t>(Bytes)] = true), ...); }
-  static Wide wide() { return Wide(Bytes...); }
+  template <bool Controls = false>
+  static Wide<Controls> wide() {
+    return Wide<Controls>(Bytes...);
+  }
 };
 
 // Character data stops at markup, a reference and a TAB; a value at its
@@ -102,6 +107,16 @@ inline constexpr StopList<'<', '&', '\t'> kTextStops;
 inline constexpr StopList<'"', '&'> kDoubleQuotedStops;
 inline constexpr StopList<'\'', '&'> kSingleQuotedStops;
 inline constexpr StopList<']', '\t'> kSectionStops;
+
+// A UTF-8 tree reads line ends as XML does: CR LF and a lone CR are one LF
+// in data and CDATA sections, and in a value each TAB, CR, LF and CR LF is
+// one space (what a reference gives stays as it is).  The token path's
+// scans stop at them too; the wide scans take the lists above with
+// Controls, which flags them.
+inline constexpr StopList<'<', '&', '\t', '\r'> kTextStopsXml;
+inline constexpr StopList<'"', '&', '\t', '\n', '\r'> kDoubleQuotedStopsXml;
+inline constexpr StopList<'\'', '&', '\t', '\n', '\r'> kSingleQuotedStopsXml;
+inline constexpr StopList<']', '\t', '\r'> kSectionStopsXml;
 
 // The word tests above agree with the table, and the wide scans know the
 // blanks and the bytes that may end a name without it: skip_blanks skips

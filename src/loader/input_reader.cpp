@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "frame/context.h"
+#include "loader/input_decoder.h"
 #include "loader/load_notes.h"
 #include "platform/bytes.h"
 #include "platform/file_provider.h"
@@ -40,6 +41,10 @@ void input_begin(LoadState& ls) {
   ls.element_at = 0;
   ls.declared_single_byte = false;
   ls.byte_order_mark = false;
+  ls.declaration_pending = false;
+  ls.encoding_note = nullptr;
+  ls.decoding.transcoder.reset();
+  std::vector<uint8_t>().swap(ls.decoding.out);
   ls.tree_utf8 = ls.tree->holds_utf8;
 }
 
@@ -88,12 +93,31 @@ void input_start(LoadState& ls) {
   ls.file_size = ls.file_remaining = load_be64(f.offset);
   ls.file_pos = 0;
   input_refill(ls);
-  // UTF-8's byte order mark: a UTF-8 document, whatever it declares.
-  if (ls.input_fill >= 3 && ls.input[0] == 0xEF && ls.input[1] == 0xBB && ls.input[2] == 0xBF) {
-    ls.input_pos = 3;
-    ls.byte_order_mark = true;
-    ls.tree->utf8 = 1;
+  if (!ls.failed) choose_encoding(ls);
+}
+
+uint32_t read_file_block(LoadState& ls, uint8_t* into, uint32_t room, uint64_t offset) {
+  FileStream& f = ls.file;
+  const uint32_t count = ls.file_remaining > room ? room : static_cast<uint32_t>(ls.file_remaining);
+  ls.file_remaining -= count;
+  f.flags = 0;
+  store_be32(f.count, count);
+  store_be64(f.offset, offset);
+  const uint32_t status = file_read(f.routines, &f.handle, f.offset, f.count, &f.flags, into);
+  // A routine that reaches the end of the file early has delivered fewer
+  // bytes: the document ends with them.
+  const uint32_t delivered = status == 0 ? load_be32(f.count) : 0;
+  if (delivered < count) ls.file_remaining = 0;
+  store_be64(f.offset, offset + delivered);
+  if (ls.file_remaining == 0) {
+    file_close(f.routines, &f.handle);
+    ls.file_closed = true;
   }
+  if (status != 0) {
+    load_fail(ls);
+    return 0;
+  }
+  return delivered;
 }
 
 bool input_refill(LoadState& ls) {
@@ -106,32 +130,15 @@ bool input_refill(LoadState& ls) {
   }
   if (ls.at_end) return false;
   account_block(ls);  // its lines, for the places the load report names
+  if (ls.decoding.transcoder != nullptr) return decoded_refill(ls);
   if (ls.file_remaining == 0) {
     ls.at_end = true;
     ls.input_fill = ls.input_pos = 0;
     return false;
   }
-  FileStream& f = ls.file;
-  const uint32_t count = ls.file_remaining > ls.block_size ? ls.block_size : static_cast<uint32_t>(ls.file_remaining);
-  ls.file_remaining -= count;
-  f.flags = 0;
-  store_be32(f.count, count);
-  store_be64(f.offset, ls.file_pos);
-  const uint32_t status = file_read(f.routines, &f.handle, f.offset, f.count, &f.flags, ls.block);
-  // A routine that reaches the end of the file early has delivered fewer
-  // bytes: the document ends with them.
-  const uint32_t delivered = status == 0 ? load_be32(f.count) : 0;
-  if (delivered < count) ls.file_remaining = 0;
+  const uint32_t delivered = read_file_block(ls, ls.block, ls.block_size, ls.file_pos);
   ls.file_pos += delivered;
-  store_be64(f.offset, ls.file_pos);
-  if (ls.file_remaining == 0) {
-    file_close(f.routines, &f.handle);
-    ls.file_closed = true;
-  }
-  if (status != 0) {
-    load_fail(ls);
-    return false;
-  }
+  if (ls.failed) return false;
   // The block is taken in here, and only here: [block, block + delivered).
   ls.input_pos = 0;
   ls.input_fill = delivered;

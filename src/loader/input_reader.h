@@ -15,6 +15,11 @@ void input_start(LoadState& ls);
 // The next block into the buffer; false when the file is exhausted or a
 // read failed.
 bool input_refill(LoadState& ls);
+// Reads the next bytes of the file, at most `room`, at `offset` into
+// `into` (closing the file after its last); returns their number, fewer
+// when the routine delivered fewer (the file then ends there).  A read
+// that fails fails the load.
+uint32_t read_file_block(LoadState& ls, uint8_t* into, uint32_t room, uint64_t offset);
 // Ends the input for good and marks the load failed.
 void load_fail(LoadState& ls);
 

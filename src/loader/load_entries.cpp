@@ -14,6 +14,7 @@
 #include "platform/heap.h"
 #include "platform/heap_spares.h"
 #include "platform/memory_files.h"
+#include "platform/native_files.h"
 #include "quillmar.h"
 #include "frame/tree_registers.h"
 #include "store/tree.h"
@@ -49,14 +50,12 @@ bool reserve_heaps(LoadState& ls) {
 // What stands at the start of the file, which tells why a document that
 // gave no root has none.
 struct Start {
-  bool utf16 = false;   // a UTF-16 byte order mark
   bool markup = false;  // something other than white space in the first block
 };
 
 Start look_at_start(const LoadState& ls) {
   Start s;
   const uint8_t* b = ls.input;
-  s.utf16 = ls.input_fill >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF));
   for (uint32_t i = ls.input_pos; i < ls.input_fill && !s.markup; ++i)
     s.markup = b[i] != ' ' && b[i] != '\r' && b[i] != '\n' && b[i] != '\t';
   return s;
@@ -72,7 +71,6 @@ void record_no_root(LoadState& ls, const Start& start) {
       return;
     }
     r.found = ls.file_pos == 0 ? QUILLMAR_FOUND_EMPTY
-              : start.utf16   ? QUILLMAR_FOUND_UTF16
               : r.notes != 0 || start.markup ? QUILLMAR_FOUND_PROLOGUE
                                              : QUILLMAR_FOUND_BLANK;
     keep_failure(ls, bytes_back(0), Quote{});
@@ -83,7 +81,7 @@ void record_no_root(LoadState& ls, const Start& start) {
     r.found = QUILLMAR_FOUND_END_TAG;
     keep_failure(ls, bytes_back(2), through(">"));
   } else {
-    r.found = start.utf16 ? QUILLMAR_FOUND_UTF16 : QUILLMAR_FOUND_TEXT;
+    r.found = QUILLMAR_FOUND_TEXT;
     keep_failure(ls, bytes_back(1), up_to('<'));
   }
 }
@@ -151,6 +149,7 @@ uint32_t failure_of(const Tree* tree, uint32_t* status) {
   const uint32_t service = first_service_failure();
   *status = service;
   if (service == QUILLMAR_ERR_NAME_TABLE) return QUILLMAR_LOAD_NAME_LIMIT;
+  if (service == QUILLMAR_ERR_ENCODING) return QUILLMAR_LOAD_ENCODING;
   const bool near_bound = tree != nullptr && tree->next_text > 0xFFFFFFFFu - (1u << 24);
   if (service == QUILLMAR_ERR_HEAP || (service == 0 && near_bound)) {
     *status = QUILLMAR_ERR_HEAP;
@@ -302,6 +301,7 @@ QUILLMAR_API uint32_t QUILLMAR_CALL XMLLOAD(const char* file_name, uint16_t* tex
 
 QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_load(const char* file_name, uint16_t* text_heap_out, uint32_t flags) {
   QM_ENTER_OR_REFUSE_AND(0, remember_refused_load());
+  const UnicodeFileNames names;  // a UTF-8 name, for the platform's routines
   return load_file(chosen_routines(), file_name, text_heap_out, flags);
 }
 

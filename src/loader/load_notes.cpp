@@ -206,7 +206,7 @@ void keep_replaced_text(LoadState& ls) {
   end_detail(detail, note);
 }
 
-void keep_encoding(LoadState& ls, From from, bool byte_order_mark) {
+void keep_encoding(LoadState& ls, From from, const char* read_as) {
   // The value stands between the closing quote just read and the same
   // quote before it.
   const InputBlock b = input_block(ls);
@@ -224,11 +224,7 @@ void keep_encoding(LoadState& ls, From from, bool byte_order_mark) {
   detail.add(std::string_view(reinterpret_cast<const char*>(value), length > 40 ? 40 : length));
   if (length > 40) detail.cut();
   detail.add("\" read as ");
-  if (byte_order_mark) {
-    detail.add("UTF-8, as the byte order mark says");
-  } else {
-    detail.add(input_is_utf8(ls) ? "UTF-8" : "windows-1252");
-  }
+  detail.add(read_as);
   end_detail(detail, note);
 }
 
@@ -402,8 +398,8 @@ void note_replaced_text(LoadState& ls) {
   if (count_note(ls)) keep_replaced_text(ls);
 }
 
-void note_encoding(LoadState& ls, bool byte_order_mark) {
-  if (count_note(ls)) keep_encoding(ls, bytes_back(1), byte_order_mark);
+void note_encoding(LoadState& ls, const char* read_as) {
+  if (count_note(ls)) keep_encoding(ls, bytes_back(1), read_as);
 }
 
 void note_cut_short(LoadState& ls, uint16_t element_slot) {

@@ -82,9 +82,8 @@ void note_name_character(LoadState& ls, const uint8_t* bytes, size_t left, uint3
 // form there.
 void note_replaced_text(LoadState& ls);
 // The declared encoding just read (the value in the open text entry, its
-// closing quote just read) is read as another: as UTF-8 or the single-byte
-// set, or as UTF-8 for a byte order mark that says so.
-void note_encoding(LoadState& ls, bool byte_order_mark);
+// closing quote just read) is read as `read_as` says ("UTF-8").
+void note_encoding(LoadState& ls, const char* read_as);
 // The input ended inside the element of `element_slot` (called for each
 // element still open, innermost first: one note says it).
 void note_cut_short(LoadState& ls, uint16_t element_slot);

@@ -3,11 +3,13 @@
 // own (load_entries.cpp), made by its first load.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "loader/dialect.h"
 #include "loader/name_cache.h"
 #include "platform/file_provider.h"
+#include "platform/transcoder.h"
 
 namespace qm {
 
@@ -50,6 +52,16 @@ enum class Awaiting : uint8_t {
 
 struct FileRoutines;
 
+// A document in an encoding other than UTF-8 and the single-byte sets is
+// read through a converter: each block read goes into the reader's block,
+// and its UTF-8 form into `out`, which is then the input the loader sees.
+struct Decoding {
+  std::unique_ptr<Transcoder> transcoder;  // null: the bytes are the input as they stand
+  std::vector<uint8_t> out;
+  uint32_t raw_pos = 0, raw_fill = 0;  // the bytes of the block not yet converted
+  uint64_t raw_offset = 0;             // the file offset of the next block
+};
+
 struct LoadState {
   bool active = false;       // a load is running: XMLELEMENT means something only then
   bool failed = false;       // a read, a heap write or a name failed: the load gives 0
@@ -62,7 +74,7 @@ struct LoadState {
   bool name_ascii = true;  // and whether it has only ASCII bytes, which convert to themselves
   uint64_t file_size = 0;
   uint64_t file_remaining = 0;
-  uint64_t file_pos = 0;  // offset of the next block
+  uint64_t file_pos = 0;  // offset of the next block (of a converted document: its UTF-8 form's)
   uint32_t input_fill = 0;  // valid bytes in the I/O buffer
   uint32_t input_pos = 0;   // index of the next byte to deliver
   const uint8_t* input = nullptr;
@@ -92,6 +104,9 @@ struct LoadState {
   bool tree_utf8 = false;           // the tree holds UTF-8 (quillmar_load's flag)
   bool declared_single_byte = false;  // ISO-8859-1, US-ASCII or windows-1252 declared
   bool byte_order_mark = false;       // the document starts with UTF-8's
+  bool declaration_pending = false;   // the document starts with an XML declaration, not yet read
+  const char* encoding_note = nullptr;  // how its declared encoding is read, when not as declared
+  Decoding decoding;
   uint32_t convert_from = 0;  // text offset from which the open entry is still as read
 
   // Where the block in the buffer stands among the document's lines, for

@@ -1,7 +1,6 @@
 #include "loader/markup.h"
 
 #include <cstring>
-#include <initializer_list>
 #include <new>
 
 #include "frame/context.h"
@@ -21,46 +20,16 @@ bool name_is(const Context& c, const char* word) {
   return c.name_len == std::strlen(word) && std::memcmp(c.name_buf, word, c.name_len) == 0;
 }
 
-// A value upper-cased into `out` (at most `capacity` bytes); false when longer.
-bool upper_value(const uint8_t* value, uint32_t length, char* out, uint32_t capacity) {
-  if (length >= capacity) return false;
-  std::memcpy(out, value, length);
-  out[length] = 0;
-  to_upper(reinterpret_cast<uint8_t*>(out), length);
-  return true;
-}
-
-bool is_one_of(const char* name, std::initializer_list<const char*> names) {
-  for (const char* n : names)
-    if (std::strcmp(name, n) == 0) return true;
-  return false;
-}
-
-// A pseudo-attribute's value.  encoding="UTF-8" (or "utf8"), in any letter
-// case, makes a single-byte tree read its texts as UTF-8 from here on; a
-// UTF-8 tree reads ISO-8859-1, US-ASCII and windows-1252 documents as the
-// single-byte set and converts them.
+// A pseudo-attribute's value.  How the encoding is read was decided from
+// the document's first bytes (input_decoder.h); an encoding read otherwise
+// than it says is noted here, at its value.
 void read_declared_value(LoadState& ls, int quote) {
   read_value_body(ls, quote);
   Context& c = *ls.context;
   to_upper(c.name_buf, c.name_len);
-  if (ls.failed || !name_is(c, "ENCODING")) return;
-  uint32_t length = 0;
-  const uint8_t* value = entry_bytes(ls, &length);
-  char name[24];
-  if (upper_value(value, length, name, sizeof name) && is_one_of(name, {"UTF-8", "UTF8"})) {
-    ls.tree->utf8 = 1;
-  } else if (upper_value(value, length, name, sizeof name) &&
-             is_one_of(name, {"ISO-8859-1", "ISO8859-1", "ISO_8859-1", "LATIN1", "LATIN-1", "L1", "US-ASCII",
-                              "ASCII", "WINDOWS-1252", "CP1252"})) {
-    if (!ls.byte_order_mark) {
-      ls.declared_single_byte = true;
-    } else {
-      note_encoding(ls, true);
-    }
-  } else {
-    note_encoding(ls, false);
-  }
+  if (ls.failed || !name_is(c, "ENCODING") || ls.encoding_note == nullptr) return;
+  note_encoding(ls, ls.encoding_note);
+  ls.encoding_note = nullptr;
 }
 
 // After "<!DOCTYPE": up to its '>', over quoted strings and an internal
@@ -160,10 +129,14 @@ void skip_to_instruction_end(LoadState& ls, bool question) {
 
 void copy_cdata_section(LoadState& ls) {
   for (;;) {
-    int ch = copy_run(ls, kSectionStops);
+    int ch = copy_run(ls, ls.tree_utf8 ? static_cast<const StopSet&>(kSectionStopsXml) : kSectionStops);
     if (ch == kEndOfInput) return;
     if (ch == '\t') {
       append_tab(ls);
+      continue;
+    }
+    if (ch == '\r') {
+      append_line_end(ls, '\n');
       continue;
     }
     // A run of ']': the section ends at "]]>", and the ']' before the last
@@ -178,6 +151,8 @@ void copy_cdata_section(LoadState& ls) {
     if (ch == kEndOfInput) return;
     if (ch == '\t') {
       append_tab(ls);
+    } else if (ch == '\r' && ls.tree_utf8) {
+      append_line_end(ls, '\n');
     } else {
       const uint8_t byte = static_cast<uint8_t>(ch);
       append_input(ls, &byte, 1);
@@ -220,7 +195,10 @@ bool feed_markup(LoadState& ls, int ch) {
         ls.cur_char = ch;
         scan_name(ls);
         to_upper(ls.context->name_buf, ls.context->name_len);
-        if (name_is(*ls.context, "XML")) {
+        // Only the document's first construct is its declaration; an
+        // "<?xml" anywhere else is an instruction like any other.
+        if (name_is(*ls.context, "XML") && ls.declaration_pending) {
+          ls.declaration_pending = false;
           top = Awaiting::kPseudoName;
         } else {
           ls.awaiting.pop_back();

@@ -68,6 +68,37 @@ struct Copied {
   uint32_t length;      // its bytes in the heap, in the tree's form
 };
 
+// The bytes that stop a run of data, and of a value in either quotes.  A
+// UTF-8 tree (XmlLineEnds) reads line ends as XML does (CR LF and a lone CR
+// are LF; TAB, CR, LF and CR LF in a value a space each): its scans flag
+// the control bytes, and a text that has any is mended once copied.
+template <bool XmlLineEnds>
+struct TextStops {
+  const decltype(kTextStops)::Wide<XmlLineEnds> text = kTextStops.wide<XmlLineEnds>();
+  const decltype(kDoubleQuotedStops)::Wide<XmlLineEnds> double_quoted = kDoubleQuotedStops.wide<XmlLineEnds>();
+  const decltype(kSingleQuotedStops)::Wide<XmlLineEnds> single_quoted = kSingleQuotedStops.wide<XmlLineEnds>();
+};
+
+// A UTF-8 tree's line ends in a text just copied, in place: CR LF and a
+// lone CR become LF, or in a value (`value`) a space, as do TAB and LF.
+// Returns the new length.
+uint32_t xml_line_ends(uint8_t* bytes, uint32_t length, bool value) {
+  uint32_t o = 0;
+  for (uint32_t i = 0; i < length; ++i) {
+    const uint8_t b = bytes[i];
+    if (b == '\r') {
+      bytes[o++] = value ? ' ' : '\n';
+      if (i + 1 < length && bytes[i + 1] == '\n') ++i;
+    } else if (value && (b == '\t' || b == '\n')) {
+      bytes[o++] = ' ';
+    } else {
+      bytes[o++] = b;
+    }
+  }
+  return o;
+}
+
+template <bool XmlLineEnds>
 struct PlainReader {
   LoadState& ls;
   Context& c;
@@ -75,11 +106,8 @@ struct PlainReader {
   const uint8_t* end;  // the end of the bytes in the buffer
   uint32_t cursor;     // where the next record goes
   Form form;
-  // The bytes that stop a run of data, and of a value in either quotes
-  // (made once: made per text they cost more than the scan).
-  const decltype(kTextStops)::Wide text_stops = kTextStops.wide();
-  const decltype(kDoubleQuotedStops)::Wide double_quoted = kDoubleQuotedStops.wide();
-  const decltype(kSingleQuotedStops)::Wide single_quoted = kSingleQuotedStops.wide();
+  // Made once: made per text they cost more than the scan.
+  const TextStops<XmlLineEnds> scan_stops;
   // The last name read, for name_buf when the loop ends: the token code
   // leaves each name it scans there (an end tag's behind its mark).
   const uint8_t* last_name = nullptr;
@@ -198,7 +226,9 @@ struct PlainReader {
   const uint8_t* reference(const uint8_t* name, int* ch) const {
     const ReferenceRead r = read_reference_at(name, end);
     // An ASCII character reads the same in every form; others are converted.
-    if (r.kind != ReferenceRead::kCharacter || r.character >= 0x80) return nullptr;
+    // A UTF-8 tree's line ends are mended after the copy: a TAB, LF or CR
+    // a reference gives, which stays what it is, is the token code's.
+    if (r.kind != ReferenceRead::kCharacter || r.character >= 0x80 || (XmlLineEnds && r.character < 0x20)) return nullptr;
     *ch = static_cast<int>(r.character);
     return name + r.length;
   }
@@ -227,8 +257,8 @@ struct PlainReader {
   // heap, behind the length prefix of an entry at next_text that is not
   // made yet; `stops` are `last`, '&' and for data a TAB, which becomes
   // four spaces.  False when the text is not plain: nothing is then stored.
-  template <size_t N>
-  bool copy_text(const uint8_t* from, uint8_t last, const StopBytes<N>& stops, Copied* out) {
+  template <size_t N, bool C>
+  bool copy_text(const uint8_t* from, uint8_t last, const StopBytes<N, C>& stops, Copied* out) {
     const uint64_t base = uint64_t{ls.tree->next_text} + kEntryPrefix;
     // Room for all the buffer holds: the text is no longer, but for TABs.
     if (!text_room(base + static_cast<size_t>(end - from) + kScanSlack)) return false;
@@ -260,6 +290,9 @@ struct PlainReader {
       *dst++ = static_cast<uint8_t>(ch);
     }
     uint32_t length = static_cast<uint32_t>(dst - start);
+    if constexpr (XmlLineEnds) {
+      if (high != 0) length = xml_line_ends(start, length, last != '<');  // the text is whole in the buffer
+    }
     if (high != 0 && !to_tree_form(start, &length)) return false;
     out->length = length;
     return true;
@@ -301,8 +334,8 @@ struct PlainReader {
     const uint8_t quote = q[1];
     if (quote != '"' && quote != '\'') return false;
     Copied value;
-    const bool copied = quote == '"' ? copy_text(q + 2, '"', double_quoted, &value)
-                                     : copy_text(q + 2, '\'', single_quoted, &value);
+    const bool copied = quote == '"' ? copy_text(q + 2, '"', scan_stops.double_quoted, &value)
+                                     : copy_text(q + 2, '\'', scan_stops.single_quoted, &value);
     if (!copied) return false;
     const uint16_t slot = enter_name(name, found);
     const uint32_t at = cursor;
@@ -356,7 +389,7 @@ struct PlainReader {
     // code's work.  A byte 0 where data would start ends the document.
     if (f.had_child || holds_text(f.record) || token_of(*p, true) == kTokenEnd) return false;
     Copied t;
-    if (!copy_text(p, '<', text_stops, &t)) return false;
+    if (!copy_text(p, '<', scan_stops.text, &t)) return false;
     if (end - t.stop < 2 || opens_other_markup(t.stop[1])) return false;  // markup inside the data
     f.record.value = commit_entry(ls, t.length);
     f.record.type = kData;
@@ -425,13 +458,20 @@ struct PlainReader {
   }
 };
 
+// Each form's loop in a function of its own, as the one loop was before
+// the forms were told apart: inlined together they ran slower.
+template <bool XmlLineEnds>
+[[gnu::noinline]] bool read_plain(LoadState& ls, std::vector<ElementFrame>& stack) {
+  PlainReader<XmlLineEnds> reader(ls);
+  return reader.run(stack);
+}
+
 }  // namespace
 
 bool read_plain_markup(LoadState& ls, std::vector<ElementFrame>& stack) {
   if (ls.look_ahead != kEmptySlot || !ls.awaiting.empty() || ls.replaying || ls.failed) return false;
   if (ls.input_pos == ls.input_fill) return false;
-  PlainReader reader(ls);
-  return reader.run(stack);
+  return ls.tree_utf8 ? read_plain<true>(ls, stack) : read_plain<false>(ls, stack);
 }
 
 }  // namespace qm

@@ -41,9 +41,6 @@ void add_found(TextOut& out, const LoadReport& r) {
       out.add("the file ends after its prologue (declaration, comments, processing instructions), at ");
       add_place(out, r.where.spot);
       return;
-    case QUILLMAR_FOUND_UTF16:
-      out.add("the file is UTF-16 (it starts with UTF-16's byte order mark), which is not read");
-      return;
     case QUILLMAR_FOUND_NUL:
       out.add("a byte 0 at ");
       add_place(out, r.where.spot);
@@ -96,6 +93,10 @@ void add_load_failure(TextOut& out, const LoadReport& r) {
       return;
     case QUILLMAR_LOAD_HEAP_LIMIT: out.add("the tree would pass 2^32 - 1 bytes of text or of records"); return;
     case QUILLMAR_LOAD_NAME_LIMIT: out.add("it has more than 65535 different names"); return;
+    case QUILLMAR_LOAD_ENCODING:
+      out.add("its encoding \"").add(std::string_view(r.where.detail, r.where.detail_length));
+      out.add("\" is not one this machine converts");
+      return;
     default: out.add("out of memory"); return;
   }
 }

@@ -103,6 +103,14 @@ bool append_tab(LoadState& ls) {
   return append_bytes(ls, kTabAsSpaces, sizeof kTabAsSpaces);
 }
 
+void append_line_end(LoadState& ls, uint8_t as) {
+  append_byte(ls, as);
+  const int next = read_char(ls);
+  if (next == kEndOfInput || next == '\n') return;
+  const uint8_t byte = static_cast<uint8_t>(next);
+  input_unread(ls, &byte, 1);
+}
+
 int copy_run(LoadState& ls, const StopSet& stops) {
   const uint8_t *p, *end;
   while (input_span(ls, &p, &end)) {

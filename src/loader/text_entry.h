@@ -41,6 +41,10 @@ bool reopen_entry(LoadState& ls, uint32_t offset, bool as_read);
 bool append_bytes(LoadState& ls, const uint8_t* bytes, size_t length);
 bool append_byte(LoadState& ls, uint8_t byte);
 bool append_tab(LoadState& ls);  // a TAB in data or CDATA: four spaces
+// A CR just read, in a UTF-8 tree: CR LF and a lone CR are one line end,
+// stored as `as` (LF in data, a space in a value); an LF after the CR is
+// read with it.
+void append_line_end(LoadState& ls, uint8_t as);
 // Bytes of the document as read: a UTF-8 tree converts a single-byte
 // document's here.
 bool append_input(LoadState& ls, const uint8_t* bytes, size_t length);

@@ -185,6 +185,8 @@ uint8_t read_content(LoadState& ls, ContentStart start, int first, uint32_t entr
       if (ch != kGoOn) continue;
     } else if (ch == '\t') {
       append_tab(ls);
+    } else if (ch == '\r' && ls.tree_utf8) {
+      append_line_end(ls, '\n');
     } else {
       const uint8_t byte = static_cast<uint8_t>(ch);
       append_input(ls, &byte, 1);
@@ -192,7 +194,7 @@ uint8_t read_content(LoadState& ls, ContentStart start, int first, uint32_t entr
     if (blank_from != kNoCharacter) {
       ch = read_char(ls);  // white space after a section, a character at a time
     } else {
-      ch = copy_run(ls, kTextStops);
+      ch = copy_run(ls, ls.tree_utf8 ? static_cast<const StopSet&>(kTextStopsXml) : kTextStops);
     }
   }
   if (blank_from != kNoCharacter) truncate_entry(ls, blank_from);
@@ -217,7 +219,10 @@ void skip_text(LoadState& ls) {
 }
 
 void read_value_body(LoadState& ls, int quote) {
-  const StopSet& stops = quote == '\'' ? static_cast<const StopSet&>(kSingleQuotedStops) : kDoubleQuotedStops;
+  const bool xml = ls.tree_utf8;
+  const StopSet& stops = quote == '\''
+                             ? (xml ? static_cast<const StopSet&>(kSingleQuotedStopsXml) : kSingleQuotedStops)
+                             : (xml ? static_cast<const StopSet&>(kDoubleQuotedStopsXml) : kDoubleQuotedStops);
   if (quote != '\'') quote = '"';
   begin_entry(ls);
   int ch = copy_run(ls, stops);
@@ -225,6 +230,10 @@ void read_value_body(LoadState& ls, int quote) {
     if (ch == '&') {
       ch = read_reference(ls);
       if (ch != kGoOn) continue;
+    } else if (xml && ch == '\r') {
+      append_line_end(ls, ' ');
+    } else if (xml && (ch == '\t' || ch == '\n')) {
+      append_byte(ls, ' ');
     } else {
       const uint8_t byte = static_cast<uint8_t>(ch);  // left over from a literal '&'
       append_input(ls, &byte, 1);

@@ -25,8 +25,9 @@ constexpr size_t kScanSlack = 16;  // bytes a scan may load past a span's end
 
 #if defined(QUILLMAR_SSE2)
 
-// N bytes that stop a scan.
-template <size_t N>
+// N bytes that stop a scan.  With Controls, a byte up to 0x0D (TAB, LF and
+// CR among them) before the stop sets *high as a byte above 0x7F does.
+template <size_t N, bool Controls = false>
 struct StopBytes {
   __m128i each[N];
   template <typename... Bytes>
@@ -38,12 +39,17 @@ struct StopBytes {
     for (size_t i = 1; i < N; ++i) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, each[i]));
     return hit;
   }
+  // The bytes that set *high.
+  static __m128i flagged(__m128i v) {
+    if constexpr (!Controls) return v;
+    return _mm_or_si128(v, _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x0D)), v));
+  }
 };
 
 // The scan of both below; with Copy, each word is stored at dst as it is
 // tested.
-template <bool Copy, size_t N>
-inline const uint8_t* scan_to_stop(const uint8_t* p, const uint8_t* end, const StopBytes<N>& s, uint8_t* dst,
+template <bool Copy, size_t N, bool C>
+inline const uint8_t* scan_to_stop(const uint8_t* p, const uint8_t* end, const StopBytes<N, C>& s, uint8_t* dst,
                                    uint32_t* high) {
   for (; p < end; p += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -52,7 +58,7 @@ inline const uint8_t* scan_to_stop(const uint8_t* p, const uint8_t* end, const S
       dst += 16;
     }
     uint32_t stops = static_cast<uint32_t>(_mm_movemask_epi8(s.hits(v)));
-    uint32_t highs = static_cast<uint32_t>(_mm_movemask_epi8(v));
+    uint32_t highs = static_cast<uint32_t>(_mm_movemask_epi8(StopBytes<N, C>::flagged(v)));
     const size_t left = static_cast<size_t>(end - p);
     if (left < 16) {
       const uint32_t inside = (1u << left) - 1;
@@ -69,15 +75,15 @@ inline const uint8_t* scan_to_stop(const uint8_t* p, const uint8_t* end, const S
 
 // The first byte of [p, end) that is one of the stops, or end; *high gets
 // bits set when a byte before it is above 0x7F.
-template <size_t N>
-inline const uint8_t* find_stop(const uint8_t* p, const uint8_t* end, const StopBytes<N>& s, uint32_t* high) {
+template <size_t N, bool C>
+inline const uint8_t* find_stop(const uint8_t* p, const uint8_t* end, const StopBytes<N, C>& s, uint32_t* high) {
   return scan_to_stop<false>(p, end, s, nullptr, high);
 }
 
 // find_stop that copies what it passes over to dst as it goes; may store
 // up to 16 bytes past what it copies.
-template <size_t N>
-inline const uint8_t* copy_to_stop(const uint8_t* p, const uint8_t* end, const StopBytes<N>& s, uint8_t* dst,
+template <size_t N, bool C>
+inline const uint8_t* copy_to_stop(const uint8_t* p, const uint8_t* end, const StopBytes<N, C>& s, uint8_t* dst,
                                    uint32_t* high) {
   return scan_to_stop<true>(p, end, s, dst, high);
 }
@@ -126,7 +132,7 @@ inline void copy_wide(uint8_t* dst, const uint8_t* src, size_t n) {
 
 #else
 
-template <size_t N>
+template <size_t N, bool Controls = false>
 struct StopBytes {
   uint64_t each[N];
   template <typename... Bytes>
@@ -160,14 +166,15 @@ inline uint64_t equal_bytes(uint64_t x, uint64_t pattern) {
 inline uint64_t bytes_before(size_t i) { return i >= 8 ? ~0ull : (1ull << (8 * i)) - 1; }
 }  // namespace byte_search_detail
 
-template <size_t N>
-inline const uint8_t* find_stop(const uint8_t* p, const uint8_t* end, const StopBytes<N>& s, uint32_t* high) {
+template <size_t N, bool C>
+inline const uint8_t* find_stop(const uint8_t* p, const uint8_t* end, const StopBytes<N, C>& s, uint32_t* high) {
   using namespace byte_search_detail;
   for (; p < end; p += 8) {
     const uint64_t x = load_word(p);
     uint64_t stops = 0;
     for (size_t i = 0; i < N; ++i) stops |= equal_bytes(x, s.each[i]);
     uint64_t highs = x & kHighs;
+    if constexpr (C) highs |= (x - 0x0E0E0E0E0E0E0E0Eull) & ~x & kHighs;  // bytes below 0x0E, roughly: a flag only
     const size_t left = static_cast<size_t>(end - p);
     if (left < 8) {
       const uint64_t inside = bytes_before(left);
@@ -210,8 +217,8 @@ inline void copy_wide(uint8_t* dst, const uint8_t* src, size_t n) {
   }
 }
 
-template <size_t N>
-inline const uint8_t* copy_to_stop(const uint8_t* p, const uint8_t* end, const StopBytes<N>& s, uint8_t* dst,
+template <size_t N, bool C>
+inline const uint8_t* copy_to_stop(const uint8_t* p, const uint8_t* end, const StopBytes<N, C>& s, uint8_t* dst,
                                    uint32_t* high) {
   const uint8_t* stop = find_stop(p, end, s, high);
   copy_wide(dst, p, static_cast<size_t>(stop - p));

@@ -55,6 +55,22 @@ bool is_temporary_of(std::basic_string_view<Char> entry, std::basic_string_view<
   return true;
 }
 
+// How the platform's routines read the bytes of a file name on Windows: in
+// the process's ANSI code page (the 23 entries, as a host's own names are),
+// or as UTF-8 (the extension entries).  Elsewhere a name is its bytes.  The
+// form holds on the calling thread while a UnicodeFileNames lives.
+bool file_names_are_utf8();
+class UnicodeFileNames {
+ public:
+  UnicodeFileNames();
+  ~UnicodeFileNames();
+  UnicodeFileNames(const UnicodeFileNames&) = delete;
+  UnicodeFileNames& operator=(const UnicodeFileNames&) = delete;
+
+ private:
+  bool before_;
+};
+
 uint32_t QUILLMAR_CALL native_create(const char* file_name, uint8_t* access, uint8_t* deny, uint8_t* device,
                                      uint32_t* handle_out);
 uint32_t QUILLMAR_CALL native_open(const char* file_name, uint8_t* access, uint8_t* deny, uint8_t* device,

@@ -5,6 +5,14 @@
 
 namespace qm {
 
+namespace {
+thread_local bool utf8_names = false;
+}  // namespace
+
+bool file_names_are_utf8() { return utf8_names; }
+UnicodeFileNames::UnicodeFileNames() : before_(utf8_names) { utf8_names = true; }
+UnicodeFileNames::~UnicodeFileNames() { utf8_names = before_; }
+
 std::string_view file_name_field(const char* field, bool* ended) {
   if (ended != nullptr) *ended = false;
   if (field == nullptr) return {};

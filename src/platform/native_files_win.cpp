@@ -1,5 +1,6 @@
 // The platform's byte-stream routines on Windows file handles.  File names
-// are in the process's ANSI code page, as a host's own file names are.
+// are in the process's ANSI code page, as a host's own file names are, or
+// in UTF-8 for the extension entries (native_files.h).
 #if defined(_WIN32)
 #include <atomic>
 #include <windows.h>
@@ -56,10 +57,11 @@ uint32_t wide_path_of(const char* field, std::wstring& wide) {
   std::string path;
   if (const uint32_t refused = file_name_of(field, path)) return refused;
   if (path.empty()) return 0;
-  const int n = MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
+  const UINT code_page = file_names_are_utf8() ? CP_UTF8 : CP_ACP;
+  const int n = MultiByteToWideChar(code_page, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
   if (n <= 0) return 0;
   wide.assign(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), wide.data(), n);
+  MultiByteToWideChar(code_page, 0, path.data(), static_cast<int>(path.size()), wide.data(), n);
   return 0;
 }
 

@@ -1,21 +1,29 @@
-// The XML files of the installed packages, each loaded into a UTF-8 tree and
-// compared with what libxml2 reads from it.  "Nothing lost that the tree can
-// hold" means, for every element libxml2 reads:
+// XML files, each loaded into a UTF-8 tree and compared with what libxml2
+// reads from it.  "Nothing lost that the tree can hold" means, for every
+// element libxml2 reads:
 //   - the element is there, under its name (prefix included), in document
 //     order among its siblings;
 //   - it has the same attributes, namespace declarations included, with the
-//     same values (compared as a set, each value with TAB, CR and LF read as
-//     spaces, as XML normalises them);
+//     same values (compared as a set; a single-byte tree keeps TAB, CR and
+//     LF in values, which are compared as spaces there);
 //   - an element without child elements has the same text: its character
 //     data and CDATA sections joined, a reference to an entity of the
 //     document's DTD as written ("&name;"), white space at either end
-//     aside (the loader's layout rules) and CR LF read as LF.
-// What the tree cannot hold is named and counted, not failed: text beside
-// child elements, names of more than 128 bytes, encodings other than UTF-8
-// and the single-byte ones, the DTD's entities in attribute values.  Any
-// other difference fails, and so does a crash or a hang.  The single-byte
-// view (XMLLOAD) is measured the same way against libxml2's text converted
-// to Windows-1252 and printed for information.
+//     aside (the loader's layout rules) and, in a single-byte tree, CR LF
+//     read as LF.
+// What the tree cannot hold is named and counted: text beside child
+// elements, names of more than 128 bytes, the DTD's entities in attribute
+// values, an encoding this machine does not convert.
+//
+//   quillmar_corpus_test pinned DIR   the files kept in the repository, judged
+//                                     strictly: any difference no class
+//                                     explains fails
+//   quillmar_corpus_test scan         the installed packages' files (under
+//                                     /usr/share and /etc), as a report: it
+//                                     fails only when the checker cannot run;
+//                                     a crash or a hang fails the test itself
+// The single-byte view (XMLLOAD) is measured against libxml2's text
+// converted to Windows-1252 and printed for information.
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
@@ -53,14 +61,15 @@ bool looks_like_xml(const fs::path& p) {
   char head[64] = {};
   in.read(head, sizeof head - 1);
   std::string h(head, static_cast<size_t>(in.gcount()));
+  if (h.compare(0, 2, "\xFF\xFE") == 0 || h.compare(0, 2, "\xFE\xFF") == 0) return true;  // UTF-16
   if (h.compare(0, 3, "\xEF\xBB\xBF") == 0) h.erase(0, 3);
   const size_t first = h.find_first_not_of(" \t\r\n");
   return first != std::string::npos && h[first] == '<';
 }
 
-std::vector<fs::path> collect() {
+std::vector<fs::path> collect(const std::vector<std::string>& roots) {
   std::vector<fs::path> files;
-  for (const char* root : {"/usr/share", "/etc"}) {
+  for (const std::string& root : roots) {
     std::error_code ec;
     fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec), end;
     for (; !ec && it != end; it.increment(ec)) {
@@ -124,11 +133,11 @@ Expected expected_of(xmlDoc* doc, xmlNode* e) {
   x.name = qualified(e->name, e->ns);
   for (xmlNs* ns = e->nsDef; ns != nullptr; ns = ns->next) {
     const std::string name = ns->prefix != nullptr ? "xmlns:" + std::string(reinterpret_cast<const char*>(ns->prefix)) : "xmlns";
-    x.attributes.insert({name, spaced(reinterpret_cast<const char*>(ns->href != nullptr ? ns->href : BAD_CAST ""))});
+    x.attributes.insert({name, reinterpret_cast<const char*>(ns->href != nullptr ? ns->href : BAD_CAST "")});
   }
   for (xmlAttr* a = e->properties; a != nullptr; a = a->next) {
     xmlChar* v = xmlNodeListGetString(doc, a->children, 1);
-    x.attributes.insert({qualified(a->name, a->ns), spaced(v != nullptr ? reinterpret_cast<const char*>(v) : "")});
+    x.attributes.insert({qualified(a->name, a->ns), v != nullptr ? reinterpret_cast<const char*>(v) : ""});
     xmlFree(v);
   }
   std::string text;
@@ -176,6 +185,12 @@ struct Comparison {
   }
 };
 
+// A value of the tree as compared: a UTF-8 tree's as it is (it normalises
+// white space as XML does), a single-byte tree's with TAB, CR and LF spaces.
+std::string as_compared(const std::string& value, const Comparison& cmp) {
+  return cmp.single_byte ? spaced(value) : value;
+}
+
 void compare(const Expected& x, uint32_t node, Comparison& cmp) {
   qm::NodeRecord r;
   qm::read_node(node, r);
@@ -197,7 +212,7 @@ void compare(const Expected& x, uint32_t node, Comparison& cmp) {
       qm::NodeRecord c;
       qm::read_node(at, c);
       if (c.type == qm::kAttribute) {
-        attributes.insert({name_of(c.name_slot), spaced(text_at(c.value))});
+        attributes.insert({name_of(c.name_slot), as_compared(text_at(c.value), cmp)});
       } else {
         children.push_back(at);
       }
@@ -209,14 +224,14 @@ void compare(const Expected& x, uint32_t node, Comparison& cmp) {
       qm::NodeRecord c;
       qm::read_node(at, c);
       if (c.type != qm::kAttribute) break;
-      attributes.insert({name_of(c.name_slot), spaced(text_at(c.value))});
+      attributes.insert({name_of(c.name_slot), as_compared(text_at(c.value), cmp)});
       at = c.next;
     }
   }
   auto want_attributes = x.attributes;
   if (cmp.single_byte) {
     want_attributes.clear();
-    for (const auto& [n, v] : x.attributes) want_attributes.insert({single_byte(n, '_'), single_byte(v, '?')});
+    for (const auto& [n, v] : x.attributes) want_attributes.insert({single_byte(n, '_'), spaced(single_byte(v, '?'))});
   }
   if (attributes != want_attributes) return cmp.differ("attributes of " + want_name);
   const std::string want_text = cmp.single_byte ? single_byte(x.text, '?') : x.text;
@@ -229,28 +244,24 @@ void compare(const Expected& x, uint32_t node, Comparison& cmp) {
   for (size_t i = 0; i < children.size(); ++i) compare(x.children[i], children[i], cmp);
 }
 
-bool encoding_is_read(const xmlDoc* doc) {
-  if (doc->encoding == nullptr) return true;
-  std::string e = reinterpret_cast<const char*>(doc->encoding);
-  for (char& c : e) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return e == "UTF-8" || e == "UTF8" || e == "ISO-8859-1" || e == "US-ASCII" || e == "ASCII" ||
-         e == "WINDOWS-1252" || e == "CP1252" || e == "LATIN1";
-}
-
-// Compares one file; "" when it is not well-formed.
+// Compares one file.
 Comparison compare_file(const fs::path& path, xmlDoc* doc, bool single) {
   Comparison cmp;
   cmp.single_byte = single;
   uint16_t heap;
   const uint32_t tree = single ? XMLLOAD(path.c_str(), &heap) : quillmar_load(path.c_str(), &heap, QUILLMAR_UTF8_TREE);
-  if (!encoding_is_read(doc)) cmp.classes.insert("encodings other than UTF-8 and the single-byte ones");
   if (tree == 0) {
+    quillmar_report r;
+    quillmar_load_report(&r);
+    if (r.result == QUILLMAR_LOAD_ENCODING) {
+      cmp.classes.insert("encodings this machine does not convert");
+      return cmp;
+    }
     cmp.differ("no tree");
   } else {
     compare(expected_of(doc, xmlDocGetRootElement(doc)), 1, cmp);
     XMLCLOSETREE(tree);
   }
-  if (!cmp.difference.empty() && !encoding_is_read(doc)) cmp.difference.clear();
   // A single-byte tree reads a document that declares no encoding as the
   // single-byte set, as it always has.
   if (!cmp.difference.empty() && single && doc->encoding == nullptr) {
@@ -278,18 +289,34 @@ struct Tally {
     for (const std::string& k : c.classes) classes[k]++;
   }
   void print(const char* view, size_t files) const {
-    std::printf("%s: %zu of %zu well-formed files (%.1f%%) load with nothing lost that the tree can hold\n", view,
-                whole, files, files == 0 ? 100.0 : 100.0 * static_cast<double>(whole) / static_cast<double>(files));
+    const auto share = [files](size_t n) {
+      return files == 0 ? 100.0 : 100.0 * static_cast<double>(n) / static_cast<double>(files);
+    };
+    const size_t kept = files - unexplained.size();
+    std::printf("%s: %zu of %zu well-formed files (%.1f%%) load whole; %zu (%.1f%%) with nothing lost that the tree "
+                "can hold\n",
+                view, whole, files, share(whole), kept, share(kept));
     for (const auto& [k, n] : classes) std::printf("    %5zu  %s\n", n, k.c_str());
   }
 };
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  const bool pinned = mode == "pinned" && argc == 3;
+  if (!pinned && !(mode == "scan" && argc == 2)) {
+    std::fprintf(stderr, "usage: quillmar_corpus_test pinned DIR | scan\n");
+    return 2;
+  }
   const auto start = std::chrono::steady_clock::now();
   QUILLMAR('n');
-  const std::vector<fs::path> files = collect();
+  const std::vector<fs::path> files =
+      collect(pinned ? std::vector<std::string>{argv[2]} : std::vector<std::string>{"/usr/share", "/etc"});
+  if (pinned && files.empty()) {
+    std::fprintf(stderr, "corpus: no files in %s\n", argv[2]);
+    return 1;
+  }
   size_t well_formed = 0;
   Tally utf8, single;
   for (const fs::path& p : files) {
@@ -308,11 +335,14 @@ int main() {
     xmlFreeDoc(doc);
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("%zu files found, %zu well-formed, in %.1f s\n", files.size(), well_formed, seconds);
+  std::printf("%s: %zu files found, %zu well-formed, in %.1f s\n", pinned ? "pinned set" : "installed files",
+              files.size(), well_formed, seconds);
   utf8.print("UTF-8 trees", well_formed);
   single.print("single-byte trees (for information)", well_formed);
-  for (const std::string& u : utf8.unexplained) std::printf("UNEXPLAINED %s\n", u.c_str());
+  for (const std::string& u : utf8.unexplained) std::printf("%s %s\n", pinned ? "UNEXPLAINED" : "differs:", u.c_str());
   for (const std::string& u : single.unexplained) std::printf("    single-byte: %s\n", u.c_str());
   xmlCleanupParser();
-  return utf8.unexplained.empty() ? 0 : 1;
+  // The scan is a report: what it finds depends on what is installed.  The
+  // pinned set is judged: a difference no class explains is a fault.
+  return pinned && !utf8.unexplained.empty() ? 1 : 0;
 }
