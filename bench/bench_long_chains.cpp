@@ -7,20 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "one_element_tree.h"
 #include "quillmar.h"
 
 namespace {
 
-struct Tree {
-  uint32_t tree = 0;
-  uint32_t root = 0;
-  Tree() {
-    uint16_t heap;
-    tree = XMLCREATE(&heap);
-    root = XMLINSCHILDELMNT(tree, 0, QUILLMAR_ELEMENT, 0, "state", nullptr);
-  }
-  ~Tree() { XMLCLOSETREE(tree); }
-};
+using Tree = qmbench::OneElementTree;
 
 std::vector<std::string> names(uint32_t n) {
   std::vector<std::string> out;

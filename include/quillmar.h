@@ -4,10 +4,11 @@
  * A tree lives in two heaps: a node heap of 11-byte records and a text heap
  * of length-prefixed byte strings.  Entries return one 32-bit value: a tree
  * handle, a node offset, a text-heap offset (0 = nothing found or made) or a
- * status (0 = success).  Calls share one library-wide context and must not
- * overlap, even for different trees: a call made while another runs (from
- * a second thread, or from a byte-stream routine during a load or a save)
- * is refused with 0, QUILLMAR_ERR_BUSY or 'n' and changes nothing.
+ * status (0 = success).  Each thread has its own registers and current
+ * tree: two threads may work on two trees at once.  A call holds the trees
+ * it selects until it returns; a call that selects a held tree (from another
+ * thread, or from a byte-stream routine during a load or a save) is refused
+ * with 0, QUILLMAR_ERR_BUSY or 'n' and changes nothing.
  */
 #ifndef QUILLMAR_H
 #define QUILLMAR_H

@@ -2,9 +2,10 @@
 // (C++17 or newer).
 //
 // Each method calls the C entry named in its comment, so the C documentation
-// holds for it (including the registers the entries share: calls must not
-// overlap, even on different trees).  What it adds is ownership, types and
-// UTF-8: a Tree closes itself, nodes are values, texts come back as
+// holds for it, registers included: each thread has its own, two threads
+// may work on two trees at once, and a call on a tree another call is
+// working on is refused (QUILLMAR_ERR_BUSY).  What it adds is ownership,
+// types and UTF-8: a Tree closes itself, nodes are values, texts come back as
 // std::string_view, and trees keep their documents' UTF-8 unless asked for
 // the single-byte view of XMLLOAD.
 //

@@ -1,12 +1,14 @@
 // The index of a tree's chains (store/chain_index.h) against the walks it
-// saves: after every edit of a long random run it is what a build from
-// scratch makes, and the entries that use it give what a walk gives.
+// saves: after every edit of a long random run (adds, inserts, removals,
+// moves, copies, renames) it is what a build from scratch makes, and the
+// entries that use it give what a walk gives.
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
+#include "platform/faults.h"
 #include "quillmar.h"
 #include "store/chain_index.h"
 #include "store/records.h"
@@ -60,7 +62,10 @@ TEST(ChainIndex, EditsKeepItAsABuildWouldMakeIt) {
   for (int step = 0; step < 4000; ++step) {
     const char* name = names[rng() % 4];
     uint32_t made = 0;
-    switch (rng() % 7) {
+    quillmar_node info;
+    const unsigned op = rng() % 13;
+    SCOPED_TRACE("step " + std::to_string(step) + ", edit " + std::to_string(op));
+    switch (op) {
       case 0:
       case 1: made = XMLADDATTRIBUTE(tree, pick(elements), 1, (std::string("at") + name).c_str(), "v"); break;
       case 2: if (!texts.empty()) made = XMLADDATTRIBUTE(tree, pick(texts), 1, (std::string("t") + name).c_str(), "v"); break;
@@ -72,8 +77,39 @@ TEST(ChainIndex, EditsKeepItAsABuildWouldMakeIt) {
         made = XMLINSCHILDELMNT(tree, pick(elements), QUILLMAR_DATA, 1, name, "x");
         if (made != 0) texts.push_back(made);
         break;
-      default:
+      case 5:
+      case 6:
         if (!nodes.empty()) quillmar_remove(tree, nodes[rng() % nodes.size()]);
+        break;
+      case 7:
+        made = quillmar_append_child(tree, pick(rng() % 3 != 0 ? elements : texts.empty() ? elements : texts),
+                                     rng() % 2 ? QUILLMAR_ATTRIBUTE : QUILLMAR_ELEMENT, name, nullptr);
+        if (made != 0 && quillmar_node_info(tree, made, &info) == 0 && info.type == QUILLMAR_ELEMENT) elements.push_back(made);
+        break;
+      case 8:
+        if (!nodes.empty()) {
+          const uint32_t at = nodes[rng() % nodes.size()];
+          made = rng() % 2 ? quillmar_insert_before(tree, at, QUILLMAR_DATA, name, "i")
+                           : quillmar_insert_after(tree, at, QUILLMAR_ATTRIBUTE, (std::string("i") + name).c_str(), "j");
+        }
+        break;
+      case 9:
+      case 10:
+        if (!nodes.empty()) {
+          const uint32_t parent = pick(elements);
+          const std::vector<uint32_t> children = children_of(tree, parent);
+          const uint32_t before = children.empty() || rng() % 2 ? 0 : children[rng() % children.size()];
+          quillmar_move(tree, nodes[rng() % nodes.size()], parent, before);
+        }
+        break;
+      case 11:
+        if (!nodes.empty()) {
+          made = quillmar_copy(tree, nodes[rng() % nodes.size()], tree, pick(elements), 0);
+          if (made != 0 && quillmar_node_info(tree, made, &info) == 0 && info.type == QUILLMAR_ELEMENT) elements.push_back(made);
+        }
+        break;
+      default:
+        if (!nodes.empty()) quillmar_rename(tree, nodes[rng() % nodes.size()], name);
         break;
     }
     if (made != 0) nodes.push_back(made);
@@ -104,6 +140,38 @@ TEST(ChainIndex, ACountOfChildrenSeesAnEditBetweenTwoCalls) {
   EXPECT_EQ(quillmar_find_child(tree, root, "w", 4), w[4]);
   EXPECT_EQ(quillmar_find_child(tree, root, "w", 1), w[1]);
   EXPECT_EQ(quillmar_find_child(tree, root, "x", 1), 0u);
+  XMLCLOSETREE(tree);
+}
+
+// Memory running out while the index grows for new records leaves it
+// unusable, never with some of its tables shorter than the records: a
+// later need builds it again.
+TEST(ChainIndex, AGrowthCutShortByMemoryIsNotTakenForDone) {
+  QUILLMAR('n');
+  uint16_t heap;
+  const uint32_t tree = XMLCREATE(&heap);
+  const uint32_t root = XMLINSCHILDELMNT(tree, 0, QUILLMAR_ELEMENT, 0, "r", nullptr);
+  for (int i = 0; i < 100; ++i) XMLADDCHILDELMNT(tree, root, QUILLMAR_ELEMENT, 0, "w", nullptr);
+  qm::Tree& t = *qm::tree_of(tree);
+  for (uint32_t nth = 1; nth <= 4; ++nth) {
+    SCOPED_TRACE(nth);
+    t.chains.synced = UINT64_MAX;
+    ASSERT_NE(qm::chain_index(t), nullptr);
+    // Records past the index's tables, as an edit that keeps no index makes them.
+    for (int i = 0; i < 4000; ++i, t.next_node += qm::kRecordSize)
+      ASSERT_EQ(qm::write_node(t, t.next_node, qm::NodeRecord{0, 0, 1, QUILLMAR_ELEMENT}), 0u);
+    t.chains.synced = t.node_writes;
+    qm::fault_arm(qm::Fault::kAllocation, nth);
+    qm::chain_index(t);  // the nth allocation of its growth fails
+    qm::fault_disarm_all();
+    const size_t records = (t.next_node - 1) / qm::kRecordSize;
+    const qm::ChainIndex* index = qm::chain_index(t);
+    ASSERT_NE(index, nullptr);
+    EXPECT_GE(index->back.size(), records);
+    EXPECT_GE(index->owner.size(), records);
+    EXPECT_GE(index->last.size(), records);
+    EXPECT_GE(index->via.size(), records);
+  }
   XMLCLOSETREE(tree);
 }
 

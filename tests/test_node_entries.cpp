@@ -1,5 +1,7 @@
 // The node entries: quillmar_node_info, quillmar_find_child,
 // quillmar_find_attribute, quillmar_set_value and quillmar_remove.
+#include <functional>
+
 #include "platform/faults.h"
 #include "store/text_attributes.h"
 #include "test_navigation_tree.h"
@@ -200,22 +202,58 @@ TEST_F(NodeEntries, NoEditGoesThroughANodeARemovalCutOff) {
   for (int i = 0; i < 70; ++i) XMLADDATTRIBUTE(tree_, root_, 1, ("p" + std::to_string(i)).c_str(), "v");
   ASSERT_EQ(tree().chains.synced, tree().node_writes);
   const std::string kept = chain(root_);
-  for (const uint32_t cut : {x2_, id_, e1_, second_e, e2_, inner_, deep, deep_attribute}) {
-    SCOPED_TRACE(cut);
-    const uint32_t next_node = tree().next_node;
-    EXPECT_EQ(quillmar_set_value(tree_, cut, 1, "z"), QUILLMAR_ERR_NO_NODE);
-    EXPECT_EQ(quillmar_remove(tree_, cut), QUILLMAR_ERR_NO_NODE);
-    EXPECT_EQ(quillmar_rename(tree_, cut, "n"), QUILLMAR_ERR_NO_NODE);
-    EXPECT_EQ(quillmar_move(tree_, cut, root_, 0), QUILLMAR_ERR_NO_NODE);
-    EXPECT_EQ(quillmar_insert_before(tree_, cut, QUILLMAR_ELEMENT, "n", nullptr), 0u);
-    EXPECT_EQ(quillmar_append_child(tree_, cut, QUILLMAR_ELEMENT, "n", nullptr), 0u);
-    EXPECT_EQ(XMLADDATTRIBUTE(tree_, cut, 1, "a", "1"), 0u);
-    EXPECT_EQ(XMLADDCHILDELMNT(tree_, cut, QUILLMAR_DATA, 1, "k", "1"), 0u);
-    EXPECT_EQ(XMLINSCHILDELMNT(tree_, cut, QUILLMAR_ELEMENT, 0, "k", nullptr), 0u);
-    EXPECT_EQ(XMLDELELEMENTS(tree_, cut, "x"), 0u);
-    EXPECT_EQ(tree().next_node, next_node);
-    quillmar_node info;
-    EXPECT_EQ(quillmar_node_info(tree_, cut, &info), 0u);
+  // Every entry that takes a node, in each place a node goes; those that
+  // make or find a node give 0 (with the status kept), the others a status.
+  struct Entry {
+    const char* what;
+    std::function<uint32_t(uint32_t cut)> call;
+    uint32_t result;
+  };
+  const uint32_t E = QUILLMAR_ELEMENT, D = QUILLMAR_DATA, no_node = QUILLMAR_ERR_NO_NODE;
+  const Entry entries[] = {
+      {"quillmar_set_value", [&](uint32_t n) { return quillmar_set_value(tree_, n, 1, "z"); }, no_node},
+      {"quillmar_set_text", [&](uint32_t n) { return quillmar_set_text(tree_, n, "z"); }, no_node},
+      {"quillmar_remove", [&](uint32_t n) { return quillmar_remove(tree_, n); }, no_node},
+      {"quillmar_rename", [&](uint32_t n) { return quillmar_rename(tree_, n, "n"); }, no_node},
+      {"quillmar_move, the node", [&](uint32_t n) { return quillmar_move(tree_, n, root_, 0); }, no_node},
+      {"quillmar_move, the parent", [&](uint32_t n) { return quillmar_move(tree_, x1_, n, 0); }, no_node},
+      {"quillmar_move, the node before", [&](uint32_t n) { return quillmar_move(tree_, x1_, root_, n); }, no_node},
+      {"quillmar_copy, the node", [&](uint32_t n) { return quillmar_copy(tree_, n, tree_, root_, 0); }, 0},
+      {"quillmar_copy, the parent", [&](uint32_t n) { return quillmar_copy(tree_, x1_, tree_, n, 0); }, 0},
+      {"quillmar_copy, the node before", [&](uint32_t n) { return quillmar_copy(tree_, x1_, tree_, root_, n); }, 0},
+      {"quillmar_append_child", [&](uint32_t n) { return quillmar_append_child(tree_, n, E, "n", nullptr); }, 0},
+      {"quillmar_append_child_bytes", [&](uint32_t n) { return quillmar_append_child_bytes(tree_, n, D, "n", 1, "v"); }, 0},
+      {"quillmar_insert_before", [&](uint32_t n) { return quillmar_insert_before(tree_, n, E, "n", nullptr); }, 0},
+      {"quillmar_insert_before_bytes", [&](uint32_t n) { return quillmar_insert_before_bytes(tree_, n, D, "n", 1, "v"); }, 0},
+      {"quillmar_insert_after", [&](uint32_t n) { return quillmar_insert_after(tree_, n, E, "n", nullptr); }, 0},
+      {"quillmar_insert_after_bytes", [&](uint32_t n) { return quillmar_insert_after_bytes(tree_, n, D, "n", 1, "v"); }, 0},
+      {"XMLADDATTRIBUTE", [&](uint32_t n) { return XMLADDATTRIBUTE(tree_, n, 1, "a", "1"); }, 0},
+      {"XMLADDCHILDELMNT", [&](uint32_t n) { return XMLADDCHILDELMNT(tree_, n, D, 1, "k", "1"); }, 0},
+      {"XMLINSCHILDELMNT", [&](uint32_t n) { return XMLINSCHILDELMNT(tree_, n, E, 0, "k", nullptr); }, 0},
+      {"XMLDELELEMENTS", [&](uint32_t n) { return XMLDELELEMENTS(tree_, n, "x"); }, 0},
+  };
+  // First with the index stale (every call walks), then current.
+  for (const bool indexed : {false, true}) {
+    for (const uint32_t cut : {x2_, id_, e1_, second_e, e2_, inner_, deep, deep_attribute}) {
+      for (const Entry& entry : entries) {
+        SCOPED_TRACE(std::string(entry.what) + (indexed ? ", indexed" : ", walked") + ", node " + std::to_string(cut));
+        if (indexed) {
+          qm::select_tree(tree_);
+          ASSERT_NE(qm::chain_index(tree()), nullptr);
+        } else {
+          tree().chains.synced = UINT64_MAX;
+        }
+        const uint32_t next_node = tree().next_node;
+        EXPECT_EQ(entry.call(cut), entry.result);
+        if (entry.result == 0 && std::string(entry.what).rfind("XML", 0) != 0) {
+          EXPECT_EQ(quillmar_last_status(), no_node);
+        }
+        EXPECT_EQ(tree().next_node, next_node);
+        EXPECT_EQ(chain(root_), kept);
+      }
+      quillmar_node info;
+      EXPECT_EQ(quillmar_node_info(tree_, cut, &info), 0u);
+    }
   }
   EXPECT_EQ(chain(root_), kept);
   // A removal while the index is current keeps it; what it knew of the

@@ -13,6 +13,7 @@
 #include "api/node_access.h"
 #include "api/search.h"
 #include "platform/charset.h"
+#include "store/chain_index.h"
 #include "quillmar.h"
 #include "store/names.h"
 #include "frame/tree_registers.h"
@@ -57,14 +58,38 @@ uint32_t check_order(uint8_t type, uint8_t owner_type, const Place& place) {
   return follower.type == kAttribute ? QUILLMAR_ERR_NODE_TYPE : 0;
 }
 
+// A walk along a chain goes this far before it asks the tree's index
+// (store/chain_index.h) where the chain ends: short chains cost no index.
+constexpr uint32_t kShortWalk = 64;
+
+// The end of the owner's chain as the index has it, for a node of `type`:
+// false when the index cannot say (none, or an attribute of an element
+// whose chain ends in a child: its place is behind the last attribute).
+bool indexed_place_last(ChainIndex* index, uint32_t owner, uint8_t type, bool text_element, Place* place) {
+  if (index == nullptr) return false;
+  const uint32_t last = index->last[record_number(owner)];
+  if (last == 0) return false;
+  NodeRecord r;
+  read_node(last, r);
+  if (type == kAttribute && !text_element && r.type != kAttribute) return false;
+  *place = Place{Link{Link::kNext, last, owner}, 0, r.type};
+  return true;
+}
+
 // The end of the owner's chain for a node of `type`: behind the last
 // attribute for an attribute of an element, else behind the last node.
 uint32_t place_last(uint32_t owner, const NodeRecord& owner_record, uint8_t type, Place* place) {
   const bool text_element = is_text_element(owner_record.type);
   *place = Place{Link{text_element ? Link::kIndex : Link::kValue, owner, owner}, 0, 0};
+  Tree& tree = *ctx().tree;
+  if (owned_chain(owner, owner_record) != 0 &&
+      indexed_place_last(chain_index_if_current(tree), owner, type, text_element, place))
+    return 0;
   WalkBound bound = walk_bound();
+  uint32_t steps = 0;
   for (uint32_t n = owned_chain(owner, owner_record); n != 0;) {
     if (!bound.step()) return QUILLMAR_ERR_CYCLE;
+    if (++steps == kShortWalk && indexed_place_last(chain_index(tree), owner, type, text_element, place)) return 0;
     NodeRecord r;
     read_node(n, r);
     if (type == kAttribute && !text_element && r.type != kAttribute) {
@@ -105,9 +130,24 @@ bool has_attribute(uint32_t owner, const NodeRecord& owner_record, uint16_t slot
   return false;
 }
 
-// Whether `target` is `node` or lies below it.
+// Whether `target` is `node` or lies below it: up from the target by the
+// tree's index when it is current, else down from the node.
 uint32_t subtree_holds(uint32_t node, uint32_t target, bool* holds) {
   *holds = false;
+  uint32_t offset;
+  NodeRecord target_record;
+  if (const ChainIndex* index = chain_index_if_current(*ctx().tree);
+      index != nullptr && host_node(target, &offset, &target_record)) {
+    WalkBound bound = walk_bound();
+    for (uint32_t at = target; at != 0; at = index->owner[record_number(at)]) {
+      if (!bound.step()) return QUILLMAR_ERR_CYCLE;
+      if (at == node) {
+        *holds = true;
+        return 0;
+      }
+    }
+    return 0;
+  }
   try {
     std::vector<uint32_t> pending{node};
     WalkBound bound = walk_bound();
@@ -158,6 +198,7 @@ uint32_t check_value(uint8_t type, const Value& v) {
 // and links it at the place.  Whatever fails leaves the tree as it was.
 uint32_t store_at(const Place& place, uint16_t slot, uint8_t type, const Value& v, uint32_t* at) {
   Tree& tree = *ctx().tree;
+  const uint64_t writes_before = tree.node_writes;
   if (uint64_t{tree.next_node} + kRecordSize > 0xFFFFFFFFull) return QUILLMAR_ERR_HEAP;
   const uint32_t next_text = tree.next_text;
   NodeRecord node{0, place.follows, slot, type};
@@ -172,6 +213,7 @@ uint32_t store_at(const Place& place, uint16_t slot, uint8_t type, const Value& 
     status = link_in(place, *at, type);
     if (status != 0) tree.next_node -= kRecordSize;
   }
+  if (status == 0) chain_index_linked(tree, writes_before, *at, place.link.from, via_of(place.link), place.follows);
   if (status != 0) tree.next_text = next_text;
   return status;
 }
@@ -278,6 +320,7 @@ uint32_t read_subtree(uint32_t node, std::vector<Item>* items) {
 // (the names entered stay in its table).
 uint32_t write_subtree(std::vector<Item>& items, bool from_utf8, const Place& place, uint32_t* at) {
   Tree& tree = *ctx().tree;
+  const uint64_t writes_before = tree.node_writes;
   const bool to_utf8 = tree.holds_utf8;
   const uint64_t end = uint64_t{tree.next_node} + uint64_t{kRecordSize} * items.size();
   if (end > 0xFFFFFFFFull) return QUILLMAR_ERR_HEAP;
@@ -320,6 +363,7 @@ uint32_t write_subtree(std::vector<Item>& items, bool from_utf8, const Place& pl
     tree.next_text = next_text;
     return status;
   }
+  chain_index_linked_subtree(tree, writes_before, first, place.link.from, via_of(place.link), place.follows, true);
   *at = first;
   return 0;
 }
@@ -363,21 +407,31 @@ uint32_t move_node(uint32_t tree, uint32_t node, uint32_t parent, uint32_t befor
     return link.owner == parent ? 0 : QUILLMAR_ERR_NO_NODE;  // it stays where it is
   }
   const uint32_t follows = is_end_of_chain(r.next) ? 0 : r.next;
+  Tree& t = *ctx().tree;
   // Out of its chain first, so that the place is found as it will be.
+  uint64_t writes_before = t.node_writes;
   if (const uint32_t status = relink(link, follows); status != 0) return status;
+  chain_index_unlinked(t, writes_before, node, link.from, via_of(link), follows);
+  // An index built while the node is out of the tree knows nothing below it.
+  const bool indexed_below = t.chains.synced == t.node_writes;
   Place place;
   uint32_t status = target_place(parent, before, r.type, r.name_slot, node, &place);
   if (status == 0) {
+    writes_before = t.node_writes;
     r.next = place.follows;
     status = write_node(node, r);
     if (status == 0) status = link_in(place, node, r.type);
   }
-  if (status != 0) {
+  if (status == 0) {
+    chain_index_linked_subtree(t, writes_before, node, place.link.from, via_of(place.link), place.follows,
+                               !indexed_below);
+  } else {
     r.next = follows;
     write_node(node, r);
     relink(link, node);
+    t.chains.synced = UINT64_MAX;  // a relink through a text element's entry counts no write
   }
-  forget_edit_hints(*ctx().tree);
+  forget_edit_hints(t);
   return status;
 }
 
@@ -462,8 +516,11 @@ QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_rename(uint32_t tree, uint32_t node
     if (has_attribute(link.owner, owner, slot, node)) return QUILLMAR_ERR_EXISTS;
   }
   r.name_slot = slot;
+  Tree& t = *ctx().tree;
+  const uint64_t writes_before = t.node_writes;
   const uint32_t status = write_node(node, r);
-  forget_edit_hints(*ctx().tree);  // runs of a name are not what they were
+  chain_index_keep(t, writes_before);  // no link changed
+  forget_edit_hints(t);  // runs of a name are not what they were
   return status;
 }
 

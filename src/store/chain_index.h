@@ -54,6 +54,13 @@ inline uint32_t record_number(uint32_t offset) { return (offset - 1) / 11; }
 // of `follows` (0: at the chain's end).
 void chain_index_linked(Tree& tree, uint64_t writes_before, uint32_t added, uint32_t link_owner,
                         ChainIndex::Via via, uint32_t follows);
+// The same for a node that brings its own chains: one moved from elsewhere
+// in the tree (`fresh` false: its chains are indexed already), or a new
+// subtree (`fresh`: its chains are indexed by a walk of it).
+void chain_index_linked_subtree(Tree& tree, uint64_t writes_before, uint32_t added, uint32_t link_owner,
+                                ChainIndex::Via via, uint32_t follows, bool fresh);
+// The tree's index when it is current, else nullptr: nothing is built.
+ChainIndex* chain_index_if_current(Tree& tree);
 // `removed`, linked from `link_owner` (`via`), was unlinked, and `follows`
 // (0: none) took its place.
 void chain_index_unlinked(Tree& tree, uint64_t writes_before, uint32_t removed, uint32_t link_owner,
