@@ -24,6 +24,13 @@
 //                 to its disk, which quillmar's save always does and pugixml's does not)
 //   files         FILE lists documents, one path a line: each is loaded from its file five times
 //                 and the median kept (microseconds, -1 for a document refused)
+// and of quillmar alone, the preserving load and save (quillmar_load with
+// QUILLMAR_KEEP_SOURCE, quillmar_save with QUILLMAR_SAVE_PRESERVE):
+//   load-kept     the file into a finished tree that keeps the file
+//   save-kept     such a tree, unedited, to FILE.out
+//   save-edited   such a tree, one attribute set, to FILE.out
+//   copy-file     the file's bytes to FILE.out as a save writes them: a new file beside the
+//                 target, synced, then renamed over it
 // Prints `ms=... rss_mib=...` (cycle: `load_us=... find_us=... set_us=... add_us=... remove_us=...
 // save_us=... save_sync_us=... rss_mib=...`; files: `ms=TOTAL` then `file_us=...` a document), rss being the
 // process's peak resident memory.
@@ -158,8 +165,33 @@ struct DiscardingWriter : pugi::xml_writer {
 // The writers indent by four spaces, as quillmar does.
 constexpr const char* kIndent = "    ";
 
+// The preserving load and save, and the copy that they are measured against.
+double kept_operation(const std::string& op, const std::string& path) {
+  const std::string out = path + ".out";
+  if (op == "copy-file") {
+    const auto start = Clock::now();
+    const std::string bytes = read_whole(path);
+    const std::string temp = out + ".tmp";
+    std::FILE* f = std::fopen(temp.c_str(), "wb");
+    if (f == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fflush(f) != 0 ||
+        fsync(fileno(f)) != 0 || std::fclose(f) != 0 || std::rename(temp.c_str(), out.c_str()) != 0)
+      fail("the copy failed");
+    return ms_since(start);
+  }
+  uint16_t heap;
+  const auto start = Clock::now();
+  const uint32_t tree = quillmar_load(path.c_str(), &heap, QUILLMAR_KEEP_SOURCE);
+  if (tree == 0) fail("quillmar could not load the document");
+  if (op == "load-kept") return ms_since(start);
+  if (op == "save-edited") quillmar_set_value(tree, quillmar_find_attribute(tree, 0, "version"), 3, "2.0");
+  const auto saving = Clock::now();
+  if (quillmar_save(out.c_str(), tree, QUILLMAR_SAVE_PRESERVE) != 0) fail("quillmar could not save the document");
+  return ms_since(saving);
+}
+
 double quillmar_operation(const std::string& op, const std::string& path) {
   QUILLMAR('n');
+  if (op == "load-kept" || op == "save-kept" || op == "save-edited" || op == "copy-file") return kept_operation(op, path);
   if (op == "load-file") {
     const auto start = Clock::now();
     const uint32_t tree = quillmar_load_or_fail(path);

@@ -16,6 +16,7 @@
        78  QM-YES                    VALUE 121.
        78  QM-NO                     VALUE 110.
        78  QM-UTF8-TREE              VALUE 1.
+       78  QM-KEEP-SOURCE            VALUE 16.
        78  QM-ROOT                   VALUE 1.
        78  QM-NAME-MAX               VALUE 128.
       *> Statuses (0 is success; a host's own file routines may return
@@ -41,8 +42,9 @@
        78  QM-ERR-FILE-CLOSE         VALUE 276.
        78  QM-ERR-FILE-HANDLE        VALUE 277.
        78  QM-ERR-FILE-NAME          VALUE 278.
-      *> Flags of quillmar_save_memory, added together.  n spaces a
-      *> level: 4 + 16 * n (n from 0 to 15); one TAB a level:
+      *> Flags of quillmar_save and quillmar_save_memory, added
+      *> together.  n spaces a level: 4 + 16 * n (n from 0 to 15);
+      *> one TAB a level:
       *> QM-SAVE-INDENT-TAB.  Neither: four spaces, as XMLSAVE.
        78  QM-SAVE-PRESERVE          VALUE 1.
        78  QM-SAVE-LF                VALUE 2.
@@ -80,6 +82,10 @@
        78  QM-NOTE-AFTER-ROOT        VALUE 9.
        78  QM-NOTE-CUT-SHORT         VALUE 10.
        78  QM-NOTE-END-TAG           VALUE 11.
+       78  QM-NOTE-DUPLICATE-ATTRIBUTE VALUE 12.
+       78  QM-NOTE-WHITE-SPACE       VALUE 13.
+       78  QM-NOTE-TAB               VALUE 14.
+       78  QM-NOTE-CDATA-MOVED       VALUE 15.
        78  QM-NOTES-MAX              VALUE 100.
        78  QM-NOTE-DETAIL-MAX        VALUE 80.
       *> A tree handle, a node offset, a text-heap offset (0: none).

@@ -154,6 +154,9 @@ QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_root(uint32_t tree);
 /* Flags of quillmar_load and quillmar_create. */
 #define QUILLMAR_UTF8_TREE 0x1u /* names, data and values are kept in UTF-8 as read, and a
                                    save writes them unconverted with the UTF-8 declaration */
+#define QUILLMAR_KEEP_SOURCE 0x10u /* the tree keeps the file's bytes, so that quillmar_save with
+                                     QUILLMAR_SAVE_PRESERVE writes back what was not edited as it
+                                     was read; the tree itself is that of the load without it */
 
 /* XMLLOAD with flags: 0 loads exactly as XMLLOAD does; an unknown flag bit
    gives 0 (QUILLMAR_LOAD_REFUSED with QUILLMAR_ERR_FLAGS in the report).
@@ -162,6 +165,27 @@ QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_root(uint32_t tree);
 QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_load(const char *file_name, uint16_t *text_heap_out, uint32_t flags);
 /* XMLCREATE with flags: 0 creates exactly as XMLCREATE does. */
 QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_create(uint16_t *text_heap_out, uint32_t flags);
+
+/* Flags of the saves (quillmar_save, quillmar_save_memory).  Without indent
+   flags: four spaces a level and CR LF, as XMLSAVE. */
+#define QUILLMAR_SAVE_PRESERVE   0x0001u  /* what was not edited is written as it was read */
+#define QUILLMAR_SAVE_LF         0x0002u  /* LF line ends instead of CR LF */
+#define QUILLMAR_SAVE_INDENT(n)  (0x0004u | (((uint32_t)(n) & 0xFu) << 4))  /* n spaces a level */
+#define QUILLMAR_SAVE_INDENT_TAB 0x0100u  /* one TAB a level */
+
+/* XMLSAVE with flags.  0 saves exactly as XMLSAVE does.  With
+   QUILLMAR_SAVE_PRESERVE a tree loaded with QUILLMAR_KEEP_SOURCE is written
+   as the file it was read from, with only what the host changed written
+   anew, in the file's own style (the other flags are then not used); any
+   other tree is saved as without it.  The old file is kept when a save
+   fails.  0, or a status; QUILLMAR_ERR_FLAGS for an unknown flag bit. */
+QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_save(const char *file_name, uint32_t tree, uint32_t flags);
+/* 1 when quillmar_save with QUILLMAR_SAVE_PRESERVE would now write the tree
+   as the file it was read from (changed where the host changed it), 0 when
+   it would save it as XMLSAVE does: a tree loaded without
+   QUILLMAR_KEEP_SOURCE, a file whose tags are not laid out as markup (see
+   docs/api.md), or XMLSETUTF8 called since the load. */
+QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_preserves(uint32_t tree);
 
 /* Copies the text entry at text-heap offset `text` of the tree into buffer:
    at most `capacity` bytes, nothing beyond them, and a NUL behind the text
@@ -270,18 +294,11 @@ QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_copy(uint32_t tree, uint32_t node, 
 
 /* ---- Memory in and out, space ------------------------------------------ */
 
-/* Flags of the saves (quillmar_save_memory).  Without indent flags four
-   spaces a level, and CR LF line ends, as XMLSAVE. */
-#define QUILLMAR_SAVE_PRESERVE   0x0001u  /* what was not edited is written as it was read */
-#define QUILLMAR_SAVE_LF         0x0002u  /* LF line ends instead of CR LF */
-#define QUILLMAR_SAVE_INDENT(n)  (0x0004u | (((uint32_t)(n) & 0xFu) << 4))  /* n spaces a level */
-#define QUILLMAR_SAVE_INDENT_TAB 0x0100u  /* one TAB a level */
-
 /* quillmar_load of `size` bytes in memory instead of a file; the file
    routines are not used.  The load report says what became of it. */
 QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_load_memory(const void *bytes, uint32_t size, uint16_t *text_heap_out,
                                                          uint32_t flags);
-/* Writes the tree as XMLSAVE writes it, with the save flags, into memory
+/* Writes the tree as quillmar_save writes it, with the save flags, into memory
    the library allocates: *bytes_out and *size_out get it (release it with
    quillmar_free).  The file routines are not used.  0, or a status (then
    *bytes_out is null and *size_out 0). */
@@ -337,6 +354,13 @@ QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_compact(uint32_t tree);
 #define QUILLMAR_NOTE_AFTER_ROOT 9      /* content after the root element, not read */
 #define QUILLMAR_NOTE_CUT_SHORT 10      /* the document ends inside an element */
 #define QUILLMAR_NOTE_END_TAG 11        /* an end tag whose name is not its element's */
+#define QUILLMAR_NOTE_DUPLICATE_ATTRIBUTE 12 /* an attribute named twice in one tag: both are in the
+                                                tree, a save writes the first */
+/* Noted by a load with QUILLMAR_KEEP_SOURCE, which has the bytes to tell: */
+#define QUILLMAR_NOTE_WHITE_SPACE 13    /* white space before a text, or all an element holds: dropped */
+#define QUILLMAR_NOTE_TAB 14            /* a TAB in a text, stored as four spaces */
+#define QUILLMAR_NOTE_CDATA_MOVED 15    /* a CDATA section, which a save writes on a line of its own
+                                           (into its element's text, for other readers) */
 
 #define QUILLMAR_NOTES_MAX 100        /* notes kept of one load; the report counts them all */
 #define QUILLMAR_NOTE_DETAIL_MAX 80   /* bytes of a note's detail, its NUL included */

@@ -483,6 +483,10 @@ enum class NoteKind : uint32_t {
   after_root = QUILLMAR_NOTE_AFTER_ROOT,
   cut_short = QUILLMAR_NOTE_CUT_SHORT,
   end_tag = QUILLMAR_NOTE_END_TAG,
+  duplicate_attribute = QUILLMAR_NOTE_DUPLICATE_ATTRIBUTE,
+  white_space = QUILLMAR_NOTE_WHITE_SPACE,
+  tab = QUILLMAR_NOTE_TAB,
+  cdata_moved = QUILLMAR_NOTE_CDATA_MOVED,
 };
 
 // A place in a document: line and column from 1 (characters in a document
@@ -614,15 +618,18 @@ class Tree {
   static void initialise(uint8_t flag = QUILLMAR_NO) { QUILLMAR(flag); }
 
   // quillmar_load: the tree of a file, in UTF-8 unless asked for the
-  // single-byte view.  A false Tree when it cannot be loaded: its report()
-  // and error() say why.  A loaded tree's report() has the notes of what
-  // it does not keep.
-  static Tree load(const std::string& path, Encoding encoding = Encoding::utf8) {
+  // single-byte view, keeping the file's bytes (QUILLMAR_KEEP_SOURCE) unless
+  // asked not to, so that save() changes in the file only what was edited.
+  // A false Tree when it cannot be loaded: its report() and error() say
+  // why.  A loaded tree's report() has the notes of what it does not keep
+  // as a tree (and a save in the library's own layout would not write back).
+  static Tree load(const std::string& path, Encoding encoding = Encoding::utf8, bool keep_source = true) {
     if (!detail::usable_file_name(path))
       return failed(LoadReport::refused(QUILLMAR_ERR_FILE_NAME,
                                         "cannot load " + path + ": a file name has 1 to 264 bytes and no NUL"));
     uint16_t heap = 0;
-    const uint32_t handle = quillmar_load(path.c_str(), &heap, detail::flags_of(encoding));
+    const uint32_t flags = detail::flags_of(encoding) | (keep_source ? QUILLMAR_KEEP_SOURCE : 0u);
+    const uint32_t handle = quillmar_load(path.c_str(), &heap, flags);
     LoadReport report = LoadReport::last();
     if (handle == 0) return failed(std::move(report));
     Tree tree(handle, heap);
@@ -673,13 +680,19 @@ class Tree {
     return offset == 0 ? Node() : Node(state_.get(), offset);
   }
 
-  // XMLSAVE: 0 on success, else the status of what failed; save_error()
-  // puts it in words.
-  uint32_t save(const std::string& path) const {
+  // quillmar_save: 0 on success, else the status of what failed;
+  // save_error() puts it in words.  By default a tree that kept its file
+  // is written as that file, changed only where it was edited; flags 0
+  // write the library's own layout, as XMLSAVE does (QUILLMAR_SAVE_LF and
+  // QUILLMAR_SAVE_INDENT change it).
+  uint32_t save(const std::string& path, uint32_t flags = QUILLMAR_SAVE_PRESERVE) const {
     if (!*this) return QUILLMAR_ERR_NO_TREE;
     if (!detail::usable_file_name(path)) return QUILLMAR_ERR_FILE_NAME;
-    return XMLSAVE(path.c_str(), state_->handle);
+    return quillmar_save(path.c_str(), state_->handle, flags);
   }
+  // quillmar_preserves: save() writes the file as it was read, with only
+  // the edits changed, and so loses none of what report() notes.
+  bool preserves() const { return *this && quillmar_preserves(state_->handle) != 0; }
   // quillmar_save_memory: the document as save writes it, with the save
   // flags (QUILLMAR_SAVE_LF, QUILLMAR_SAVE_INDENT(n), ...); empty when it
   // cannot be written, with *status (when given) saying why.

@@ -10,7 +10,7 @@
 # large documents' size (default 100); QUILLMAR_BENCH_FILES a folder of real
 # documents (default: tests/corpus/pinned when it exists, else the first 400
 # .xml files under /usr/share); QUILLMAR_BENCH_ONLY one workload (large,
-# shape, small, files, instructions).
+# shape, small, files, preserve, instructions).
 set -eu
 bin=$1
 runs=${2:-9}
@@ -138,6 +138,27 @@ if wanted files; then
             if (n) printf "  per file   %-14s median of %d ratios: %.2fx (quartiles %.2f-%.2f)\n", lib, n,
               r[int((n + 1) / 2)], r[int((n + 3) / 4)], r[int((3 * n + 1) / 4)] }'
   done
+fi
+
+if wanted preserve; then
+  kept=$dir/state-${mb}mb-kept.xml
+  "$bin" make "$kept" "$mb"
+  echo "== the preserving load and save beside the plain ones and a synced copy of the file (quillmar alone),"
+  echo "   $(( $(wc -c <"$kept") / 1000000 )) MB, $runs rounds, interleaved"
+  ops="load-file load-kept save-file save-kept save-edited copy-file"
+  for op in $ops; do : >"$dir/kept.$op"; done
+  i=0
+  while [ $i -lt "$runs" ]; do
+    for op in $ops; do $pin "$bin" quillmar $op "$kept" >>"$dir/kept.$op"; done
+    i=$((i + 1))
+  done
+  for op in $ops; do
+    set -- $(field ms <"$dir/kept.$op" | stats) $(field rss_mib <"$dir/kept.$op" | stats)
+    eval "$(echo "$op" | tr - _)_ms=$1"
+    printf '  %-12s %-34s peak %s MiB\n' "$op" "$1 ms ($2-$3)" "$4"
+  done
+  echo "  load-kept / load-file: $(ratio "$load_kept_ms" "$load_file_ms"); save-kept / copy-file: $(ratio "$save_kept_ms" "$copy_file_ms")"
+  rm -f "$kept"
 fi
 
 # Instructions per input byte: counted by callgrind, which counts the same

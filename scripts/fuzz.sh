@@ -9,11 +9,11 @@ seconds=${1:-60}
 sh scripts/deps.sh build fuzz
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DQUILLMAR_FUZZ=ON -DQUILLMAR_BUILD_TESTS=OFF \
   -DQUILLMAR_BUILD_TOOLS=OFF -DQUILLMAR_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build-fuzz -j "${QUILLMAR_JOBS:-$(nproc 2>/dev/null || echo 2)}" --target fuzz_load fuzz_roundtrip fuzz_calls fuzz_edits
+cmake --build build-fuzz -j "${QUILLMAR_JOBS:-$(nproc 2>/dev/null || echo 2)}" --target fuzz_load fuzz_roundtrip fuzz_calls fuzz_edits fuzz_preserve
 
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
 status=0
-for target in load roundtrip calls edits; do
+for target in load roundtrip calls edits preserve; do
   bin=build-fuzz/fuzz/fuzz_$target
   kept=tests/data/fuzz/$target
   if [ -d "$kept" ] && [ -n "$(ls -A "$kept")" ]; then

@@ -186,7 +186,7 @@ TEST_F(CppInterface, ChangesReplaceAndRemoveWhatWasRead) {
   const std::string saved = qmtest::read_file(path_);
   for (const char* line : {"<state pid=\"4711\">", "<bp file=\"orders.c\" line=\"90\"/>",
                            "<bp file=\"stock.c\" line=\"17\"/>", "<bp file=\"eval.c\" line=\"302\"/>",
-                           "<watches/>", "<title>Main</title>", "<![CDATA[y>2]]>"})
+                           "<watches></watches>", "<title>Main</title>", "<![CDATA[y>2]]>"})
     EXPECT_NE(saved.find(line), std::string::npos) << line << " in\n" << saved;
   EXPECT_EQ(saved.find("window"), std::string::npos) << saved;
 }
@@ -274,7 +274,11 @@ TEST_F(CppInterface, FailuresComeInWords) {
 // What a load did is reachable from its tree, failed or not.
 TEST_F(CppInterface, TheLoadReportOfEachTree) {
   EXPECT_TRUE(tree_.report().loaded());
-  EXPECT_FALSE(tree_.report().lost_anything());
+  // Its one note: a save in the library's layout moves the section of
+  // <script> to a line of its own; a preserving save keeps it.
+  ASSERT_EQ(tree_.report().note_count(), 1u);
+  EXPECT_EQ(tree_.report().notes()[0].kind, quillmar::NoteKind::cdata_moved);
+  EXPECT_TRUE(tree_.preserves());
   const std::string noted = dir_.path("noted.xml");
   qmtest::write_file(noted, "<r>\n  <!-- kept? -->\n  <a>x &nbsp; y</a>\n</r>\n");
   auto tree = quillmar::Tree::load(noted);

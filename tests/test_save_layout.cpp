@@ -77,8 +77,11 @@ TEST(SaveLayout, TableOfShapes) {
       {"cdata ending in ] is escaped data", C("r", "<x> & \"y\" ]"), "<r>&lt;x&gt; &amp; &quot;y&quot; ]</r>\r\n"},
       {"cdata with markup", C("r", "<x> & y]z"), "<r>\r\n    <![CDATA[<x> & y]z]]>\r\n</r>\r\n"},
       {"cdata holding ]] is escaped data", C("r", "a]]>b"), "<r>a]]&gt;b</r>\r\n"},
-      {"a value's TAB is written as it is, data's as a reference (a reader keeps only that)",
-       E("r", {A("a", "1\t2"), D("d", "x\ty\t")}), "<r a=\"1\t2\">\r\n    <d>x&#9;y&#9;</d>\r\n</r>\r\n"},
+      {"a value's TAB, LF and CR, and data's TAB and CR, are written as references (a reader keeps only those)",
+       E("r", {A("a", "1\t2\n3\r4"), D("d", "x\ty\t\r\nz")}),
+       "<r a=\"1&#9;2&#10;3&#13;4\">\r\n    <d>x&#9;y&#9;&#13;\nz</d>\r\n</r>\r\n"},
+      {"an attribute named twice is written once, the first", E("r", {A("a", "1"), A("b", "2"), A("a", "3"), E("c")}),
+       "<r a=\"1\" b=\"2\">\r\n    <c/>\r\n</r>\r\n"},
       {"white space that starts data is written as a reference", E("r", {D("a", " x"), D("b", "\r\ny"), D("c", "\nz")}),
        "<r>\r\n    <a>&#32;x</a>\r\n    <b>&#13;\ny</b>\r\n    <c>&#10;z</c>\r\n</r>\r\n"},
   };

@@ -148,8 +148,8 @@ TEST_F(SaveRoutines, LongLinesGoOutWholeInOneWrite) {
   std::vector<Node> attrs;
   std::string tag = "    <many";
   for (int i = 0; i < 10000; ++i) {
-    attrs.push_back(A("a" + std::to_string(i % 400), "&"));
-    tag += " a" + std::to_string(i % 400) + "=\"&amp;\"";
+    attrs.push_back(A("a" + std::to_string(i), "&"));
+    tag += " a" + std::to_string(i) + "=\"&amp;\"";
   }
   const uint32_t t = new_tree();
   build(E("r", {E("many", attrs), D("d", big + "<"), C("c", big)}));

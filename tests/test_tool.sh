@@ -360,6 +360,19 @@ fmt $scratch/n.xml -o $scratch/n.xml
 set $scratch/n.xml /r/@a x --lf
 set $scratch/n.xml /r/@a x -o $scratch/./n.xml
 EOF
+  # A file its tree keeps whole is edited in place: only the edit changes,
+  # comments and layout stay.  In the library's layout it is refused.
+  printf '<?xml version="1.0"?>\n<!-- keep me -->\n<r a="1">\n\t<b/> <!-- and me -->\n</r>\n' >"$scratch/k.xml"
+  expect 0 "" set "$scratch/k.xml" /r/@a 2
+  expect 0 "*" add "$scratch/k.xml" /r/c
+  expect 0 "removed /r/b[1]" del "$scratch/k.xml" /r/b
+  printf '<?xml version="1.0"?>\n<!-- keep me -->\n<r a="2">\n\t<!-- and me -->\n\t<c/>\n</r>\n' >"$scratch/k-expected.xml"
+  cmp -s "$scratch/k.xml" "$scratch/k-expected.xml" || fail "edits changed more than they edited: $(cat "$scratch/k.xml")"
+  cp "$scratch/k.xml" "$scratch/before.xml"
+  expect 2 "" set "$scratch/k.xml" /r/@a 3 --reformat && contains "not saved: .*k.xml holds what its tree does not keep"
+  expect 2 "" fmt "$scratch/k.xml" -o "$scratch/k.xml" && contains "not saved: .*k.xml holds"
+  cmp -s "$scratch/k.xml" "$scratch/before.xml" || fail "a refused save changed the file"
+  expect 0 "*" fmt "$scratch/k.xml" && contains '^<r a="2">' && contains '^    <c/>'
   # Elsewhere, or to standard output, the file keeps what it holds.
   expect 0 "" set "$scratch/n.xml" /r/@a x -o "$scratch/n2.xml"
   expect 0 "*" fmt "$scratch/n.xml" && contains "<b>x</b>"

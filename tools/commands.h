@@ -18,7 +18,7 @@ struct Args {
   bool has(const std::string& option) const { return options.count(option) != 0; }
   const std::string& file() const { return words[0]; }
   bool has_word(size_t i) const { return words.size() > i; }
-  FileOptions file_options() const { return {has("--single-byte"), has("--lf"), has("--utf8"), has("--force")}; }
+  FileOptions file_options() const { return {has("--single-byte"), has("--lf"), has("--utf8"), has("--force"), has("--reformat")}; }
   // Where an edit is saved: OUT, else FILE itself.
   const std::string& output() const { return has("-o") ? options.at("-o") : file(); }
 };

@@ -69,7 +69,8 @@ bool Document::is_loaded_file(const std::string& file) const {
 void Document::save(const std::string& file) const {
   const bool to_stdout = file == "-";
   const quillmar::LoadReport& report = tree_.report();
-  if (!to_stdout && !options_.force && report.lost_anything() && is_loaded_file(file)) {
+  const bool preserving = !options_.reformat && tree_.preserves();
+  if (!to_stdout && !options_.force && !preserving && report.lost_anything() && is_loaded_file(file)) {
     const uint32_t count = report.note_count();
     Failure refusal(kUsage, "not saved: " + file_ + " holds what its tree does not keep, which a save would drop:");
     for (size_t i = 0; i < report.notes().size() && i < kNotesShown; ++i)
@@ -86,11 +87,12 @@ void Document::save(const std::string& file) const {
   const std::string shown = to_stdout ? "standard output" : file;
   uint32_t status;
   std::string reason;  // the system's, when the tool's own writing failed
+  const uint32_t flags = preserving ? QUILLMAR_SAVE_PRESERVE : options_.lf ? QUILLMAR_SAVE_LF : 0;
   // A name the code page cannot hold is written by the tool itself.
-  if (to_stdout || options_.lf || !has_ansi_name(file)) {
-    status = save_through_memory(tree_, to_stdout ? "" : file, options_.lf ? QUILLMAR_SAVE_LF : 0, &reason);
+  if (to_stdout || !has_ansi_name(file)) {
+    status = save_through_memory(tree_, to_stdout ? "" : file, flags, &reason);
   } else {
-    status = tree_.save(ansi_file_name(file));
+    status = tree_.save(ansi_file_name(file), flags);
   }
   if (status == 0) return;
   std::string words = quillmar::save_error(status, shown);

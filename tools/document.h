@@ -33,7 +33,8 @@ struct FileOptions {
   bool single_byte = false;  // the library's single-byte view instead of UTF-8
   bool lf = false;           // LF line ends instead of CR LF
   bool utf8 = false;         // a single-byte tree saved as UTF-8
-  bool force = false;        // rewrite FILE even when its load did not keep all it held
+  bool force = false;        // rewrite FILE even when its save would drop what its tree does not keep
+  bool reformat = false;     // the library's own layout instead of the file's as it was read
 };
 
 class Document {
@@ -45,9 +46,11 @@ class Document {
   const quillmar::Tree& tree() const { return tree_; }
   const std::string& file() const { return file_; }
   // Saves the tree to `file`, to standard output for "-", or throws a
-  // Failure with status 2.  A save that would replace the file the tree was
-  // loaded from, when the load did not keep all it held, is refused unless
-  // forced: the file would lose it.
+  // Failure with status 2: as the file was read, with only the edits
+  // changed, unless reformatting or the tree could not keep its file.  A
+  // save in the library's layout that would replace the file the tree was
+  // loaded from, when the tree does not keep all the file held, is refused
+  // unless forced: the file would lose it.
   void save(const std::string& file) const;
 
   // The notes of the load as the tool shows them: "FILE:line:col: words".

@@ -67,8 +67,8 @@ const std::vector<Command>& commands() {
        "with --all every one it selects. Tells what it removed.",
        run_del},
       {"fmt", {"FILE"}, 0, {"--utf8"}, true,
-       "Loads FILE and writes it indented, to standard output or OUT. --utf8 saves a\n"
-       "--single-byte tree as UTF-8 (a UTF-8 tree always is).",
+       "Loads FILE and writes it in the library's own layout, indented, to standard\n"
+       "output or OUT. --utf8 saves a --single-byte tree as UTF-8 (a UTF-8 tree always is).",
        run_fmt},
       {"check", {"FILE"}, 0, {}, false,
        "Tells what the library's load of FILE does not keep as it was read (comments,\n"
@@ -94,7 +94,7 @@ std::string usage_of(const Command& c) {
     const std::string f = flag;
     out += " [" + f + (f == "--attr" ? " NAME=VALUE ..." : takes_value(f) ? " T" : "") + ']';
   }
-  if (c.writes) out += " [-o OUT] [--lf] [--force]";
+  if (c.writes) out += std::string(" [-o OUT]") + (std::string(c.name) == "fmt" ? "" : " [--reformat]") + " [--lf] [--force]";
   return out;
 }
 
@@ -106,9 +106,10 @@ void print_help(std::ostream& out) {
          "/state/*[last()], //window[title='Source'] (a part of XPath; see docs/tool.md).\n"
          "Texts are read and written as UTF-8; --single-byte reads them in the library's\n"
          "single-byte set (Windows-1252) instead. Edits save to FILE unless -o OUT (- for\n"
-         "standard output); --lf ends lines with LF instead of CR LF. An edit of a file\n"
-         "whose load did not keep all it held (see check), and of a read-only FILE, is\n"
-         "refused unless --force.\n"
+         "standard output) and change in it only what was edited; --reformat writes the\n"
+         "library's own layout instead, as fmt does, where --lf ends lines with LF instead\n"
+         "of CR LF. Such a save of a file whose tree does not keep all it held (see\n"
+         "check), and an edit of a read-only FILE, are refused unless --force.\n"
          "quillmar COMMAND --help tells more. Exit status: 0 done, 1 not found, 2 usage\n"
          "or file error, or an edit refused.\n";
 }
@@ -131,7 +132,7 @@ Args parse_args(const Command& c, const std::vector<std::string>& words) {
       if (i + 1 == words.size()) throw usage_error("-o needs a file name");
       out.options["-o"] = words[++i];
     } else {
-      bool known = w == "--single-byte" || ((w == "--lf" || w == "--force") && c.writes);
+      bool known = w == "--single-byte" || ((w == "--lf" || w == "--force" || w == "--reformat") && c.writes);
       for (const char* flag : c.flags) known = known || w == flag;
       if (!known) throw usage_error("unknown option " + w);
       if (!takes_value(w)) {

@@ -51,7 +51,9 @@ int run_dump(const Args& args) {
 }
 
 int run_fmt(const Args& args) {
-  const Document doc(args.file(), args.file_options());
+  FileOptions options = args.file_options();
+  options.reformat = true;
+  const Document doc(args.file(), options);
   doc.save(args.has("-o") ? args.options.at("-o") : "-");
   return kOk;
 }

@@ -23,6 +23,7 @@ void read_attribute(LoadState& ls, ElementFrame& f) {
   scan_name(ls);
   if (!intern_name(ls)) return;
   const uint16_t slot = c.lookup_slot;
+  if (repeats_attribute(ls, f, slot, c.node_cursor)) note(ls, sites::kDuplicateAttribute, c.name_len + 1);
   read_attr_value(ls);
   const uint32_t at = c.node_cursor;
   if (!reserve_record_at_cursor(ls, at)) return;

@@ -34,6 +34,17 @@ struct ElementFrame {
 
 inline bool holds_text(const NodeRecord& r) { return r.type == kData || r.type == kCdata; }
 
+// True when the element already has an attribute in `slot`; otherwise
+// remembers that it has one now (the attribute's record goes at `at`).
+inline bool repeats_attribute(LoadState& ls, const ElementFrame& f, uint16_t slot, uint32_t at) {
+  std::vector<uint32_t>& owner = ls.attribute_owner;
+  const uint32_t element = f.first_attr != 0 ? f.first_attr : at;
+  if (slot >= owner.size()) owner.resize(size_t{slot} + 64, 0);
+  if (owner[slot] == element) return true;
+  owner[slot] = element;
+  return false;
+}
+
 // An attribute of `f` whose value is the entry at `value`: its record goes
 // at `at` (reserved) and links to the record after it.  node_buf keeps it
 // for the end of the chain.

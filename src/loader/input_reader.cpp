@@ -4,6 +4,7 @@
 
 #include "frame/context.h"
 #include "loader/input_decoder.h"
+#include "loader/kept_source_load.h"
 #include "loader/load_notes.h"
 #include "platform/bytes.h"
 #include "platform/file_provider.h"
@@ -39,6 +40,7 @@ void input_begin(LoadState& ls) {
   ls.replaying = false;
   ls.in_prologue = true;
   ls.element_at = 0;
+  ls.attribute_owner.clear();
   ls.declared_single_byte = false;
   ls.byte_order_mark = false;
   ls.declaration_pending = false;
@@ -140,6 +142,7 @@ bool input_refill(LoadState& ls) {
   ls.file_pos += delivered;
   if (ls.failed) return false;
   // The block is taken in here, and only here: [block, block + delivered).
+  keep_source_block(ls, ls.block, delivered);
   ls.input_pos = 0;
   ls.input_fill = delivered;
   return true;

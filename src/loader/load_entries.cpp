@@ -7,6 +7,7 @@
 #include "frame/context.h"
 #include "loader/element_builder.h"
 #include "loader/input_reader.h"
+#include "loader/kept_source_load.h"
 #include "loader/lexer.h"
 #include "loader/load_notes.h"
 #include "loader/text_reader.h"
@@ -107,8 +108,9 @@ void note_what_follows_the_root(LoadState& ls) {
 enum class Outcome : uint8_t { kLoaded, kNoRoot, kFailed };
 
 // Reads the document into the current tree.
-Outcome load_document(LoadState& ls, uint32_t handle) {
+Outcome load_document(LoadState& ls, uint32_t handle, bool keep_source) {
   Context& c = *ls.context;
+  if (keep_source) keep_source_begin(ls);
   input_start(ls);
   if (ls.failed || !reserve_heaps(ls)) return Outcome::kFailed;
   const Start start = look_at_start(ls);
@@ -133,7 +135,9 @@ Outcome load_document(LoadState& ls, uint32_t handle) {
   NodeRecord first;
   read_node(1, first);
   first.next = kEndLink;
-  return write_node(1, first) == 0 && !ls.failed ? Outcome::kLoaded : Outcome::kFailed;
+  if (write_node(1, first) != 0 || ls.failed) return Outcome::kFailed;
+  keep_source_end(ls);
+  return Outcome::kLoaded;
 }
 
 // Why a load that had begun to read failed: a read, a limit, or memory.
@@ -240,7 +244,7 @@ uint32_t load_file(const FileRoutines& files, const char* file_name, uint16_t* t
   begin_notes(ls);
   // Unknown flag bits are refused: a host that asks for what this library
   // does not do gets no tree rather than another one.
-  if ((flags & ~QUILLMAR_UTF8_TREE) != 0) {
+  if ((flags & ~(QUILLMAR_UTF8_TREE | QUILLMAR_KEEP_SOURCE)) != 0) {
     r.flags = flags;
     return finish_report(r, QUILLMAR_LOAD_REFUSED, QUILLMAR_ERR_FLAGS);
   }
@@ -260,7 +264,8 @@ uint32_t load_file(const FileRoutines& files, const char* file_name, uint16_t* t
   set_file_session_running(true);
   ls.handle = handle;
   input_begin(ls);
-  const Outcome outcome = load_document(ls, handle);
+  const Outcome outcome = load_document(ls, handle, (flags & QUILLMAR_KEEP_SOURCE) != 0);
+  keep_source_drop(ls);
   take_open_quote(ls);
   if (!ls.file_closed) file_close(f.routines, &f.handle);
   ls.active = false;

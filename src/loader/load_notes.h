@@ -23,6 +23,7 @@ enum class NoteKind : uint8_t {
   kContentAfterRoot = QUILLMAR_NOTE_AFTER_ROOT,     // not read
   kDocumentCutShort = QUILLMAR_NOTE_CUT_SHORT,      // the input ended inside an element
   kStrayEndTag = QUILLMAR_NOTE_END_TAG,             // an end tag whose name is not its element's
+  kDuplicateAttribute = QUILLMAR_NOTE_DUPLICATE_ATTRIBUTE,  // a second attribute of a name in one tag
 };
 
 // Where a construct began: `back` bytes before the input's position (what
@@ -55,6 +56,7 @@ inline constexpr NoteSite kInstructionAfterTarget{NoteKind::kProcessingInstructi
 inline constexpr NoteSite kDoctype{NoteKind::kDoctypeSkipped, bytes_back(9), through(">")};  // after "<!DOCTYPE"
 inline constexpr NoteSite kReference{NoteKind::kUnknownReference, last_of("&", 26), through(";")};  // after its ';'
 inline constexpr NoteSite kNameCut{NoteKind::kNameCut, bytes_back(0), Quote{}};  // back: the name's bytes
+inline constexpr NoteSite kDuplicateAttribute{NoteKind::kDuplicateAttribute, bytes_back(0), up_to('=')};  // back: the name's
 inline constexpr NoteSite kTextBesideChildren{NoteKind::kMixedText, bytes_back(1), up_to('<')};
 // After the child's start-tag name, whose bytes are the note's `back`.
 inline constexpr NoteSite kChildAfterText{NoteKind::kMixedText, last_of("<", 2),

@@ -95,6 +95,12 @@ struct LoadState {
   uint8_t names_form = 0;       // how the texts and names of the document read when it met them
 
   bool in_prologue = false;  // the root's start tag has not been read yet
+  // By name slot, the element whose start tag had an attribute of the name
+  // last (its first attribute's offset), to tell an attribute named twice.
+  std::vector<uint32_t> attribute_owner;
+  // QUILLMAR_KEEP_SOURCE: the file's bytes, gathered block by block.
+  bool keeping_source = false;
+  std::vector<uint8_t> source;
   uint32_t element_at = 0;   // offset of the record XMLELEMENT reads for (0: not known)
 
   // How the document's bytes become the tree's.  A single-byte tree converts

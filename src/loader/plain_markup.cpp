@@ -339,7 +339,8 @@ struct PlainReader {
     if (!copied) return false;
     const uint16_t slot = enter_name(name, found);
     const uint32_t at = cursor;
-    if (slot == 0 || !reserve_record_at_cursor(ls, at)) return false;
+    // A name the tag has had is the token code's, which notes it.
+    if (slot == 0 || repeats_attribute(ls, f, slot, at) || !reserve_record_at_cursor(ls, at)) return false;
     remember_name(name, static_cast<size_t>(q - name), false);
     append_attribute(ls, f, at, slot, commit_entry(ls, value.length));
     cursor = at + kRecordSize;

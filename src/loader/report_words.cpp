@@ -19,6 +19,10 @@ std::string_view kind_words(uint8_t kind) {
     case QUILLMAR_NOTE_AFTER_ROOT: return "content after the root element not read";
     case QUILLMAR_NOTE_CUT_SHORT: return "document cut short";
     case QUILLMAR_NOTE_END_TAG: return "end tag does not match";
+    case QUILLMAR_NOTE_DUPLICATE_ATTRIBUTE: return "attribute named twice, a save writes the first";
+    case QUILLMAR_NOTE_WHITE_SPACE: return "white space dropped";
+    case QUILLMAR_NOTE_TAB: return "TAB stored as four spaces";
+    case QUILLMAR_NOTE_CDATA_MOVED: return "CDATA section a save moves to a line of its own";
     default: return "note";
   }
 }

@@ -30,6 +30,16 @@ uint32_t replace_text(Tree& tree, uint32_t old, uint32_t length, const void* dat
   const bool last = uint64_t{old} + 4 + room == tree.next_text;
   if (length > room && !last) return append_text(tree, length, data, at);
   if (uint64_t{old} + 4 + length > 0xFFFFFFFFull) return QUILLMAR_ERR_HEAP;
+  // A kept file's save tells a changed text by its record: one written over
+  // in place is remembered, or, without the memory for it, the tree keeps
+  // its file no more and is saved as XMLSAVE writes it.
+  if (tree.kept != nullptr && old < tree.kept->first_new_text) {
+    try {
+      tree.kept->rewritten.insert(old);
+    } catch (const std::bad_alloc&) {
+      tree.kept.reset();
+    }
+  }
   uint8_t* dst = heap_reserve(*tree.texts, old, 4 + length);
   if (dst == nullptr) return QUILLMAR_ERR_NO_MEMORY;
   store_le32(dst, length);

@@ -2,10 +2,12 @@
 // hosts, and tree creation and release.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "store/kept_source.h"
 #include "store/chain_index.h"
 
 namespace qm {
@@ -58,6 +60,9 @@ struct Tree {
   // it, and it stays set.  While it is clear, a save takes an element's
   // attributes from the start of its chain only.
   bool attribute_after_child = false;
+  // A tree loaded with QUILLMAR_KEEP_SOURCE: the file it was read from, for
+  // a preserving save (store/kept_source.h).  Null for every other tree.
+  std::unique_ptr<KeptSource> kept;
   // One bit a record: set for the nodes a removal cut off (store/unlinked.h).
   std::vector<uint64_t> unlinked;
   // Records written through write_node: what tells an index that it is stale.

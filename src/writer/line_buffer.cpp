@@ -1,6 +1,7 @@
 #include "writer/line_buffer.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/bytes.h"
 #include "platform/file_provider.h"
@@ -70,6 +71,23 @@ uint8_t* line_end(LineBuffer& b, uint8_t* end) {
   write_out(b.data, size);
   b.size = 0;
   return b.data;
+}
+
+void line_copy(LineBuffer& b, const uint8_t* bytes, size_t n) {
+  while (n > 0) {
+    if (b.capacity - b.size < n && b.size != 0) {
+      write_out(b.data, b.size);
+      b.size = 0;
+    }
+    if (b.capacity - b.size >= n) {
+      std::memcpy(b.data + b.size, bytes, n);
+      b.size += n;
+      return;
+    }
+    const size_t part = n < kGathered ? n : kGathered;  // more than the buffer holds
+    write_out(bytes, part);
+    bytes += part, n -= part;
+  }
 }
 
 void line_flush(LineBuffer& b) {

@@ -35,6 +35,9 @@ inline uint8_t* line_room(LineBuffer& b, size_t n) {
 uint8_t* line_end(LineBuffer& b, uint8_t* end);
 // Writes what is gathered.
 void line_flush(LineBuffer& b);
+// Appends bytes as they are, however many: a large run goes out in writes
+// of its own.
+void line_copy(LineBuffer& b, const uint8_t* bytes, size_t n);
 
 // The end of the line while the serialiser composes it, kept in locals:
 // one room check for each piece of a line instead of one for each byte
@@ -63,10 +66,14 @@ struct LineCursor {
     std::memcpy(out, bytes, n);
     out += n;
   }
-  // The indentation, 16 bytes at a time: may store up to 15 past it.
+  // The room a line's indentation of n takes, the margin with it.
+  size_t indent_room(uint8_t n) const { return line.layout.margin_length + size_t{n}; }
+  // The margin, then n indent characters 16 at a time: may store up to 15
+  // past them.
   void spaces(uint8_t n) {
     static constexpr char kSpaces[17] = "                ";
     static constexpr char kTabs[17] = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
+    if (line.layout.margin_length != 0) put(line.layout.margin, line.layout.margin_length);
     const char* fill = line.layout.indent_char == '\t' ? kTabs : kSpaces;
     for (size_t i = 0; i < n; i += 16) std::memcpy(out + i, fill, 16);
     out += n;

@@ -20,6 +20,8 @@ size_t put_reference(uint8_t c, uint8_t* dst) {
     case '<': std::memcpy(dst, "&lt;", 4); return 4;
     case '>': std::memcpy(dst, "&gt;", 4); return 4;
     case '\t': std::memcpy(dst, "&#9;", 4); return 4;
+    case '\n': std::memcpy(dst, "&#10;", 5); return 5;
+    case '\r': std::memcpy(dst, "&#13;", 5); return 5;
     default: std::memcpy(dst, "&quot;", 6); return 6;
   }
 }
@@ -60,6 +62,24 @@ void put_escaped(LineCursor& line, const uint8_t* text, size_t length, bool conv
     line.room(escaped_room(n));
     put_escaped_short(line, text, n, convert, data, e);
     text += n, length -= n;
+  }
+}
+
+void put_data(LineCursor& line, const uint8_t* text, size_t length, bool convert, const Escapes& e) {
+  const bool is_short = length <= kShortText;
+  line.room(5 + (is_short ? escaped_room(length) : 0));
+  if (length != 0 && (text[0] == ' ' || text[0] == '\r' || text[0] == '\n')) {
+    if (text[0] == ' ') {
+      line.put("&#32;");
+    } else {
+      line.put(text[0] == '\r' ? "&#13;" : "&#10;");
+    }
+    ++text, --length;
+  }
+  if (is_short) {
+    put_escaped_short(line, text, length, convert, true, e);
+  } else {
+    put_escaped(line, text, length, convert, true, e);
   }
 }
 

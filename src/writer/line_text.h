@@ -36,16 +36,17 @@ inline void put_name(LineCursor& line, const SavedName* name, bool convert) {
   line.out += name->length;
 }
 
-// The bytes escaped in attribute values (& < > ") and in data (a TAB too),
-// made once for a save.
+// The bytes escaped in attribute values (& < > " and TAB, LF, CR, which a
+// reader would turn into spaces) and in data (& < > ", and TAB and CR, which
+// a reader keeps only as references), made once for a save.
 struct Escapes {
-  StopBytes<4> in_values{'&', '<', '>', '"'};
-  StopBytes<5> in_data{'&', '<', '>', '"', '\t'};
+  StopBytes<7> in_values{'&', '<', '>', '"', '\t', '\n', '\r'};
+  StopBytes<6> in_data{'&', '<', '>', '"', '\t', '\r'};
 };
 
 // Character data (`data`) or an attribute value: & < > " become &amp;
-// &lt; &gt; &quot;, in data each TAB &#9; as well, and the rest is
-// converted when `convert` (and not plain ASCII).  Makes its own room.
+// &lt; &gt; &quot;, TAB &#9;, CR &#13;, in values LF &#10; as well, and the
+// rest is converted when `convert` (and not plain ASCII).  Makes its own room.
 void put_escaped(LineCursor& line, const uint8_t* text, size_t length, bool convert, bool data, const Escapes& e);
 
 // The same for a short text, with its room (escaped_room) made by the
@@ -54,6 +55,11 @@ constexpr size_t kShortText = 4096;
 constexpr size_t escaped_room(size_t length) { return length * 6 + kWideSlack; }
 void put_escaped_short(LineCursor& line, const uint8_t* text, size_t length, bool convert, bool data,
                        const Escapes& e);
+
+// Character data as put_escaped writes it, after a reference for a white
+// space that starts it (a reader drops white space at the start of data).
+// Makes its own room.
+void put_data(LineCursor& line, const uint8_t* text, size_t length, bool convert, const Escapes& e);
 
 // Bytes as they are.  Makes its own room.
 void put_raw(LineCursor& line, const uint8_t* text, size_t length);

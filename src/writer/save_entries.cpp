@@ -9,6 +9,7 @@
 #include "store/reachable.h"
 #include "frame/tree_registers.h"
 #include "store/tree.h"
+#include "writer/preserving_writer.h"
 #include "writer/save_session.h"
 #include "writer/save_state.h"
 #include "writer/serialiser.h"
@@ -59,6 +60,19 @@ void set_layout(LineLayout& layout, uint32_t flags) {
   }
 }
 
+// Runs the preserving writer; memory that runs out ends the save's output
+// there, and the save reports it.
+void preserve() {
+  SaveState& s = save_state();
+  s.busy = true;
+  try {
+    write_preserved(ctx());
+  } catch (const std::bad_alloc&) {
+    if (s.write_status == 0) s.write_status = QUILLMAR_ERR_NO_MEMORY;
+  }
+  s.busy = false;
+}
+
 // XMLSAVE's work, through the given routines and with the save flags.
 uint32_t save_tree(const FileRoutines& files, const char* file_name, uint32_t tree, uint32_t flags) {
   // A host routine that saves in the middle of a load or a save would take
@@ -69,12 +83,17 @@ uint32_t save_tree(const FileRoutines& files, const char* file_name, uint32_t tr
   if (!select_tree(tree)) return tree_refusal();
   if (!has_root()) return QUILLMAR_ERR_EMPTY_TREE;
   if (const uint32_t unwritable = check_names_writable(*ctx().tree); unwritable != 0) return unwritable;
+  const bool preserving = (flags & QUILLMAR_SAVE_PRESERVE) != 0 && can_preserve(ctx());
   const uint32_t status = save_begin(files, file_name);
   if (status != 0) return status;
-  set_layout(save_state().line.layout, flags);
-  save_state().busy = true;
-  write_declaration();
-  serialise(1, 0);
+  if (preserving) {
+    preserve();
+  } else {
+    set_layout(save_state().line.layout, flags);
+    save_state().busy = true;
+    write_declaration();
+    serialise(1, 0);
+  }
   return save_end();
 }
 
@@ -92,6 +111,16 @@ QUILLMAR_API uint32_t QUILLMAR_CALL XMLSETUTF8(uint32_t tree) {
 QUILLMAR_API uint32_t QUILLMAR_CALL XMLSAVE(const char* file_name, uint32_t tree) {
   QM_ENTER_OR_REFUSE(QUILLMAR_ERR_BUSY);
   return save_tree(chosen_routines(), file_name, tree, 0);
+}
+
+QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_save(const char* file_name, uint32_t tree, uint32_t flags) {
+  QM_ENTER_OR_REFUSE(QUILLMAR_ERR_BUSY);
+  return save_tree(chosen_routines(), file_name, tree, flags);
+}
+
+QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_preserves(uint32_t tree) {
+  QM_ENTER_OR_REFUSE(0);
+  return select_tree(tree) && can_preserve(ctx()) ? 1 : 0;
 }
 
 QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_save_memory(uint32_t tree, void** bytes_out, uint32_t* size_out,

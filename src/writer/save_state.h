@@ -11,11 +11,15 @@ namespace qm {
 
 // How lines are laid out: their end, and the indentation of a level.  A
 // save without flags ends lines with CR LF and indents four spaces a level.
+// A margin goes before each line's indentation (a preserving save writes a
+// new node at the indentation of the lines around it).
 struct LineLayout {
   uint8_t eol[2] = {'\r', '\n'};
-  uint8_t eol_length = 2;
+  uint8_t eol_length = 2;  // 0: the nodes go on one line
   uint8_t indent_char = ' ';
   uint8_t level = 4;  // indent characters a level
+  const uint8_t* margin = nullptr;
+  uint32_t margin_length = 0;
 };
 
 // One output line, grown as needed so that a line of any length reaches the

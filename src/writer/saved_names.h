@@ -18,6 +18,7 @@ struct SavedName {
   uint8_t head[16];  // the first 16 bytes, zeros after a shorter name
   const NameEntry* entry;
   uint32_t generation;
+  uint32_t tag;  // the last start tag that holds an attribute of the name
   uint16_t length;
   bool ascii;  // only bytes below 0x80: nothing to convert
 };
@@ -49,9 +50,22 @@ class SavedNames {
     return n.entry != nullptr ? &n : nullptr;
   }
 
+  // False when start tag number `tag` (counted from 1 in a save) has had an
+  // attribute of the name already; a tag holds each name once.  Without
+  // the array every name is taken as the first.
+  bool first_in_tag(uint16_t slot, uint32_t tag) {
+    if (slot >= saved_.size()) return true;
+    SavedName& n = saved_[slot];
+    if (n.generation != generation_) fill(n, slot);
+    if (n.tag == tag) return false;
+    n.tag = tag;
+    return true;
+  }
+
  private:
   void fill(SavedName& n, uint16_t slot) {
     n.generation = generation_;
+    n.tag = 0;
     n.entry = names_ == nullptr || slot == 0 || slot > names_->slots.size() ? nullptr : names_->slots[slot - 1];
     if (n.entry == nullptr) return;
     n.length = n.entry->length;

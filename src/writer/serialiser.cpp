@@ -37,13 +37,14 @@ struct Writer {
   bool declare_utf8;  // the document says it is UTF-8
   uint8_t level;  // indent characters a level; indentation wraps at 256
   size_t text_attribute_hint = 0;
+  uint32_t tag = 0;  // start tags written, for the attributes each holds
   Escapes escapes{};
 };
 
 // The start of an element's line: indentation, '<' and the name, with room
 // for a closing "/>" or ">" behind.
 void put_start(Writer& w, uint8_t indent, const SavedName* name) {
-  w.line.room(size_t{indent} + kWideSlack + 1 + name_room(name, w.utf8) + 4);
+  w.line.room(w.line.indent_room(indent) + kWideSlack + 1 + name_room(name, w.utf8) + 4);
   w.line.spaces(indent);
   w.line.put("<");
   put_name(w.line, name, w.utf8);
@@ -88,15 +89,17 @@ void put_attribute(Writer& w, const NodeRecord& r) {
 // Puts every attribute of the chain at `first` into the open start tag, in
 // chain order; returns the chain's first other node, or 0 when it holds
 // attributes only.  Attributes stand ahead of the other nodes unless the
-// tree says one may not, in which case the whole chain is looked at.
+// tree says one may not, in which case the whole chain is looked at.  A
+// name the tag holds already is left out: a tag has each name once.
 // node_cursor and node_buf are left at the last attribute.
 uint32_t put_attributes(Writer& w, uint32_t first) {
   uint32_t first_child = 0;
   WalkBound bound(w.tree.next_node);
+  ++w.tag;
   for (uint32_t at = first; !ends_chain(w.tree, at) && within(w, bound);) {
     const NodeRecord r = record_at(w.tree, at);
     if (r.type == kAttribute) {
-      put_attribute(w, r);
+      if (w.save.names.first_in_tag(r.name_slot, w.tag)) put_attribute(w, r);
       w.c.node_cursor = at, w.c.node_buf = r;
     } else if (first_child == 0) {
       first_child = at;
@@ -111,11 +114,12 @@ uint32_t put_attributes(Writer& w, uint32_t first) {
 // ATTRIBUTE records from its first one on, up to any other node.
 void put_text_attributes(Writer& w, uint32_t element) {
   WalkBound bound(w.tree.next_node);
+  ++w.tag;
   for (uint32_t at = text_attributes(*w.c.tree, element, &w.text_attribute_hint);
        !ends_chain(w.tree, at) && within(w, bound);) {
     const NodeRecord r = record_at(w.tree, at);
     if (r.type != kAttribute) return;
-    put_attribute(w, r);
+    if (w.save.names.first_in_tag(r.name_slot, w.tag)) put_attribute(w, r);
     w.c.node_cursor = at, w.c.node_buf = r;
     at = r.next;
   }
@@ -127,22 +131,9 @@ void put_text_attributes(Writer& w, uint32_t element) {
 // only as "&#9;" and drops white space at the start of data, so those are
 // written as references.
 void write_data_text(Writer& w, const uint8_t* text, uint32_t length, const SavedName* name, bool convert) {
-  const bool is_short = length <= kShortText;
-  w.line.room(1 + 5 + (is_short ? escaped_room(length) : 0));
+  w.line.room(1);
   w.line.put(">");
-  if (length != 0 && (text[0] == ' ' || text[0] == '\r' || text[0] == '\n')) {
-    if (text[0] == ' ') {
-      w.line.put("&#32;");
-    } else {
-      w.line.put(text[0] == '\r' ? "&#13;" : "&#10;");
-    }
-    ++text, --length;
-  }
-  if (is_short) {
-    put_escaped_short(w.line, text, length, convert, true, w.escapes);
-  } else {
-    put_escaped(w.line, text, length, convert, true, w.escapes);
-  }
+  put_data(w.line, text, length, convert, w.escapes);
   put_end_tag(w, name);
 }
 
@@ -171,22 +162,22 @@ void write_cdata(Writer& w, const NodeRecord& r, const SavedName* name, uint8_t 
   w.line.put(">");
   w.line.end_line();
   const uint8_t inner = static_cast<uint8_t>(indent + w.level);
-  w.line.room(size_t{inner} + kWideSlack + 9);
+  w.line.room(w.line.indent_room(inner) + kWideSlack + 9);
   w.line.spaces(inner);
   w.line.put("<![CDATA[");
   put_raw(w.line, text, length);
   w.line.room(3);
   w.line.put("]]>");
   w.line.end_line();
-  w.line.room(size_t{indent} + kWideSlack);
+  w.line.room(w.line.indent_room(indent) + kWideSlack);
   w.line.spaces(indent);
   put_end_tag(w, name);
 }
 
 // Writes the chain at `cursor` as siblings at `indent`, each element with
-// everything below it.  Attributes met here were written into their
-// element's start tag already.
-uint8_t write_siblings(Writer& w, uint32_t cursor, uint8_t indent) {
+// everything below it (only the first when `alone`).  Attributes met here
+// were written into their element's start tag already.
+uint8_t write_siblings(Writer& w, uint32_t cursor, uint8_t indent, bool alone = false) {
   SaveState& s = w.save;
   std::vector<OpenElement> open;
   WalkBound bound(w.tree.next_node);
@@ -219,6 +210,7 @@ uint8_t write_siblings(Writer& w, uint32_t cursor, uint8_t indent) {
         w.line.put("/>");
         w.line.end_line();
         result = kNo;
+        if (alone && open.empty()) return result;
       } else if (r.type == kCdata) {
         put_text_attributes(w, cursor);
         w.line.room(1);
@@ -229,15 +221,17 @@ uint8_t write_siblings(Writer& w, uint32_t cursor, uint8_t indent) {
         write_data(w, r, name);
         result = kYes;
       }
+      if (alone && open.empty()) return result;
       cursor = r.next;
     }
     if (open.empty()) return result;
     const OpenElement done = open.back();
     open.pop_back();
-    w.line.room(size_t{done.indent} + kWideSlack);
+    w.line.room(w.line.indent_room(done.indent) + kWideSlack);
     w.line.spaces(done.indent);
     put_end_tag(w, w.save.names.at(done.name_slot));
     result = kYes;
+    if (alone && open.empty()) return result;
     cursor = done.resume;
     indent = done.indent;
   }
@@ -267,6 +261,15 @@ uint8_t write_chain(Context& c, uint32_t node, uint8_t indent) {
   }
   w.line.sync();
   return result;
+}
+
+void write_node_alone(Context& c, uint32_t node, uint8_t indent) {
+  SaveState& s = save_state();
+  Writer w{c, s, LineCursor(s.line), tree_reader(c), s.utf8, s.declare_utf8, s.line.layout.level};
+  s.names.begin(w.tree);
+  s.tag_closed = kYes;
+  if (!ends_chain(w.tree, node) && record_at(w.tree, node).type != kAttribute) write_siblings(w, node, indent, true);
+  w.line.sync();
 }
 
 void write_declaration() {

@@ -17,6 +17,11 @@ struct Context;
 // when it was closed with "/>" or nothing was written.  Node 0 gives n.
 uint8_t write_chain(Context& c, uint32_t node, uint8_t indent);
 
+// Writes the element (or DATA or CDATA element) at `node` of the current
+// tree, whose registers `c` holds, with everything below it, but not the
+// siblings after it.
+void write_node_alone(Context& c, uint32_t node, uint8_t indent);
+
 // The first line of a document.
 void write_declaration();
 

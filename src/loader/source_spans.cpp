@@ -1,0 +1,230 @@
+#include "loader/source_spans.h"
+
+#include <cstring>
+#include <vector>
+
+#include "loader/dialect.h"
+#include "platform/charset.h"
+#include "store/names.h"
+#include "store/node_record.h"
+
+namespace qm {
+namespace {
+
+bool is_space(uint8_t b) { return b == ' ' || b == '\t' || b == '\r' || b == '\n'; }
+
+struct Scan {
+  const Tree& tree;
+  KeptSource& kept;
+  const uint8_t* b;
+  uint32_t n;
+  uint32_t p = 0;
+  uint32_t record = 0;  // number of the next record to meet
+
+  // The offset just past `what` from p on, or n + 1 when it is not there.
+  uint32_t past(const char* what) const {
+    const size_t len = std::strlen(what);
+    for (uint32_t at = p; at + len <= n;) {
+      const void* hit = std::memchr(b + at, what[0], n - at);
+      if (hit == nullptr) break;
+      at = static_cast<uint32_t>(static_cast<const uint8_t*>(hit) - b);
+      if (at + len <= n && std::memcmp(b + at, what, len) == 0) return at + static_cast<uint32_t>(len);
+      ++at;
+    }
+    return n + 1;
+  }
+  bool skip_past(const char* what) {
+    p = past(what);
+    return p <= n;
+  }
+  void skip_spaces() {
+    while (p < n && is_space(b[p])) ++p;
+  }
+  uint32_t name_end(uint32_t from) const {
+    while (from < n && !ends_name_byte(b[from])) ++from;
+    return from;
+  }
+  // A DOCTYPE from its "<!DOCTYPE", with an internal subset whose strings,
+  // comments and instructions may hold ']' and '>'.
+  bool skip_doctype() {
+    p += 9;
+    int depth = 0;
+    while (p < n) {
+      const uint8_t c = b[p];
+      if (c == '"' || c == '\'') {
+        const void* q = std::memchr(b + p + 1, c, n - p - 1);
+        if (q == nullptr) return false;
+        p = static_cast<uint32_t>(static_cast<const uint8_t*>(q) - b) + 1;
+      } else if (c == '<' && p + 3 < n && std::memcmp(b + p, "<!--", 4) == 0) {
+        if (!skip_past("-->")) return false;
+      } else if (c == '<' && p + 1 < n && b[p + 1] == '?') {
+        if (!skip_past("?>")) return false;
+      } else if (c == '[') {
+        ++depth, ++p;
+      } else if (c == ']') {
+        --depth, ++p;
+      } else if (c == '>' && depth <= 0) {
+        ++p;
+        return true;
+      } else {
+        ++p;
+      }
+    }
+    return false;
+  }
+
+  // The record to meet next, if it is of the kind and has the name of the
+  // bytes [from, to); its span begins at `begin`.
+  bool meets(bool attribute, uint32_t begin, uint32_t from, uint32_t to) {
+    if (record >= kept.record_count() || to == from) return false;
+    const uint8_t* r = kept.records.data() + size_t{record} * kRecordSize;
+    const NodeRecord rec = unpack_record(r);
+    if ((rec.type == kAttribute) != attribute) return false;
+    const NameTable& table = *tree.name_slots;
+    if (rec.name_slot == 0 || rec.name_slot > table.slots.size() || table.slots[rec.name_slot - 1] == nullptr)
+      return false;
+    const NameEntry& name = *table.slots[rec.name_slot - 1];
+    if (!same_name(name, b + from, to - from)) return false;
+    kept.spans[record].begin = begin;
+    ++record;
+    return true;
+  }
+  // The name as stored against the name as written: the same bytes, or
+  // the same once converted as the load converted it.
+  bool same_name(const NameEntry& name, const uint8_t* raw, uint32_t length) const {
+    if (name.length == length && std::memcmp(name.bytes, raw, length) == 0) return true;
+    if (length > 4 * kNameMax) return false;
+    uint8_t converted[4 * kNameMax * 3];
+    size_t produced;
+    if (tree.holds_utf8 && !kept.file_utf8) {
+      produced = sbcs_to_utf8(raw, length, converted);
+    } else if (tree.holds_utf8) {
+      produced = utf8_repair(raw, length, converted);
+    } else if (!tree.holds_utf8 && kept.file_utf8) {
+      produced = utf8_to_sbcs(raw, length, converted, '_');
+    } else {
+      return false;
+    }
+    return produced == name.length && std::memcmp(name.bytes, converted, produced) == 0;
+  }
+
+  // A start tag at p ('<' and a name): its record and its attributes'.
+  // Leaves p past the tag; *empty when it ended with "/>".
+  bool start_tag(uint32_t* element, bool* empty) {
+    const uint32_t from = p;
+    const uint32_t to = name_end(p + 1);
+    *element = record;
+    if (!meets(false, from, from + 1, to)) return false;
+    p = to;
+    for (;;) {
+      const uint32_t before = p;
+      skip_spaces();
+      if (p >= n) return false;
+      if (b[p] == '>') {
+        ++p;
+        *empty = false;
+        return true;
+      }
+      if (b[p] == '/') {
+        if (p + 1 >= n || b[p + 1] != '>') return false;
+        p += 2;
+        *empty = true;
+        kept.spans[*element].end = p;
+        return true;
+      }
+      if (p == before) return false;  // an attribute needs white space before it
+      const uint32_t attribute = record;
+      const uint32_t name_from = p;
+      p = name_end(p);
+      if (!meets(true, name_from, name_from, p)) return false;
+      skip_spaces();
+      if (p >= n || b[p] != '=') return false;
+      ++p;
+      skip_spaces();
+      if (p >= n || (b[p] != '"' && b[p] != '\'')) return false;
+      const void* q = std::memchr(b + p + 1, b[p], n - p - 1);
+      if (q == nullptr) return false;
+      p = static_cast<uint32_t>(static_cast<const uint8_t*>(q) - b) + 1;
+      kept.spans[attribute].end = p;
+    }
+  }
+
+  // An end tag at p ("</"): it must close `element`.
+  bool end_tag(uint32_t element) {
+    const uint32_t from = p + 2;
+    const uint32_t to = name_end(from);
+    const uint32_t begin = kept.spans[element].begin;
+    const uint32_t start_name = name_end(begin + 1) - (begin + 1);
+    if (to - from != start_name || std::memcmp(b + from, b + begin + 1, start_name) != 0) return false;
+    p = to;
+    skip_spaces();
+    if (p >= n || b[p] != '>') return false;
+    kept.spans[element].end = ++p;
+    return true;
+  }
+
+  // Markup that is no tag: a comment, a CDATA section or an instruction.
+  // 0 when p holds none, -1 when it is cut short.
+  int other_markup() {
+    if (p + 3 < n && std::memcmp(b + p, "<!--", 4) == 0) return skip_past("-->") ? 1 : -1;
+    if (p + 8 < n && std::memcmp(b + p, "<![CDATA[", 9) == 0) return skip_past("]]>") ? 1 : -1;
+    if (p + 1 < n && b[p + 1] == '?') return skip_past("?>") ? 1 : -1;
+    return 0;
+  }
+
+  bool prologue() {
+    for (;;) {
+      skip_spaces();
+      if (p + 1 >= n || b[p] != '<') return false;
+      if (p + 8 < n && std::memcmp(b + p, "<!DOCTYPE", 9) == 0) {
+        if (!skip_doctype()) return false;
+        continue;
+      }
+      const int other = other_markup();
+      if (other < 0) return false;
+      if (other == 0) return b[p + 1] != '!' && b[p + 1] != '/';
+    }
+  }
+
+  bool document() {
+    p = kept.start;
+    if (!prologue()) return false;
+    std::vector<uint32_t> open;
+    uint32_t element;
+    bool empty;
+    if (!start_tag(&element, &empty)) return false;
+    if (!empty) open.push_back(element);
+    while (!open.empty()) {
+      const void* lt = std::memchr(b + p, '<', n - p);
+      if (lt == nullptr) return false;
+      p = static_cast<uint32_t>(static_cast<const uint8_t*>(lt) - b);
+      if (p + 1 >= n) return false;
+      if (b[p + 1] == '/') {
+        if (!end_tag(open.back())) return false;
+        open.pop_back();
+        continue;
+      }
+      const int other = other_markup();
+      if (other < 0) return false;
+      if (other > 0) continue;
+      if (b[p + 1] == '!') return false;
+      if (!start_tag(&element, &empty)) return false;
+      if (!empty) open.push_back(element);
+    }
+    return record == kept.record_count();
+  }
+};
+
+}  // namespace
+
+bool map_source_spans(const Tree& tree, KeptSource& kept) {
+  if (kept.bytes.size() >= 0xFFFFFFF0u || tree.name_slots == nullptr) return false;
+  kept.spans.assign(kept.record_count(), SourceSpan{});
+  Scan scan{tree, kept, kept.bytes.data(), static_cast<uint32_t>(kept.bytes.size())};
+  if (scan.document()) return true;
+  kept.spans.clear();
+  kept.spans.shrink_to_fit();
+  return false;
+}
+
+}  // namespace qm
