@@ -49,6 +49,12 @@ struct NoteCase {
 
 const std::string kUtf8Declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";  // 39 bytes
 const std::string kLongName(130, 'n');
+std::string repeated(const std::string& piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+const std::string kLongAcutes = repeated("\xc3\xa9", 50);  // 100 bytes
 
 TEST(LoadReport, EachKindOfNoteWithItsPlaceAndDetail) {
   const NoteCase cases[] = {
@@ -106,6 +112,21 @@ TEST(LoadReport, EachKindOfNoteWithItsPlaceAndDetail) {
        "<b/> after the element's text", 1},
       {"a section after a child", "<r><a/><![CDATA[x]]></r>", 0, QUILLMAR_NOTE_MIXED_TEXT, 1, 8, 7, "<![CDATA[x]]>",
        1},
+      // Characters in hex: a byte that starts no UTF-8 sequence, one beyond
+      // the 16 bits.  Details cut short end with "..." between characters,
+      // before what follows the quote.
+      {"a byte no UTF-8 sequence starts, in a name", kUtf8Declaration + "<r \xff=\"1\"/>", 0,
+       QUILLMAR_NOTE_REPLACED, 2, 4, 42, "byte 0xFF stored as _ in a name", 1},
+      {"a character beyond 16 bits", "<r>&#x1F600;</r>", 0, QUILLMAR_NOTE_REPLACED, 1, 4, 3, "U+01F600 stored as ?",
+       1},
+      {"a long encoding name", "<?xml version=\"1.0\" encoding=\"" + std::string(45, 'e') + "\"?><r/>", 0,
+       QUILLMAR_NOTE_ENCODING, 1, 31, 30, "\"" + std::string(40, 'e') + "...\" read as windows-1252", 1},
+      {"a long comment of two-byte characters", kUtf8Declaration + "<r><!-- " + kLongAcutes + " --></r>",
+       QUILLMAR_UTF8_TREE, QUILLMAR_NOTE_COMMENT, 2, 4, 42, "<!-- " + kLongAcutes.substr(0, 70) + "...", 1},
+      {"a long stray end tag", "<r><a></" + std::string(40, 'b') + "></r>", 0, QUILLMAR_NOTE_END_TAG, 1, 7, 6,
+       "</" + std::string(34, 'b') + "... closes <a>", 1},
+      {"a long child after text", "<r>text<" + std::string(60, 'b') + "/></r>", 0, QUILLMAR_NOTE_MIXED_TEXT, 1, 8, 7,
+       "<" + std::string(38, 'b') + "... after the element's text", 1},
   };
   LoadHost host;
   for (const NoteCase& c : cases) {
@@ -456,6 +477,19 @@ TEST(LoadReport, MessagesFitTheBufferTheyAreGiven) {
   EXPECT_EQ(quillmar_load_message(0, small, 0), whole.size());
   EXPECT_EQ(small[0], '#');
   EXPECT_EQ(quillmar_load_report(nullptr), QUILLMAR_ERR_LENGTH);
+}
+
+// A message cut to a host's buffer ends between characters.
+TEST(LoadReport, MessagesAreCutBetweenCharacters) {
+  LoadHost host;
+  const uint32_t tree = load(host, kUtf8Declaration + "<r><!-- \xc3\xa9 --></r>", QUILLMAR_UTF8_TREE);
+  ASSERT_NE(tree, 0u);
+  const std::string whole = message(1);
+  ASSERT_EQ(whole, "comment dropped: <!-- \xc3\xa9 -->");
+  char text[24];  // room for 23 bytes: the cut would fall inside the e-acute
+  EXPECT_EQ(quillmar_load_message(1, text, sizeof text), whole.size());
+  EXPECT_STREQ(text, "comment dropped: <!-- ");
+  XMLCLOSETREE(tree);
 }
 
 }  // namespace

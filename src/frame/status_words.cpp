@@ -8,47 +8,10 @@
 
 namespace qm {
 
-TextOut& TextOut::add(std::string_view text) {
-  if (length_ < capacity_) {
-    const size_t n = text.size() < capacity_ - length_ ? text.size() : capacity_ - length_;
-    std::memcpy(buffer_ + length_, text.data(), n);
-  }
-  length_ += text.size();
-  return *this;
-}
-
-TextOut& TextOut::add_number(uint64_t value) {
-  char digits[20];
-  size_t n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  char out[20];
-  for (size_t i = 0; i < n; ++i) out[i] = digits[n - 1 - i];
-  return add(std::string_view(out, n));
-}
-
-TextOut& TextOut::add_hex(uint32_t value) {
-  static const char kHex[] = "0123456789abcdef";
-  char out[10] = {'0', 'x'};
-  size_t n = 2;
-  bool started = false;
-  for (int shift = 28; shift >= 0; shift -= 4) {
-    const uint32_t digit = (value >> shift) & 0xF;
-    started = started || digit != 0 || shift == 0;
-    if (started) out[n++] = kHex[digit];
-  }
-  return add(std::string_view(out, n));
-}
-
 uint32_t copy_message(const TextOut& text, char* buffer, uint32_t capacity) {
   if (buffer != nullptr && capacity != 0) {
     const std::string_view kept = text.text();
-    size_t n = kept.size() < capacity - 1 ? kept.size() : capacity - 1;
-    // A cut falls between characters, never inside a UTF-8 sequence.
-    if (n < kept.size())
-      while (n > 0 && (static_cast<uint8_t>(kept[n]) & 0xC0) == 0x80) --n;
+    const size_t n = cut_between_characters(kept, capacity - 1);
     std::memcpy(buffer, kept.data(), n);
     buffer[n] = '\0';
   }

@@ -5,26 +5,10 @@
 #include <cstdint>
 #include <string_view>
 
+#include "frame/text_out.h"
 #include "platform/system_error.h"
 
 namespace qm {
-
-// A text written into a fixed buffer without allocating.  What does not fit
-// is left out, but counted in length().
-class TextOut {
- public:
-  TextOut(char* buffer, size_t capacity) : buffer_(buffer), capacity_(capacity) {}
-  TextOut& add(std::string_view text);
-  TextOut& add_number(uint64_t value);
-  TextOut& add_hex(uint32_t value);
-  size_t length() const { return length_; }
-  std::string_view text() const { return {buffer_, length_ < capacity_ ? length_ : capacity_}; }
-
- private:
-  char* buffer_;
-  size_t capacity_;
-  size_t length_ = 0;
-};
 
 // Copies `text` into a host's buffer as the message entries do: at most
 // capacity - 1 bytes, cut between characters, and a NUL.  Returns its whole

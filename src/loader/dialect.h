@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <utility>
 
 #include "platform/byte_search.h"
 
@@ -21,14 +20,6 @@ constexpr int kEndTagMark = 0x103;    // "</" was read
 constexpr int kStartTagMark = 0x105;  // "<" and a name were read; the name is in name_buf
 constexpr int kCdataMark = 0x106;     // a CDATA section was read and stored
 constexpr int kEmptySlot = ' ';       // look_ahead holding a space is empty
-
-// The bytes that stop a run of ordinary ones, for the scans that copy such
-// runs: character data stops at markup, a reference and a TAB; a value at
-// its quote and a reference; a CDATA section at a ']' and a TAB.
-inline constexpr char kTextStops[] = "<&\t";
-inline constexpr char kDoubleQuotedStops[] = "\"&";
-inline constexpr char kSingleQuotedStops[] = "'&";
-inline constexpr char kSectionStops[] = "]\t";
 
 namespace dialect {
 
@@ -90,22 +81,42 @@ inline uint8_t* put_tab(uint8_t* dst) {
   return dst + sizeof kTabAsSpaces;
 }
 
+// A list of the bytes that stop a run of ordinary ones, in the two forms
+// the scans take: a table of 256 for the token path's byte at a time, and
+// the wide scans' StopBytes.  Both come from the one list of bytes, which
+// are the template's arguments so that the wide form's registers are
+// constants wherever it is made.  A wide form with Controls flags the
+// control bytes too (StopBytes).
+struct StopSet {
+  bool stop[256] = {};
+};
+template <char... Bytes>
+struct StopList : StopSet {
+  template <bool Controls = false>
+  using Wide = StopBytes<sizeof...(Bytes), Controls>;
+  constexpr StopList() { ((stop[static_cast<uint8_t>(Bytes)] = true), ...); }
+  template <bool Controls = false>
+  static Wide<Controls> wide() {
+    return Wide<Controls>(Bytes...);
+  }
+};
+
+// Character data stops at markup, a reference and a TAB; a value at its
+// quote and a reference; a CDATA section at a ']' and a TAB.
+inline constexpr StopList<'<', '&', '\t'> kTextStops;
+inline constexpr StopList<'"', '&'> kDoubleQuotedStops;
+inline constexpr StopList<'\'', '&'> kSingleQuotedStops;
+inline constexpr StopList<']', '\t'> kSectionStops;
+
 // A UTF-8 tree reads line ends as XML does: CR LF and a lone CR are one LF
 // in data and CDATA sections, and in a value each TAB, CR, LF and CR LF is
-// one space (what a reference gives stays as it is).  The token code's
-// scans stop at them too; the wide scans flag them (Controls below).
-inline constexpr char kTextStopsXml[] = "<&\t\r";
-inline constexpr char kDoubleQuotedStopsXml[] = "\"&\t\n\r";
-inline constexpr char kSingleQuotedStopsXml[] = "'&\t\n\r";
-inline constexpr char kSectionStopsXml[] = "]\t\r";
-
-// The wide scans find stops by the bytes of one of the lists above; with
-// Controls they flag the control bytes too.
-template <bool Controls = false, size_t N>
-StopBytes<N - 1, Controls> stop_bytes(const char (&bytes)[N]) {
-  return [&]<size_t... I>(std::index_sequence<I...>) { return StopBytes<N - 1, Controls>(bytes[I]...); }(
-      std::make_index_sequence<N - 1>{});
-}
+// one space (what a reference gives stays as it is).  The token path's
+// scans stop at them too; the wide scans take the lists above with
+// Controls, which flags them.
+inline constexpr StopList<'<', '&', '\t', '\r'> kTextStopsXml;
+inline constexpr StopList<'"', '&', '\t', '\n', '\r'> kDoubleQuotedStopsXml;
+inline constexpr StopList<'\'', '&', '\t', '\n', '\r'> kSingleQuotedStopsXml;
+inline constexpr StopList<']', '\t', '\r'> kSectionStopsXml;
 
 // The word tests above agree with the table, and the wide scans know the
 // blanks and the bytes that may end a name without it: skip_blanks skips

@@ -3,11 +3,11 @@
 #include "loader/load_notes.h"
 
 #include <cstring>
-
-#include "frame/context.h"
-#include "frame/tree_registers.h"
 #include <string_view>
 
+#include "frame/context.h"
+#include "frame/text_out.h"
+#include "frame/tree_registers.h"
 #include "loader/load_places.h"
 #include "loader/text_entry.h"
 #include "platform/charset.h"
@@ -19,58 +19,13 @@ namespace {
 constexpr size_t kQuoteMax = kDetailMax - 1;
 constexpr uint32_t kByteMark = 0x80000000;  // a value that is a byte starting no UTF-8 sequence
 
-// A detail being written: at most kDetailMax - 1 bytes, cut with "..." on
-// a character's boundary.
-class Detail {
- public:
-  void add(std::string_view text) {
-    for (const char ch : text) {
-      if (n_ == kQuoteMax) {
-        cut();
-        return;
-      }
-      text_[n_++] = ch;
-    }
-  }
-  void add_hex(uint32_t value, int digits) {
-    static const char kHex[] = "0123456789ABCDEF";
-    char out[8];
-    for (int i = digits - 1; i >= 0; --i, value >>= 4) out[i] = kHex[value & 0xF];
-    add(std::string_view(out, static_cast<size_t>(digits)));
-  }
-  // Ends the detail with "..." where the text went on; later adds go on
-  // after it.
-  void cut() {
-    size_t keep = n_ > kQuoteMax - 3 ? kQuoteMax - 3 : n_;
-    if (keep < n_) keep = character_start(keep);
-    n_ = keep;
-    for (int i = 0; i < 3; ++i) text_[n_++] = '.';
-  }
-  size_t size() const { return n_; }
-  void store(KeptNote& note) const {
-    std::memcpy(note.detail, text_, n_);
-    note.detail[n_] = '\0';
-    note.detail_length = static_cast<uint8_t>(n_);
-  }
-
- private:
-  // Where a cut before text_[at] (< n_) is to be made: at the start of a
-  // UTF-8 sequence that text_[at] goes on, else at `at` itself.
-  size_t character_start(size_t at) const {
-    auto byte = [&](size_t i) { return static_cast<uint8_t>(text_[i]); };
-    for (size_t back = 1; back <= 3 && back <= at; ++back) {
-      if ((byte(at - back + 1) & 0xC0) != 0x80) return at;  // text_[at] begins a character
-      const uint8_t lead = byte(at - back);
-      if ((lead & 0xC0) == 0x80) continue;
-      const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-      return length > back ? at - back : at;
-    }
-    return at;
-  }
-
-  char text_[kDetailMax];
-  size_t n_ = 0;
-};
+// A note's detail, written in place: at most kDetailMax - 1 bytes, cut with
+// "..." on a character's boundary.
+TextOut detail_of(KeptNote& note) { return TextOut(note.detail, kQuoteMax, kDetailForm); }
+void end_detail(const TextOut& detail, KeptNote& note) {
+  note.detail[detail.length()] = '\0';
+  note.detail_length = static_cast<uint8_t>(detail.length());
+}
 
 // Takes bytes from b[i] on into the quote, until it ends or the block does
 // (it stays open then, unless the document ends there too).
@@ -111,11 +66,11 @@ void finish(const QuoteRun& q, KeptNote& note) {
   size_t n = q.n;
   if (q.quote.stop != 0)
     while (n > 0 && q.text[n - 1] == ' ') --n;  // a text's blanks before the markup that ends it
-  Detail detail;
+  TextOut detail = detail_of(note);
   detail.add(std::string_view(q.text, n));
   if (q.state != QuoteRun::kWhole) detail.cut();
   if (q.quote.then != nullptr) detail.add(q.quote.then);
-  detail.store(note);
+  end_detail(detail, note);
 }
 
 // Quotes the construct at b[from] into the note's detail, at most `max`
@@ -156,7 +111,7 @@ KeptNote& next_kept(LoadState& ls, NoteKind kind, const InputBlock& b, int64_t a
 
 // A name of the tree as it may stand in a detail: in the document's UTF-8
 // when a single-byte tree converted it.
-void add_name(const LoadState& ls, uint16_t slot, Detail& out) {
+void add_name(const LoadState& ls, uint16_t slot, TextOut& out) {
   const NameEntry* e = names_entry(slot);
   if (e == nullptr) return;
   if (ls.tree_utf8 || !input_is_utf8(ls)) {
@@ -168,7 +123,7 @@ void add_name(const LoadState& ls, uint16_t slot, Detail& out) {
   out.add(std::string_view(reinterpret_cast<const char*>(utf8), n));
 }
 
-void add_character(uint32_t value, Detail& out) {
+void add_character(uint32_t value, TextOut& out) {
   if ((value & kByteMark) != 0) {
     out.add("byte 0x");
     out.add_hex(value & 0xFF, 2);
@@ -198,10 +153,10 @@ void keep_note(LoadState& ls, NoteKind kind, From from, Quote quote) {
 void keep_character(LoadState& ls, uint32_t value, From from) {
   const InputBlock b = input_block(ls);
   KeptNote& note = next_kept(ls, NoteKind::kCharacterReplaced, b, start_of(b, from));
-  Detail detail;
+  TextOut detail = detail_of(note);
   add_character(value, detail);
   detail.add(" stored as ?");
-  detail.store(note);
+  end_detail(detail, note);
 }
 
 void keep_name_character(LoadState& ls, const uint8_t* bytes, size_t left, From from) {
@@ -209,10 +164,10 @@ void keep_name_character(LoadState& ls, const uint8_t* bytes, size_t left, From 
   KeptNote& note = next_kept(ls, NoteKind::kCharacterReplaced, b, start_of(b, from));
   uint32_t cp;
   const size_t k = utf8_decode(bytes, left, &cp);
-  Detail detail;
+  TextOut detail = detail_of(note);
   add_character(k == 0 ? kByteMark | bytes[0] : cp, detail);
   detail.add(" stored as _ in a name");
-  detail.store(note);
+  end_detail(detail, note);
 }
 
 void keep_replaced_text(LoadState& ls) {
@@ -241,14 +196,14 @@ void keep_replaced_text(LoadState& ls) {
     i += static_cast<int64_t>(k);
   }
   KeptNote& note = next_kept(ls, NoteKind::kCharacterReplaced, b, found);
-  Detail detail;
+  TextOut detail = detail_of(note);
   if (found == end) {
     detail.add("a character");
   } else {
     add_character(value, detail);
   }
   detail.add(" stored as ?");
-  detail.store(note);
+  end_detail(detail, note);
 }
 
 void keep_encoding(LoadState& ls, From from, const char* read_as) {
@@ -264,24 +219,24 @@ void keep_encoding(LoadState& ls, From from, const char* read_as) {
   KeptNote& note = next_kept(ls, NoteKind::kEncodingReadAsAnother, b, at);
   uint32_t length = 0;
   const uint8_t* value = entry_bytes(ls, &length);
-  Detail detail;
+  TextOut detail = detail_of(note);
   detail.add("\"");
   detail.add(std::string_view(reinterpret_cast<const char*>(value), length > 40 ? 40 : length));
   if (length > 40) detail.cut();
   detail.add("\" read as ");
   detail.add(read_as);
-  detail.store(note);
+  end_detail(detail, note);
 }
 
 void keep_cut_short(LoadState& ls, uint16_t element_slot) {
   const InputBlock b = input_block(ls);
   const bool nul = ls.cur_char == 0;  // a byte 0 where a token starts ends the document
   KeptNote& note = next_kept(ls, NoteKind::kDocumentCutShort, b, nul ? b.at - 1 : b.at);
-  Detail detail;
+  TextOut detail = detail_of(note);
   detail.add(nul ? "a byte 0 ends it inside <" : "the file ends inside <");
   add_name(ls, element_slot, detail);
   detail.add(">");
-  detail.store(note);
+  end_detail(detail, note);
 }
 
 // "</b> closes <a>": the end tag as its name was read (at most 36 bytes of
@@ -307,7 +262,7 @@ void keep_stray_end_tag(LoadState& ls, uint16_t element_slot) {
     }
     quoted[n++] = static_cast<char>(c.name_buf[i]);
   }
-  Detail detail;
+  TextOut detail = detail_of(note);
   detail.add(std::string_view(quoted, n));
   if (whole) {
     detail.add(">");
@@ -317,7 +272,7 @@ void keep_stray_end_tag(LoadState& ls, uint16_t element_slot) {
   detail.add(" closes <");
   add_name(ls, element_slot, detail);
   detail.add(">");
-  detail.store(note);
+  end_detail(detail, note);
 }
 
 // The first n bytes of a and b are alike: in words, the last of them

@@ -16,11 +16,7 @@
 namespace qm {
 namespace {
 
-constexpr StopSet kCdataStops(kSectionStops);
-constexpr StopSet kCdataStopsXml(kSectionStopsXml);
-
-bool name_is(const char* word) {
-  const Context& c = ctx();
+bool name_is(const Context& c, const char* word) {
   return c.name_len == std::strlen(word) && std::memcmp(c.name_buf, word, c.name_len) == 0;
 }
 
@@ -31,7 +27,7 @@ void read_declared_value(LoadState& ls, int quote) {
   read_value_body(ls, quote);
   Context& c = *ls.context;
   to_upper(c.name_buf, c.name_len);
-  if (ls.failed || !name_is("ENCODING") || ls.encoding_note == nullptr) return;
+  if (ls.failed || !name_is(c, "ENCODING") || ls.encoding_note == nullptr) return;
   note_encoding(ls, ls.encoding_note);
   ls.encoding_note = nullptr;
 }
@@ -133,7 +129,7 @@ void skip_to_instruction_end(LoadState& ls, bool question) {
 
 void copy_cdata_section(LoadState& ls) {
   for (;;) {
-    int ch = copy_run(ls, ls.tree_utf8 ? kCdataStopsXml : kCdataStops);
+    int ch = copy_run(ls, ls.tree_utf8 ? static_cast<const StopSet&>(kSectionStopsXml) : kSectionStops);
     if (ch == kEndOfInput) return;
     if (ch == '\t') {
       append_tab(ls);
@@ -198,10 +194,10 @@ bool feed_markup(LoadState& ls, int ch) {
       case Awaiting::kTarget:
         ls.cur_char = ch;
         scan_name(ls);
-        to_upper(ctx().name_buf, ctx().name_len);
+        to_upper(ls.context->name_buf, ls.context->name_len);
         // Only the document's first construct is its declaration; an
         // "<?xml" anywhere else is an instruction like any other.
-        if (name_is("XML") && ls.declaration_pending) {
+        if (name_is(*ls.context, "XML") && ls.declaration_pending) {
           ls.declaration_pending = false;
           top = Awaiting::kPseudoName;
         } else {

@@ -74,15 +74,9 @@ struct Copied {
 // the control bytes, and a text that has any is mended once copied.
 template <bool XmlLineEnds>
 struct TextStops {
-  const StopBytes<3> text = stop_bytes(kTextStops);
-  const StopBytes<2> double_quoted = stop_bytes(kDoubleQuotedStops);
-  const StopBytes<2> single_quoted = stop_bytes(kSingleQuotedStops);
-};
-template <>
-struct TextStops<true> {
-  const StopBytes<3, true> text = stop_bytes<true>(kTextStops);
-  const StopBytes<2, true> double_quoted = stop_bytes<true>(kDoubleQuotedStops);
-  const StopBytes<2, true> single_quoted = stop_bytes<true>(kSingleQuotedStops);
+  const decltype(kTextStops)::Wide<XmlLineEnds> text = kTextStops.wide<XmlLineEnds>();
+  const decltype(kDoubleQuotedStops)::Wide<XmlLineEnds> double_quoted = kDoubleQuotedStops.wide<XmlLineEnds>();
+  const decltype(kSingleQuotedStops)::Wide<XmlLineEnds> single_quoted = kSingleQuotedStops.wide<XmlLineEnds>();
 };
 
 // A UTF-8 tree's line ends in a text just copied, in place: CR LF and a

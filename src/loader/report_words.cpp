@@ -81,7 +81,7 @@ void add_load_failure(TextOut& out, const LoadReport& r) {
       }
       out.add("cannot load ").add(named).add(": ");
       if (r.status == QUILLMAR_ERR_FLAGS) {
-        out.add("unknown flags ").add_hex(r.flags);
+        out.add("unknown flags 0x").add_hex(r.flags);
       } else {
         out.add("another call of the library was running");
       }

@@ -62,14 +62,6 @@ void end_entry(LoadState& ls, bool convert);
 // True when the document's bytes are UTF-8 (as the loader reads them).
 bool input_is_utf8(const LoadState& ls);
 
-// A set of bytes that end a run of ordinary ones.
-struct StopSet {
-  bool stop[256] = {};
-  constexpr explicit StopSet(const char* bytes) {
-    for (const char* p = bytes; *p != 0; ++p) stop[static_cast<uint8_t>(*p)] = true;
-  }
-};
-
 // Appends input bytes up to the next one in `stops`, which it reads and
 // returns (kEndOfInput when the input ends first).
 int copy_run(LoadState& ls, const StopSet& stops);

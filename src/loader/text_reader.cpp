@@ -20,14 +20,6 @@ namespace {
 
 constexpr int kGoOn = -1;        // nothing left over: reading goes on from the input
 
-constexpr StopSet kDataStops(kTextStops);
-constexpr StopSet kDoubleQuoted(kDoubleQuotedStops);
-constexpr StopSet kSingleQuoted(kSingleQuotedStops);
-// A UTF-8 tree's, which reads line ends as XML does (append_line_end).
-constexpr StopSet kDataStopsXml(kTextStopsXml);
-constexpr StopSet kDoubleQuotedXml(kDoubleQuotedStopsXml);
-constexpr StopSet kSingleQuotedXml(kSingleQuotedStopsXml);
-
 // After '&': stores the character the reference stands for, the expansion
 // of the entity it names, or the reference as written when it names none
 // that the loader expands.  A literal '&' is stored with the bytes after it
@@ -211,7 +203,7 @@ uint8_t read_content(LoadState& ls, ContentStart start, int first, uint32_t entr
     if (blank_from != kNoCharacter) {
       ch = read_char(ls);  // white space after a section, a character at a time
     } else {
-      ch = copy_run(ls, ls.tree_utf8 ? kDataStopsXml : kDataStops);
+      ch = copy_run(ls, ls.tree_utf8 ? static_cast<const StopSet&>(kTextStopsXml) : kTextStops);
     }
   }
   if (blank_from != kNoCharacter) truncate_entry(ls, blank_from);
@@ -237,7 +229,9 @@ void skip_text(LoadState& ls) {
 
 void read_value_body(LoadState& ls, int quote) {
   const bool xml = ls.tree_utf8;
-  const StopSet& stops = quote == '\'' ? (xml ? kSingleQuotedXml : kSingleQuoted) : (xml ? kDoubleQuotedXml : kDoubleQuoted);
+  const StopSet& stops = quote == '\''
+                             ? (xml ? static_cast<const StopSet&>(kSingleQuotedStopsXml) : kSingleQuotedStops)
+                             : (xml ? static_cast<const StopSet&>(kDoubleQuotedStopsXml) : kDoubleQuotedStops);
   if (quote != '\'') quote = '"';
   begin_entry(ls);
   int ch = copy_run(ls, stops);

@@ -13,6 +13,7 @@
 #include "store/names.h"
 #include "store/records.h"
 #include "store/text_attributes.h"
+#include "store/tree.h"
 #include "writer/line_buffer.h"
 #include "writer/line_text.h"
 #include "writer/save_state.h"
@@ -52,7 +53,7 @@ enum class TextKind : uint8_t { kValue, kData };
 class Preserver {
  public:
   Preserver(Context& c, const KeptSource& k)
-      : c_(c), k_(k), t_(tree_reader()), src_(k), out_(save_state().line) {
+      : c_(c), k_(k), t_(tree_reader(c)), src_(k), out_(save_state().line) {
     // Each record is met once in the chains of children, and once more at
     // most where attributes are looked for.
     steps_left_ = 2 * uint64_t{(t_.next_node - 1) / kRecordSize} + 2;
@@ -432,7 +433,7 @@ class Preserver {
       layout.margin_length = 0;
     }
     save_state().utf8 = convert_up_;
-    write_node_alone(child, 0);
+    write_node_alone(c_, child, 0);
     layout = saved;
   }
 
@@ -508,8 +509,7 @@ class Preserver {
 
 // The names and texts of the records made since the load are ASCII: a
 // UTF-8 tree of a single-byte file can write them as they are.
-bool new_records_fit(const KeptSource& k) {
-  const TreeReader t = tree_reader();
+bool new_records_fit(const TreeReader& t, const KeptSource& k) {
   for (uint32_t at = k.next_node; at < t.next_node; at += kRecordSize) {
     const NodeRecord r = record_at(t, at);
     const NameEntry* name = name_at(t, r.name_slot);
@@ -523,16 +523,17 @@ bool new_records_fit(const KeptSource& k) {
 
 }  // namespace
 
-bool can_preserve(const Tree& tree) {
+bool can_preserve(const Context& c) {
+  const Tree& tree = *c.tree;
   const KeptSource* k = tree.kept.get();
   if (k == nullptr || tree.utf8 != k->utf8_flag || tree.next_node < k->next_node || k->spans.empty()) return false;
-  const NodeRecord root = record_at(tree_reader(), 1);
+  const TreeReader t = tree_reader(c);
+  const NodeRecord root = record_at(t, 1);
   if (root.type != unpack_record(k->records.data()).type) return false;
-  return !tree.holds_utf8 || k->file_utf8 || new_records_fit(*k);
+  return !tree.holds_utf8 || k->file_utf8 || new_records_fit(t, *k);
 }
 
-void write_preserved() {
-  Context& c = ctx();
+void write_preserved(Context& c) {
   Preserver(c, *c.tree->kept).run();
 }
 

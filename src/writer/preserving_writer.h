@@ -4,17 +4,17 @@
 // a record that reads as it did is copied from the file, with the markup,
 // white space and comments around it, however the change was made.
 #pragma once
-#include "store/tree.h"
-
 namespace qm {
 
-// Whether the current tree can be written so: it kept its source, its root
+struct Context;
+
+// Whether the current tree, whose registers `c` holds, can be written so: it kept its source, its root
 // is the record loaded, and it is still to be written in the file's
 // encoding.  Any other tree is saved as XMLSAVE writes it.
-bool can_preserve(const Tree& tree);
+bool can_preserve(const Context& c);
 
 // Writes the current tree into the open save (save_begin): the kept file,
 // changed where the tree was.
-void write_preserved();
+void write_preserved(Context& c);
 
 }  // namespace qm

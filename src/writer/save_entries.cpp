@@ -25,7 +25,7 @@ uint8_t serialise(uint32_t node, uint8_t indent) {
   s.busy = true;
   uint8_t result = QUILLMAR_NO;
   try {
-    result = write_chain(node, indent);
+    result = write_chain(ctx(), node, indent);
   } catch (const std::bad_alloc&) {
     if (s.write_status == 0) s.write_status = QUILLMAR_ERR_NO_MEMORY;
   }
@@ -66,7 +66,7 @@ void preserve() {
   SaveState& s = save_state();
   s.busy = true;
   try {
-    write_preserved();
+    write_preserved(ctx());
   } catch (const std::bad_alloc&) {
     if (s.write_status == 0) s.write_status = QUILLMAR_ERR_NO_MEMORY;
   }
@@ -83,7 +83,7 @@ uint32_t save_tree(const FileRoutines& files, const char* file_name, uint32_t tr
   if (!select_tree(tree)) return tree_refusal();
   if (!has_root()) return QUILLMAR_ERR_EMPTY_TREE;
   if (const uint32_t unwritable = check_names_writable(*ctx().tree); unwritable != 0) return unwritable;
-  const bool preserving = (flags & QUILLMAR_SAVE_PRESERVE) != 0 && can_preserve(*ctx().tree);
+  const bool preserving = (flags & QUILLMAR_SAVE_PRESERVE) != 0 && can_preserve(ctx());
   const uint32_t status = save_begin(files, file_name);
   if (status != 0) return status;
   if (preserving) {
@@ -120,7 +120,7 @@ QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_save(const char* file_name, uint32_
 
 QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_preserves(uint32_t tree) {
   QM_ENTER_OR_REFUSE(0);
-  return select_tree(tree) && can_preserve(*ctx().tree) ? 1 : 0;
+  return select_tree(tree) && can_preserve(ctx()) ? 1 : 0;
 }
 
 QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_save_memory(uint32_t tree, void** bytes_out, uint32_t* size_out,

@@ -239,9 +239,9 @@ uint8_t write_siblings(Writer& w, uint32_t cursor, uint8_t indent, bool alone = 
 
 }  // namespace
 
-uint8_t write_chain(uint32_t node, uint8_t indent) {
+uint8_t write_chain(Context& c, uint32_t node, uint8_t indent) {
   SaveState& s = save_state();
-  Writer w{ctx(), s, LineCursor(s.line), tree_reader(), s.utf8, s.declare_utf8, s.line.layout.level};
+  Writer w{c, s, LineCursor(s.line), tree_reader(c), s.utf8, s.declare_utf8, s.line.layout.level};
   s.names.begin(w.tree);
   uint8_t result = kNo;
   if (node == 0 || ends_chain(w.tree, node)) {
@@ -263,9 +263,9 @@ uint8_t write_chain(uint32_t node, uint8_t indent) {
   return result;
 }
 
-void write_node_alone(uint32_t node, uint8_t indent) {
+void write_node_alone(Context& c, uint32_t node, uint8_t indent) {
   SaveState& s = save_state();
-  Writer w{ctx(), s, LineCursor(s.line), tree_reader(), s.utf8, s.declare_utf8, s.line.layout.level};
+  Writer w{c, s, LineCursor(s.line), tree_reader(c), s.utf8, s.declare_utf8, s.line.layout.level};
   s.names.begin(w.tree);
   s.tag_closed = kYes;
   if (!ends_chain(w.tree, node) && record_at(w.tree, node).type != kAttribute) write_siblings(w, node, indent, true);

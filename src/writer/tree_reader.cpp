@@ -5,8 +5,7 @@
 
 namespace qm {
 
-TreeReader tree_reader() {
-  const Context& c = ctx();
+TreeReader tree_reader(const Context& c) {
   return TreeReader{c.nodes, c.texts, c.names, c.tree->next_node,
                     c.tree->attribute_after_child};
 }

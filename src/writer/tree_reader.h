@@ -11,6 +11,8 @@
 
 namespace qm {
 
+struct Context;
+
 struct TreeReader {
   const Heap* nodes = nullptr;
   const Heap* texts = nullptr;
@@ -19,8 +21,8 @@ struct TreeReader {
   bool attribute_after_child = false;  // the tree's flag
 };
 
-// The reader of the current tree.
-TreeReader tree_reader();
+// The reader of the current tree, whose registers `c` holds.
+TreeReader tree_reader(const Context& c);
 
 // Where a chain ends (node_record.h).
 inline bool ends_chain(const TreeReader& t, uint32_t link) { return ends_chain_at(link, t.next_node); }
