@@ -24,8 +24,10 @@ for target in load roundtrip calls edits preserve; do
   artifacts=build-fuzz/artifacts/$target/
   mkdir -p "$corpus" "$artifacts"
   echo "== fuzz_$target: ${seconds}s"
+  seeds=fuzz/corpus/$target
+  [ -d "$seeds" ] || seeds=""
   if ! "$bin" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=3000 -max_len=16384 -print_final_stats=1 \
-       -artifact_prefix="$artifacts" "$corpus" "fuzz/corpus/$target" > "build-fuzz/fuzz_$target.log" 2>&1; then
+       -artifact_prefix="$artifacts" "$corpus" $seeds > "build-fuzz/fuzz_$target.log" 2>&1; then
     tail -40 "build-fuzz/fuzz_$target.log"
     mkdir -p "$kept"
     cp "$artifacts"* "$kept"/ 2>/dev/null || true
