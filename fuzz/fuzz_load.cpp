@@ -46,7 +46,8 @@ void load_strictly(std::string_view doc) {
   if (quillmar_load_report(&r) != 0 || kind != e.kind) __builtin_trap();
   if (tree != 0 && (kind != 0 || e.checked != 1)) __builtin_trap();
   if (r.result == QUILLMAR_LOAD_MALFORMED && (kind == 0 || tree != 0)) __builtin_trap();
-  if (kind != 0 && (e.line == 0 || e.column == 0 || e.offset > doc.size() || e.message_length == 0 ||
+  // A converted document's offsets count its UTF-8 form, at most three bytes a byte.
+  if (kind != 0 && (e.line == 0 || e.column == 0 || e.offset > 3 * doc.size() || e.message_length == 0 ||
                     e.message[e.message_length] != '\0' || e.quote[e.quote_length] != '\0'))
     __builtin_trap();
   if (tree != 0 && XMLCLOSETREE(tree) != 0) __builtin_trap();
