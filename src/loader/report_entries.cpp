@@ -22,6 +22,16 @@ constinit thread_local uint32_t refused_sequence = 0;
 uint32_t low(uint64_t v) { return static_cast<uint32_t>(v); }
 uint32_t clamped(uint64_t v) { return v > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(v); }
 
+// A place in the document, as the records hosts read give it: line and
+// column clamped to 32 bits, the byte offset in two halves.
+template <typename Record, typename Spot>
+void put_spot(Record& out, const Spot& spot) {
+  out.line = clamped(spot.line);
+  out.column = clamped(spot.column);
+  out.offset = low(spot.offset);
+  out.offset_high = static_cast<uint32_t>(spot.offset >> 32);
+}
+
 // The report as this thread sees it: the last load's, unless a load of its
 // own was refused since while another thread's call ran.
 const LoadReport& report_seen() {
@@ -65,10 +75,7 @@ QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_load_report(quillmar_report* out) {
   out->system_error = r.file.why.reason == FileReason::kSystem ? r.file.why.code : 0;
   out->found = r.found;
   if (r.result == QUILLMAR_LOAD_NO_ROOT || r.result == QUILLMAR_LOAD_ENTITY_LIMIT) {
-    out->line = clamped(r.where.spot.line);
-    out->column = clamped(r.where.spot.column);
-    out->offset = low(r.where.spot.offset);
-    out->offset_high = static_cast<uint32_t>(r.where.spot.offset >> 32);
+    put_spot(*out, r.where.spot);
   }
   out->notes = clamped(r.notes);
   out->notes_kept = r.kept;
@@ -83,10 +90,7 @@ QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_load_note(uint32_t index, quillmar_
   const KeptNote& n = r.kept_notes[index - 1];
   *out = quillmar_note{};
   out->kind = n.kind;
-  out->line = clamped(n.spot.line);
-  out->column = clamped(n.spot.column);
-  out->offset = low(n.spot.offset);
-  out->offset_high = static_cast<uint32_t>(n.spot.offset >> 32);
+  put_spot(*out, n.spot);
   out->detail_length = n.detail_length;
   for (uint32_t i = 0; i < n.detail_length; ++i) out->detail[i] = n.detail[i];
   return n.kind;
@@ -113,10 +117,7 @@ QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_load_error(quillmar_xml_error* out)
     out->kind = e.kind;
     out->checked = e.checked ? 1 : 0;
     if (e.kind != 0) {
-      out->line = clamped(e.spot.line);
-      out->column = clamped(e.spot.column);
-      out->offset = low(e.spot.offset);
-      out->offset_high = static_cast<uint32_t>(e.spot.offset >> 32);
+      put_spot(*out, e.spot);
     }
     out->message_length = e.message_length;
     for (uint32_t i = 0; i < e.message_length; ++i) out->message[i] = e.message[i];
