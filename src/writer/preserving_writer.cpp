@@ -72,7 +72,7 @@ class Preserver {
  private:
   // ---- the tree now and as loaded ----
   bool original(uint32_t at) const { return is_record_offset(at, k_.next_node); }
-  NodeRecord before(uint32_t at) const { return unpack_record(k_.records.data() + at - 1); }
+  NodeRecord before(uint32_t at) const { return k_.loaded_at(at); }
   NodeRecord now(uint32_t at) const { return record_at(t_, at); }
   SourceSpan span(uint32_t at) const { return k_.spans[(at - 1) / kRecordSize]; }
   // The record's text (or an element's first node) is the one it loaded with.
@@ -94,12 +94,7 @@ class Preserver {
 
   // Nothing has changed since the load: the file is written as it was.
   bool unchanged() const {
-    const Tree& tree = *c_.tree;
-    if (tree.next_node != k_.next_node || !tree.text_attrs.later.empty() || tree.text_attrs.in_order != k_.text_attrs ||
-        !k_.rewritten.empty())
-      return false;
-    return t_.nodes != nullptr && t_.nodes->extent >= k_.next_node &&
-           std::memcmp(t_.nodes->data + 1, k_.records.data(), k_.records.size()) == 0;
+    return c_.tree->next_node == k_.next_node && !k_.links_changed && k_.rewritten.empty() && k_.records_unchanged();
   }
 
   // The attributes loaded with the element at `e`: the records right after it.
@@ -527,9 +522,10 @@ bool can_preserve(const Context& c) {
   const Tree& tree = *c.tree;
   const KeptSource* k = tree.kept.get();
   if (k == nullptr || tree.utf8 != k->utf8_flag || tree.next_node < k->next_node || k->spans.empty()) return false;
+  if (k->nodes != tree.nodes || tree.nodes == nullptr || tree.nodes->extent < k->next_node) return false;
   const TreeReader t = tree_reader(c);
   const NodeRecord root = record_at(t, 1);
-  if (root.type != unpack_record(k->records.data()).type) return false;
+  if (root.type != k->loaded_type(0)) return false;
   return !tree.holds_utf8 || k->file_utf8 || new_records_fit(t, *k);
 }
 
