@@ -1,5 +1,6 @@
 #include "loader/source_spans.h"
 
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -65,9 +66,16 @@ struct Scan {
   void skip_spaces() {
     while (p < n && is_space(b[p])) ++p;
   }
+  // The first byte from `from` on that ends a name, or n.
   uint32_t name_end(uint32_t from) const {
-    while (from < n && !ends_name_byte(b[from])) ++from;
-    return from;
+    for (uint32_t at = from; at < n; at += kNameScanStep) {
+      uint32_t high;
+      for (uint32_t c = name_end_candidates(b + at, b + n, &high); c != 0; c &= c - 1) {
+        const uint32_t i = at + static_cast<uint32_t>(std::countr_zero(c));
+        if (ends_name_byte(b[i])) return i;
+      }
+    }
+    return n;
   }
   // A DOCTYPE from its "<!DOCTYPE", with an internal subset whose strings,
   // comments and instructions may hold ']' and '>'.
@@ -111,10 +119,17 @@ struct Scan {
     ++record;
     return true;
   }
+  // Both may be read 8 bytes past `length`: a name entry has kNamePadding
+  // zeros after its bytes, the file's bytes their slack.
   static bool same_bytes(const uint8_t* x, const uint8_t* y, uint32_t length) {
-    for (uint32_t i = 0; i < length; ++i)
-      if (x[i] != y[i]) return false;
-    return true;
+    static_assert(kNamePadding >= 8 && kSourceSlack >= 8);
+    uint32_t i = 0;
+    for (; i + 8 <= length; i += 8)
+      if (load_le64(x + i) != load_le64(y + i)) return false;
+    const uint32_t rest = length - i;
+    if (rest == 0) return true;
+    const uint64_t mask = ~uint64_t{0} >> (64 - 8 * rest);
+    return ((load_le64(x + i) ^ load_le64(y + i)) & mask) == 0;
   }
   // The name as stored against the name as written: the same bytes, or
   // the same once converted as the load converted it.

@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "platform/heap.h"
-#include "platform/large_block.h"
 #include "store/node_record.h"
 
 namespace qm {
@@ -29,8 +28,9 @@ struct SourceSpan {
   uint32_t end = 0;
 };
 
-// An array of many megabytes, written once (platform/large_block.h), with
-// `slack` bytes of zeros after its elements.
+// An array of many megabytes, written once: its elements are not
+// initialised (the pages are first touched where they are written), and
+// `slack` bytes of zeros follow them.
 template <typename T>
 class LargeArray {
  public:
@@ -39,7 +39,7 @@ class LargeArray {
     release();
     if (count > (SIZE_MAX - slack) / sizeof(T)) return false;
     const size_t bytes = count * sizeof(T);
-    block_.reset(static_cast<T*>(large_block_alloc(bytes + slack)));
+    block_.reset(static_cast<T*>(::operator new(bytes + slack, std::nothrow)));
     if (block_ == nullptr) return false;
     std::memset(reinterpret_cast<uint8_t*>(block_.get()) + bytes, 0, slack);
     size_ = count;
@@ -58,7 +58,7 @@ class LargeArray {
 
  private:
   struct Free {
-    void operator()(T* block) const { large_block_free(block); }
+    void operator()(T* block) const { ::operator delete(block); }
   };
   std::unique_ptr<T, Free> block_;
   size_t size_ = 0;
