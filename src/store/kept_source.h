@@ -102,6 +102,11 @@ class KeptSource {
   bool before_write(uint32_t offset);
   // No record of the load differs from the node heap now.
   bool records_unchanged() const;
+  // Some record numbered from `first` to before `end` was written over.
+  bool written_between(uint32_t first, uint32_t end) const;
+  // The number of the first record after the element numbered `index` and
+  // all it holds (their spans lie within its span).
+  uint32_t subtree_end(uint32_t index) const;
 
  private:
   bool is_written(uint32_t index) const {

@@ -97,6 +97,20 @@ class Preserver {
     return c_.tree->next_node == k_.next_node && !k_.links_changed && k_.rewritten.empty() && k_.records_unchanged();
   }
 
+  // No record of the loaded element at `e` and what it held was written
+  // over, nor a text of theirs: its bytes are copied whole.
+  bool untouched(uint32_t e) const {
+    if (k_.links_changed) return false;
+    const uint32_t first = (e - 1) / kRecordSize, end = k_.subtree_end(first);
+    if (k_.written_between(first, end)) return false;
+    if (k_.rewritten.empty()) return true;
+    for (uint32_t i = first; i < end; ++i) {
+      const NodeRecord r = k_.loaded(i);
+      if (r.type != kElement && k_.rewritten.count(r.value) != 0) return false;
+    }
+    return true;
+  }
+
   // The attributes loaded with the element at `e`: the records right after it.
   uint32_t attributes_before(uint32_t e) const {
     uint32_t m = 0;
@@ -231,6 +245,7 @@ class Preserver {
   // either all the rest or, for an element with children, a frame that
   // writes them.
   void write_element(uint32_t e) {
+    if (untouched(e)) return copy(span(e).begin, span(e).end);
     const NodeRecord r = now(e), was = before(e);
     const SourceSpan sp = span(e);
     const uint32_t tag_end = src_.tag_end_of(k_, (e - 1) / kRecordSize);
