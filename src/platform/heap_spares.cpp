@@ -52,7 +52,7 @@ size_t spare_block_bytes() { return kept.bytes(); }
 void keep_or_free_block(uint8_t* data, size_t capacity) {
   if (data == nullptr) return;
   Spare* slot = kept.spares[0].data == nullptr ? &kept.spares[0] : kept.spares[1].data == nullptr ? &kept.spares[1] : nullptr;
-  if (capacity < kSpareMin || slot == nullptr || !count_kept(capacity)) {
+  if (slot == nullptr || !count_kept(capacity)) {
     std::free(data);
     return;
   }
@@ -63,7 +63,7 @@ bool take_spare_block(Heap& heap, uint64_t needed) {
   if (heap.data != nullptr) return false;
   Spare* best = nullptr;
   for (Spare& s : kept.spares) {
-    const bool fits = s.data != nullptr && s.capacity >= needed && s.capacity / 4 <= needed;
+    const bool fits = s.data != nullptr && s.capacity >= needed && (s.capacity / 4 <= needed || s.capacity <= kSmallSpare);
     if (fits && (best == nullptr || s.capacity < best->capacity)) best = &s;
   }
   if (best == nullptr) return false;
