@@ -19,8 +19,9 @@ constexpr size_t kSpareMax = size_t{256} << 20;
 // part costs little, and small loads reuse their blocks whatever their size.
 constexpr size_t kSmallSpare = size_t{64} << 10;
 
-// Keeps a closed heap's block (`capacity` bytes and the slack), or frees it.
-void keep_or_free_block(uint8_t* data, size_t capacity);
+// Keeps a closed heap's block (`capacity` bytes and the slack, whose pages
+// below `written` were written or prefaulted), or frees it.
+void keep_or_free_block(uint8_t* data, size_t capacity, size_t written);
 
 // A heap that has no block yet takes the smallest kept one of at least
 // `needed` bytes, and not more than four times that (or than kSmallSpare).
