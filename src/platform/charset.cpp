@@ -227,11 +227,18 @@ size_t utf8_to_sbcs(const uint8_t* src, size_t length, uint8_t* dst, uint8_t rep
     while (in < length && src[in] >= 0x80) {
       const uint8_t b0 = src[in];
       uint8_t byte;
-      // Two-byte sequences (Latin-1 and most of what has a form) need no
-      // general decoding: a lead byte from 0xC2 on gives no overlong form.
+      // Two- and three-byte sequences (Latin-1, most of what has a form, and
+      // most scripts) need no general decoding: a lead byte from 0xC2 on
+      // gives no overlong form.
       if (b0 >= 0xC2 && b0 <= 0xDF && in + 1 < length && (src[in + 1] & 0xC0) == 0x80) {
         byte = kByteOf.low[((b0 & 0x1Fu) << 6) | (src[in + 1] & 0x3Fu)];
         in += 2;
+      } else if (b0 >= 0xE0 && b0 <= 0xEF && in + 2 < length && (src[in + 1] & 0xC0) == 0x80 &&
+                 (src[in + 2] & 0xC0) == 0x80 && (b0 != 0xE0 || src[in + 1] >= 0xA0) &&
+                 (b0 != 0xED || src[in + 1] < 0xA0)) {
+        // Three bytes, neither overlong (E0 needs A0 on) nor a surrogate (ED stops before A0).
+        byte = high_byte_of(((b0 & 0x0Fu) << 12) | ((src[in + 1] & 0x3Fu) << 6) | (src[in + 2] & 0x3Fu));
+        in += 3;
       } else {
         uint32_t cp = 0;
         const size_t n = utf8_decode(src + in, length - in, &cp);
