@@ -13,6 +13,7 @@
 #include <new>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "platform/heap.h"
@@ -30,37 +31,52 @@ struct SourceSpan {
 
 // An array of many megabytes, written once: its elements are not
 // initialised (the pages are first touched where they are written), and
-// `slack` bytes of zeros follow them.
+// `slack` bytes of zeros follow them.  Aligned to 64 bytes, as the system's
+// copy of a file's blocks into it runs at its full speed only so.
 template <typename T>
 class LargeArray {
  public:
+  LargeArray() = default;
+  LargeArray(LargeArray&& other) noexcept { *this = std::move(other); }
+  LargeArray& operator=(LargeArray&& other) noexcept {
+    block_ = std::move(other.block_);
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    return *this;
+  }
+
   // Room for `count` elements, not yet written; false when memory runs out.
   bool allocate(size_t count, size_t slack = 0) {
     release();
-    if (count > (SIZE_MAX - slack) / sizeof(T)) return false;
+    if (count > (SIZE_MAX - slack - kAlignment) / sizeof(T)) return false;
     const size_t bytes = count * sizeof(T);
-    block_.reset(static_cast<T*>(::operator new(bytes + slack, std::nothrow)));
+    block_.reset(static_cast<uint8_t*>(::operator new(bytes + slack + kAlignment - 1, std::nothrow)));
     if (block_ == nullptr) return false;
-    std::memset(reinterpret_cast<uint8_t*>(block_.get()) + bytes, 0, slack);
+    const uintptr_t at = reinterpret_cast<uintptr_t>(block_.get());
+    data_ = reinterpret_cast<T*>(block_.get() + ((kAlignment - at % kAlignment) % kAlignment));
+    std::memset(reinterpret_cast<uint8_t*>(data_) + bytes, 0, slack);
     size_ = count;
     return true;
   }
   void release() {
     block_.reset();
+    data_ = nullptr;
     size_ = 0;
   }
-  T* data() { return block_.get(); }
-  const T* data() const { return block_.get(); }
+  T* data() { return data_; }
+  const T* data() const { return data_; }
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
-  T& operator[](size_t i) { return block_.get()[i]; }
-  const T& operator[](size_t i) const { return block_.get()[i]; }
+  T& operator[](size_t i) { return data_[i]; }
+  const T& operator[](size_t i) const { return data_[i]; }
 
  private:
+  static constexpr size_t kAlignment = 64;
   struct Free {
-    void operator()(T* block) const { ::operator delete(block); }
+    void operator()(uint8_t* block) const { ::operator delete(block); }
   };
-  std::unique_ptr<T, Free> block_;
+  std::unique_ptr<uint8_t, Free> block_;
+  T* data_ = nullptr;
   size_t size_ = 0;
 };
 
