@@ -68,7 +68,8 @@ uint8_t* line_grow(LineBuffer& b, size_t n) {
 }
 
 uint8_t* line_end(LineBuffer& b, uint8_t* end) {
-  for (uint8_t i = 0; i < b.layout.eol_length; ++i) *end++ = b.layout.eol[i];
+  std::memcpy(end, b.layout.eol, 2);  // the room for both is there; only eol_length count
+  end += b.layout.eol_length;
   const size_t size = static_cast<size_t>(end - b.data);
   if (b.gather && size < kGathered) {
     b.size = size;
