@@ -1,5 +1,6 @@
 #include "writer/line_text.h"
 
+#include <bit>
 #include <cstring>
 
 #include "platform/byte_search.h"
@@ -14,32 +15,93 @@ namespace {
 constexpr size_t kPiece = kShortText;
 static_assert(escaped_room(kPiece) <= kLineStart / 2);  // 6 bytes a byte: "&quot;", longer than any UTF-8 form
 
-size_t put_reference(uint8_t c, uint8_t* dst) {
-  switch (c) {
-    case '&': std::memcpy(dst, "&amp;", 5); return 5;
-    case '<': std::memcpy(dst, "&lt;", 4); return 4;
-    case '>': std::memcpy(dst, "&gt;", 4); return 4;
-    case '\t': std::memcpy(dst, "&#9;", 4); return 4;
-    case '\n': std::memcpy(dst, "&#10;", 5); return 5;
-    case '\r': std::memcpy(dst, "&#13;", 5); return 5;
-    default: std::memcpy(dst, "&quot;", 6); return 6;
-  }
+// What each byte is written as in a value (or in data): its reference, or
+// nothing (length 0) for a byte written as it is.
+struct Reference {
+  char text[8];
+  uint8_t length;
+};
+struct References {
+  Reference of[256];
+};
+constexpr References references(bool data) {
+  References r{};
+  const auto set = [&r](uint8_t c, const char* text) {
+    uint8_t n = 0;
+    while (text[n] != 0) r.of[c].text[n] = text[n], ++n;
+    r.of[c].length = n;
+  };
+  set('&', "&amp;");
+  set('<', "&lt;");
+  set('>', "&gt;");
+  set('"', "&quot;");
+  set('\t', "&#9;");
+  set('\r', "&#13;");
+  if (!data) set('\n', "&#10;");
+  return r;
 }
+constexpr References kInValues = references(false);
+constexpr References kInData = references(true);
+
+#if defined(QUILLMAR_SSE2)
+// The bytes that may need a reference, in three tests instead of one for
+// each: every byte up to CR (TAB, LF and CR, and a few controls that
+// need none), " and & (0x22, 0x26: alike but for bit 2), < and > (0x3C,
+// 0x3E: alike but for bit 1).
+inline uint32_t escape_candidates(__m128i v) {
+  const __m128i controls = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x0D)), v);
+  const __m128i quote_amp = _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x04)), _mm_set1_epi8(0x26));
+  const __m128i angles = _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x02)), _mm_set1_epi8(0x3E));
+  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(controls, _mm_or_si128(quote_amp, angles))));
+}
+
+// copy_to_stop with escape_candidates for its stops.
+const uint8_t* copy_to_candidate(const uint8_t* p, const uint8_t* end, uint8_t* dst, uint32_t* high) {
+  for (; p < end; p += 16, dst += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), v);
+    uint32_t stops = escape_candidates(v);
+    uint32_t highs = static_cast<uint32_t>(_mm_movemask_epi8(v));
+    const size_t left = static_cast<size_t>(end - p);
+    if (left < 16) {
+      const uint32_t inside = (1u << left) - 1;
+      stops &= inside, highs &= inside;
+    }
+    if (stops != 0) {
+      *high |= highs & ((stops & (0u - stops)) - 1);
+      return p + std::countr_zero(stops);
+    }
+    *high |= highs;
+  }
+  return end;
+}
+#endif
 
 // One piece of text into dst (kEscapeMax bytes per input byte and the wide
 // slack); returns the end of what it put.  A run of plain ASCII is copied
 // whole; only a run with bytes above 0x7F is converted.
 template <size_t N>
-uint8_t* escape_piece(const uint8_t* text, size_t length, bool convert, const StopBytes<N>& stops, uint8_t* dst) {
+uint8_t* escape_piece(const uint8_t* text, size_t length, bool convert, [[maybe_unused]] const StopBytes<N>& stops,
+                      const References& refs, uint8_t* dst) {
   const uint8_t* p = text;
   const uint8_t* end = text + length;
   for (;;) {
     uint32_t high = 0;
-    const uint8_t* s = copy_to_stop(p, end, stops, dst, &high);  // converted over it when it must be
+#if defined(QUILLMAR_SSE2)
+    const uint8_t* s = copy_to_candidate(p, end, dst, &high);  // converted over it when it must be
+#else
+    const uint8_t* s = copy_to_stop(p, end, stops, dst, &high);
+#endif
     const size_t run = static_cast<size_t>(s - p);
     dst += convert && high != 0 ? sbcs_to_utf8(p, run, dst) : run;
     if (s == end) return dst;
-    dst += put_reference(*s, dst);
+    const Reference& r = refs.of[*s];
+    if (r.length == 0) {
+      *dst++ = *s;  // a control that stands as it is
+    } else {
+      std::memcpy(dst, r.text, sizeof r.text);  // within the wide slack
+      dst += r.length;
+    }
     p = s + 1;
   }
 }
@@ -52,8 +114,8 @@ void put_converted_name(LineCursor& line, const NameEntry& name) {
 
 void put_escaped_short(LineCursor& line, const uint8_t* text, size_t length, bool convert, bool data,
                        const Escapes& e) {
-  line.out = data ? escape_piece(text, length, convert, e.in_data, line.out)
-                  : escape_piece(text, length, convert, e.in_values, line.out);
+  line.out = data ? escape_piece(text, length, convert, e.in_data, kInData, line.out)
+                  : escape_piece(text, length, convert, e.in_values, kInValues, line.out);
 }
 
 void put_escaped(LineCursor& line, const uint8_t* text, size_t length, bool convert, bool data, const Escapes& e) {
