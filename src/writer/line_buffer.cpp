@@ -67,9 +67,7 @@ uint8_t* line_grow(LineBuffer& b, size_t n) {
   return b.data + b.size;
 }
 
-uint8_t* line_end(LineBuffer& b, uint8_t* end) {
-  std::memcpy(end, b.layout.eol, 2);  // the room for both is there; only eol_length count
-  end += b.layout.eol_length;
+uint8_t* line_ended(LineBuffer& b, uint8_t* end) {
   const size_t size = static_cast<size_t>(end - b.data);
   if (b.gather && size < kGathered) {
     b.size = size;

@@ -44,17 +44,6 @@ constexpr References kInValues = references(false);
 constexpr References kInData = references(true);
 
 #if defined(QUILLMAR_SSE2)
-// The bytes that may need a reference, in three tests instead of one for
-// each: every byte up to CR (TAB, LF and CR, and a few controls that
-// need none), " and & (0x22, 0x26: alike but for bit 2), < and > (0x3C,
-// 0x3E: alike but for bit 1).
-inline uint32_t escape_candidates(__m128i v) {
-  const __m128i controls = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x0D)), v);
-  const __m128i quote_amp = _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x04)), _mm_set1_epi8(0x26));
-  const __m128i angles = _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x02)), _mm_set1_epi8(0x3E));
-  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(controls, _mm_or_si128(quote_amp, angles))));
-}
-
 // copy_to_stop with escape_candidates for its stops.
 const uint8_t* copy_to_candidate(const uint8_t* p, const uint8_t* end, uint8_t* dst, uint32_t* high) {
   for (; p < end; p += 16, dst += 16) {
@@ -112,7 +101,7 @@ void put_converted_name(LineCursor& line, const NameEntry& name) {
   line.out += sbcs_to_utf8(name.bytes, name.length, line.out);
 }
 
-void put_escaped_short(LineCursor& line, const uint8_t* text, size_t length, bool convert, bool data,
+void put_escaped_piece(LineCursor& line, const uint8_t* text, size_t length, bool convert, bool data,
                        const Escapes& e) {
   line.out = data ? escape_piece(text, length, convert, e.in_data, kInData, line.out)
                   : escape_piece(text, length, convert, e.in_values, kInValues, line.out);

@@ -53,8 +53,39 @@ void put_escaped(LineCursor& line, const uint8_t* text, size_t length, bool conv
 // caller together with what goes around it: one room check for the lot.
 constexpr size_t kShortText = 4096;
 constexpr size_t escaped_room(size_t length) { return length * 6 + kWideSlack; }
-void put_escaped_short(LineCursor& line, const uint8_t* text, size_t length, bool convert, bool data,
+// put_escaped_short's work for any text.
+void put_escaped_piece(LineCursor& line, const uint8_t* text, size_t length, bool convert, bool data,
                        const Escapes& e);
+
+#if defined(QUILLMAR_SSE2)
+// The bytes of 16 that may need a reference, in three tests instead of one
+// for each: every byte up to CR (TAB, LF and CR, and a few controls that
+// need none), " and & (0x22, 0x26: alike but for bit 2), < and > (0x3C,
+// 0x3E: alike but for bit 1).
+inline uint32_t escape_candidates(__m128i v) {
+  const __m128i controls = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x0D)), v);
+  const __m128i quote_amp = _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x04)), _mm_set1_epi8(0x26));
+  const __m128i angles = _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x02)), _mm_set1_epi8(0x3E));
+  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(controls, _mm_or_si128(quote_amp, angles))));
+}
+#endif
+
+inline void put_escaped_short(LineCursor& line, const uint8_t* text, size_t length, bool convert, bool data,
+                              const Escapes& e) {
+#if defined(QUILLMAR_SSE2)
+  // Most texts are a few plain bytes: one word tells, and is the copy.
+  if (length != 0 && length <= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+    const uint32_t high = convert ? static_cast<uint32_t>(_mm_movemask_epi8(v)) : 0;
+    if (((escape_candidates(v) | high) & ((1u << length) - 1)) == 0) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(line.out), v);
+      line.out += length;
+      return;
+    }
+  }
+#endif
+  put_escaped_piece(line, text, length, convert, data, e);
+}
 
 // Character data as put_escaped writes it, after a reference for a white
 // space that starts it (a reader drops white space at the start of data).
