@@ -2,6 +2,7 @@
 #if !defined(_WIN32)
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -150,14 +151,24 @@ uint64_t tag_seed() {
          reinterpret_cast<uintptr_t>(&seed);
 }
 
+// Each thread's sequence of tags, seeded at its first save and again in a
+// forked child, which would otherwise go on with its parent's sequence.
+struct TagSequence {
+  uint64_t next = 0;
+  bool seeded = false;
+};
+thread_local TagSequence tags;
+void reseed_tags() { tags.seeded = false; }
+
 // Six letters or digits in place of the pattern's last six bytes: another
-// tag at each call, on every thread and in every process (the process id
-// is mixed in, as a forked child starts with its parent's sequence).
+// tag at each call, on every thread and in every process.
 void put_tag(std::string& pattern) {
   static constexpr char kAlphabet[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  thread_local uint64_t sequence = tag_seed();
-  sequence += 0x9E3779B97F4A7C15ull;
-  uint64_t z = sequence ^ (static_cast<uint64_t>(getpid()) << 40);
+  static const bool reseeded_in_children = (pthread_atfork(nullptr, nullptr, reseed_tags), true);
+  (void)reseeded_in_children;
+  if (!tags.seeded) tags.next = tag_seed(), tags.seeded = true;
+  tags.next += 0x9E3779B97F4A7C15ull;
+  uint64_t z = tags.next;
   z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
   z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
   z ^= z >> 31;
