@@ -1,6 +1,5 @@
 #include "writer/line_text.h"
 
-#include <bit>
 #include <cstring>
 
 #include "platform/byte_search.h"
@@ -43,29 +42,6 @@ constexpr References references(bool data) {
 constexpr References kInValues = references(false);
 constexpr References kInData = references(true);
 
-#if defined(QUILLMAR_SSE2)
-// copy_to_stop with escape_candidates for its stops.
-const uint8_t* copy_to_candidate(const uint8_t* p, const uint8_t* end, uint8_t* dst, uint32_t* high) {
-  for (; p < end; p += 16, dst += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), v);
-    uint32_t stops = escape_candidates(v);
-    uint32_t highs = static_cast<uint32_t>(_mm_movemask_epi8(v));
-    const size_t left = static_cast<size_t>(end - p);
-    if (left < 16) {
-      const uint32_t inside = (1u << left) - 1;
-      stops &= inside, highs &= inside;
-    }
-    if (stops != 0) {
-      *high |= highs & ((stops & (0u - stops)) - 1);
-      return p + std::countr_zero(stops);
-    }
-    *high |= highs;
-  }
-  return end;
-}
-#endif
-
 // One piece of text into dst (kEscapeMax bytes per input byte and the wide
 // slack); returns the end of what it put.  A run of plain ASCII is copied
 // whole; only a run with bytes above 0x7F is converted.
@@ -77,7 +53,7 @@ uint8_t* escape_piece(const uint8_t* text, size_t length, bool convert, [[maybe_
   for (;;) {
     uint32_t high = 0;
 #if defined(QUILLMAR_SSE2)
-    const uint8_t* s = copy_to_candidate(p, end, dst, &high);  // converted over it when it must be
+    const uint8_t* s = copy_to_stop(p, end, EscapeCandidates{}, dst, &high);  // converted over it when it must be
 #else
     const uint8_t* s = copy_to_stop(p, end, stops, dst, &high);
 #endif
