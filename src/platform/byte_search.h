@@ -46,10 +46,10 @@ struct StopBytes {
   }
 };
 
-// The scan of both below; with Copy, each word is stored at dst as it is
-// tested.
-template <bool Copy, size_t N, bool C>
-inline const uint8_t* scan_to_stop(const uint8_t* p, const uint8_t* end, const StopBytes<N, C>& s, uint8_t* dst,
+// The scan of both below, for StopBytes or any set with its hits and
+// flagged; with Copy, each word is stored at dst as it is tested.
+template <bool Copy, typename Stops>
+inline const uint8_t* scan_to_stop(const uint8_t* p, const uint8_t* end, const Stops& s, uint8_t* dst,
                                    uint32_t* high) {
   for (; p < end; p += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -58,7 +58,7 @@ inline const uint8_t* scan_to_stop(const uint8_t* p, const uint8_t* end, const S
       dst += 16;
     }
     uint32_t stops = static_cast<uint32_t>(_mm_movemask_epi8(s.hits(v)));
-    uint32_t highs = static_cast<uint32_t>(_mm_movemask_epi8(StopBytes<N, C>::flagged(v)));
+    uint32_t highs = static_cast<uint32_t>(_mm_movemask_epi8(Stops::flagged(v)));
     const size_t left = static_cast<size_t>(end - p);
     if (left < 16) {
       const uint32_t inside = (1u << left) - 1;
@@ -81,9 +81,9 @@ inline const uint8_t* find_stop(const uint8_t* p, const uint8_t* end, const Stop
 }
 
 // find_stop that copies what it passes over to dst as it goes; may store
-// up to 16 bytes past what it copies.
-template <size_t N, bool C>
-inline const uint8_t* copy_to_stop(const uint8_t* p, const uint8_t* end, const StopBytes<N, C>& s, uint8_t* dst,
+// up to 16 bytes past what it copies.  `s` is StopBytes or a set like it.
+template <typename Stops>
+inline const uint8_t* copy_to_stop(const uint8_t* p, const uint8_t* end, const Stops& s, uint8_t* dst,
                                    uint32_t* high) {
   return scan_to_stop<true>(p, end, s, dst, high);
 }
