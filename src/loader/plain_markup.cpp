@@ -83,8 +83,10 @@ struct TextStops {
 // lone CR become LF, or in a value (`value`) a space, as do TAB and LF.
 // Returns the new length.
 uint32_t xml_line_ends(uint8_t* bytes, uint32_t length, bool value) {
-  uint32_t o = 0;
-  for (uint32_t i = 0; i < length; ++i) {
+  // Most texts flagged have bytes above 0x7F and no control byte at all.
+  const uint32_t first = static_cast<uint32_t>(find_control(bytes, bytes + length) - bytes);
+  uint32_t o = first;
+  for (uint32_t i = first; i < length; ++i) {
     const uint8_t b = bytes[i];
     if (b == '\r') {
       bytes[o++] = value ? ' ' : '\n';
@@ -221,15 +223,23 @@ struct PlainReader {
     return needed <= heap.capacity || heap_make_room(heap, needed);
   }
 
-  // After '&': the character of a plain reference and the byte after its
-  // ';' (nullptr when it is none, or runs past the buffer).
-  const uint8_t* reference(const uint8_t* name, int* ch) const {
+  // After '&': the character of a plain reference, stored at *dst (which
+  // moves past it), and the byte after its ';'; nullptr when it is none, or
+  // runs past the buffer.  An ASCII character reads the same in every form.
+  // Any other is stored in UTF-8, as the token code stores it before the
+  // text is put in the tree's form, and sets *high so that it is.  A UTF-8
+  // tree's line ends are mended after the copy: a TAB, LF or CR a reference
+  // gives, which stays what it is, is the token code's.
+  const uint8_t* reference(const uint8_t* name, uint8_t** dst, uint32_t* high) const {
     const ReferenceRead r = read_reference_at(name, end);
-    // An ASCII character reads the same in every form; others are converted.
-    // A UTF-8 tree's line ends are mended after the copy: a TAB, LF or CR
-    // a reference gives, which stays what it is, is the token code's.
-    if (r.kind != ReferenceRead::kCharacter || r.character >= 0x80 || (XmlLineEnds && r.character < 0x20)) return nullptr;
-    *ch = static_cast<int>(r.character);
+    if (r.kind != ReferenceRead::kCharacter || (XmlLineEnds && r.character < 0x20)) return nullptr;
+    if (r.character < 0x80) {
+      *(*dst)++ = static_cast<uint8_t>(r.character);
+    } else {
+      if (form != Form::kUtf8 && form != Form::kUtf8ToSingle) return nullptr;
+      *dst += utf8_encode(r.character, *dst);
+      *high |= 0x80;
+    }
     return name + r.length;
   }
 
@@ -284,10 +294,8 @@ struct PlainReader {
         q = s + 1;
         continue;
       }
-      int ch;
-      q = reference(s + 1, &ch);
+      q = reference(s + 1, &dst, &high);
       if (q == nullptr) return false;
-      *dst++ = static_cast<uint8_t>(ch);
     }
     uint32_t length = static_cast<uint32_t>(dst - start);
     if constexpr (XmlLineEnds) {

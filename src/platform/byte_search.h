@@ -124,6 +124,21 @@ inline uint32_t name_end_candidates(const uint8_t* p, const uint8_t* end, uint32
 }
 constexpr size_t kNameScanStep = 16;
 
+// The first byte of [p, end) up to 0x0D (TAB, LF and CR among them), or
+// end.
+inline const uint8_t* find_control(const uint8_t* p, const uint8_t* end) {
+  const __m128i top = _mm_set1_epi8(0x0D);
+  for (; p < end; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const uint32_t low = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, top), v)));
+    if (low != 0) {
+      const uint8_t* at = p + std::countr_zero(low);
+      return at < end ? at : end;
+    }
+  }
+  return end;
+}
+
 // Copies n bytes; may write up to 15 bytes past dst + n.
 inline void copy_wide(uint8_t* dst, const uint8_t* src, size_t n) {
   for (size_t i = 0; i < n; i += 16)
@@ -208,6 +223,11 @@ inline uint32_t name_end_candidates(const uint8_t* p, const uint8_t* end, uint32
   return candidates;
 }
 constexpr size_t kNameScanStep = 8;
+
+inline const uint8_t* find_control(const uint8_t* p, const uint8_t* end) {
+  while (p < end && *p > 0x0D) ++p;
+  return p;
+}
 
 inline void copy_wide(uint8_t* dst, const uint8_t* src, size_t n) {
   for (size_t i = 0; i < n; i += 8) {
