@@ -223,24 +223,23 @@ struct PlainReader {
     return needed <= heap.capacity || heap_make_room(heap, needed);
   }
 
-  // After '&': the character of a plain reference, stored at *dst (which
-  // moves past it), and the byte after its ';'; nullptr when it is none, or
-  // runs past the buffer.  An ASCII character reads the same in every form.
-  // Any other is stored in UTF-8, as the token code stores it before the
-  // text is put in the tree's form, and sets *high so that it is.  A UTF-8
-  // tree's line ends are mended after the copy: a TAB, LF or CR a reference
-  // gives, which stays what it is, is the token code's.
-  const uint8_t* reference(const uint8_t* name, uint8_t** dst, uint32_t* high) const {
+  // After '&': the character of a plain reference and the byte after its
+  // ';' (nullptr when it is none, or runs past the buffer).  A UTF-8 tree's
+  // line ends are mended after the copy: a TAB, LF or CR a reference gives,
+  // which stays what it is, is the token code's.
+  const uint8_t* reference(const uint8_t* name, uint32_t* ch) const {
     const ReferenceRead r = read_reference_at(name, end);
     if (r.kind != ReferenceRead::kCharacter || (XmlLineEnds && r.character < 0x20)) return nullptr;
-    if (r.character < 0x80) {
-      *(*dst)++ = static_cast<uint8_t>(r.character);
-    } else {
-      if (form != Form::kUtf8 && form != Form::kUtf8ToSingle) return nullptr;
-      *dst += utf8_encode(r.character, *dst);
-      *high |= 0x80;
-    }
+    *ch = r.character;
     return name + r.length;
+  }
+
+  // A character above ASCII from a reference, at dst: in UTF-8, as the
+  // token code stores it before the text is put in the tree's form, for a
+  // UTF-8 document; nullptr for any other, whose character is converted.
+  [[gnu::noinline]] uint8_t* put_character_above_ascii(uint8_t* dst, uint32_t ch) const {
+    if (form != Form::kUtf8 && form != Form::kUtf8ToSingle) return nullptr;
+    return dst + utf8_encode(ch, dst);
   }
 
   // In the tree's form, in place; false when that form needs the token
@@ -294,8 +293,18 @@ struct PlainReader {
         q = s + 1;
         continue;
       }
-      q = reference(s + 1, &dst, &high);
+      uint32_t ch;
+      q = reference(s + 1, &ch);
       if (q == nullptr) return false;
+      if (ch < 0x80) {
+        *dst++ = static_cast<uint8_t>(ch);
+      } else {
+        // Flagged, so that the text is put in the tree's form.  Its UTF-8
+        // is never longer than the reference.
+        dst = put_character_above_ascii(dst, ch);
+        if (dst == nullptr) return false;
+        high |= 0x80;
+      }
     }
     uint32_t length = static_cast<uint32_t>(dst - start);
     if constexpr (XmlLineEnds) {
