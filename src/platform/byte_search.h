@@ -47,29 +47,31 @@ struct StopBytes {
 };
 
 // The scan of both below; with Copy, each word is stored at dst as it is
-// tested.
+// tested.  Whole words first; the bytes of the last word past `end` are
+// masked off, so the words before it need no mask.
 template <bool Copy, size_t N, bool C>
 inline const uint8_t* scan_to_stop(const uint8_t* p, const uint8_t* end, const StopBytes<N, C>& s, uint8_t* dst,
                                    uint32_t* high) {
-  for (; p < end; p += 16) {
+  // The stop among the word's bytes in `inside`, or nullptr.
+  const auto word = [&](uint32_t inside) -> const uint8_t* {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     if constexpr (Copy) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), v);
       dst += 16;
     }
-    uint32_t stops = static_cast<uint32_t>(_mm_movemask_epi8(s.hits(v)));
-    uint32_t highs = static_cast<uint32_t>(_mm_movemask_epi8(StopBytes<N, C>::flagged(v)));
-    const size_t left = static_cast<size_t>(end - p);
-    if (left < 16) {
-      const uint32_t inside = (1u << left) - 1;
-      stops &= inside, highs &= inside;
-    }
+    const uint32_t stops = static_cast<uint32_t>(_mm_movemask_epi8(s.hits(v))) & inside;
+    const uint32_t highs = static_cast<uint32_t>(_mm_movemask_epi8(StopBytes<N, C>::flagged(v))) & inside;
     if (stops != 0) {
       *high |= highs & ((stops & (0u - stops)) - 1);
       return p + std::countr_zero(stops);
     }
     *high |= highs;
-  }
+    return nullptr;
+  };
+  for (; end - p >= 16; p += 16)
+    if (const uint8_t* stop = word(0xFFFF)) return stop;
+  if (p < end)
+    if (const uint8_t* stop = word((1u << (end - p)) - 1)) return stop;
   return end;
 }
 
