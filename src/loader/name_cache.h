@@ -111,8 +111,7 @@ class NameSequence {
     if (e.generation != generation_ || e.before != before) return 0;
     const uint16_t n = e.length;
     if (end - name <= n) return 0;
-    const uint64_t lo = load_le64(name), hi = load_le64(name + 8);
-    if ((lo & head_mask(n)) != e.lo || (hi & head_mask(n > 8 ? n - 8u : 0)) != e.hi) return 0;
+    if ((load_le64(name) & e.lo_mask) != e.lo || (load_le64(name + 8) & e.hi_mask) != e.hi) return 0;
     if (!ends_name_byte(name[n])) return 0;
     *entry = e.name;
     *length = n;
@@ -127,8 +126,10 @@ class NameSequence {
       e = Entry{};
       return;
     }
-    e.lo = load_le64(name->bytes) & head_mask(name->length);  // the padding makes 16 bytes
-    e.hi = load_le64(name->bytes + 8) & head_mask(name->length > 8 ? name->length - 8u : 0);
+    e.lo_mask = head_mask(name->length);
+    e.hi_mask = head_mask(name->length > 8 ? name->length - 8u : 0);
+    e.lo = load_le64(name->bytes) & e.lo_mask;  // the padding makes 16 bytes
+    e.hi = load_le64(name->bytes + 8) & e.hi_mask;
     e.name = name;
     e.generation = generation_;
     e.before = before;
@@ -139,6 +140,7 @@ class NameSequence {
  private:
   struct Entry {
     uint64_t lo = 0, hi = 0;
+    uint64_t lo_mask = 0, hi_mask = 0;  // the name's bytes among the first 16
     const NameEntry* name = nullptr;
     uint32_t generation = 0;
     uint16_t before = 0;
