@@ -168,7 +168,7 @@ struct PlainReader {
 
   // The name at `from` (its first byte taken as it stands), not yet
   // entered anywhere; false for a name that is cut or converted.
-  bool find_name(const uint8_t* from, FoundName* found) const {
+  [[gnu::always_inline]] bool find_name(const uint8_t* from, FoundName* found) const {
     // The name that followed the last one the last time, where expected.
     uint16_t length;
     found->slot = ls.name_sequence.next_at(ls.last_name_slot, from, end, &found->entry, &length);
@@ -189,7 +189,7 @@ struct PlainReader {
   // Its slot (and found.entry): a new one is entered in the table and the
   // cache; 0 when the table cannot take it (the load has then failed).  The
   // lookup registers are left as the table's lookup leaves them.
-  uint16_t enter_name(const uint8_t* from, FoundName& found) {
+  [[gnu::always_inline]] uint16_t enter_name(const uint8_t* from, FoundName& found) {
     const uint16_t length = static_cast<uint16_t>(found.end - from);
     uint16_t slot = found.slot;
     const NameEntry* entry = found.entry;
@@ -267,7 +267,7 @@ struct PlainReader {
   // made yet; `stops` are `last`, '&' and for data a TAB, which becomes
   // four spaces.  False when the text is not plain: nothing is then stored.
   template <size_t N, bool C>
-  bool copy_text(const uint8_t* from, uint8_t last, const StopBytes<N, C>& stops, Copied* out) {
+  [[gnu::always_inline]] bool copy_text(const uint8_t* from, uint8_t last, const StopBytes<N, C>& stops, Copied* out) {
     const uint64_t base = uint64_t{ls.tree->next_text} + kEntryPrefix;
     // Room for all the buffer holds: the text is no longer, but for TABs.
     if (!text_room(base + static_cast<size_t>(end - from) + kScanSlack)) return false;
