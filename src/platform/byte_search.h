@@ -39,10 +39,11 @@ struct StopBytes {
     for (size_t i = 1; i < N; ++i) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, each[i]));
     return hit;
   }
-  // The bytes that set *high.
+  // The bytes that set *high.  Compared as signed, the bytes above 0x7F
+  // are below zero, so one comparison flags them and the controls.
   static __m128i flagged(__m128i v) {
     if constexpr (!Controls) return v;
-    return _mm_or_si128(v, _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x0D)), v));
+    return _mm_cmplt_epi8(v, _mm_set1_epi8(0x0E));
   }
 };
 
