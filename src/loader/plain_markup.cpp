@@ -426,7 +426,8 @@ struct PlainReader {
     ElementFrame* f = &stack.back();
     bool content = f->in_content || f->had_child;
     for (;;) {
-      if (p != end && is_blank(*p)) p = skip_blanks(p + 1, end);
+      // One space, as between attributes, needs no wide scan.
+      if (p != end && is_blank(*p) && ++p != end && is_blank(*p)) p = skip_blanks(p + 1, end);
       if (p == end) break;
       if (!content) {
         const uint8_t b = *p;
