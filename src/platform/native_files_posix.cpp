@@ -27,6 +27,9 @@ namespace {
 struct NativeFile {
   int fd = -1;
   bool writing = false;
+  // The size the open looked at, answered to the first size query of a
+  // read (which follows the open at once) without asking again; -1 after.
+  int64_t size_at_open = -1;
   std::string target;  // the file a save replaces
   std::string folder;  // the folder that holds it
   std::string temp;    // where the save is written until close
@@ -214,6 +217,7 @@ uint32_t open_file(const char* file_name, uint32_t* handle_out) {
   struct stat st;
   if (fstat_of(file->fd, st) != 0) return failed_with_errno(QUILLMAR_ERR_FILE_OPEN);
   if (!S_ISREG(st.st_mode)) return failed_because(QUILLMAR_ERR_FILE_OPEN, kind_of_other(st));
+  file->size_at_open = static_cast<int64_t>(st.st_size);
   *handle_out = files().add(std::move(file));
   return 0;
 }
@@ -272,9 +276,14 @@ uint32_t QUILLMAR_CALL native_read(uint32_t* handle, uint8_t* offset_be, uint8_t
   NativeFile* f = files().find(handle);
   if (f == nullptr || f->writing) return QUILLMAR_ERR_FILE_HANDLE;
   if (*flags == 128) {
+    int64_t size = f->size_at_open;
+    f->size_at_open = -1;
     struct stat st;
-    if (fstat_of(f->fd, st) != 0) return failed_with_errno(QUILLMAR_ERR_FILE_READ);
-    store_be64(offset_be, static_cast<uint64_t>(st.st_size));
+    if (size < 0) {
+      if (fstat_of(f->fd, st) != 0) return failed_with_errno(QUILLMAR_ERR_FILE_READ);
+      size = static_cast<int64_t>(st.st_size);
+    }
+    store_be64(offset_be, static_cast<uint64_t>(size));
     return 0;
   }
   uint64_t offset = load_be64(offset_be);
