@@ -47,11 +47,12 @@ struct StopBytes {
   }
 };
 
-// The scan of both below; with Copy, each word is stored at dst as it is
-// tested.  Whole words first; the bytes of the last word past `end` are
-// masked off, so the words before it need no mask.
-template <bool Copy, size_t N, bool C>
-inline const uint8_t* scan_to_stop(const uint8_t* p, const uint8_t* end, const StopBytes<N, C>& s, uint8_t* dst,
+// The scan of both below, for StopBytes or any set with its hits and
+// flagged; with Copy, each word is stored at dst as it is tested.  Whole
+// words first; the bytes of the last word past `end` are masked off, so
+// the words before it need no mask.
+template <bool Copy, typename Stops>
+inline const uint8_t* scan_to_stop(const uint8_t* p, const uint8_t* end, const Stops& s, uint8_t* dst,
                                    uint32_t* high) {
   // The stop among the word's bytes in `inside`, or nullptr.
   const auto word = [&](uint32_t inside) -> const uint8_t* {
@@ -61,7 +62,7 @@ inline const uint8_t* scan_to_stop(const uint8_t* p, const uint8_t* end, const S
       dst += 16;
     }
     const uint32_t stops = static_cast<uint32_t>(_mm_movemask_epi8(s.hits(v))) & inside;
-    const uint32_t highs = static_cast<uint32_t>(_mm_movemask_epi8(StopBytes<N, C>::flagged(v))) & inside;
+    const uint32_t highs = static_cast<uint32_t>(_mm_movemask_epi8(Stops::flagged(v))) & inside;
     if (stops != 0) {
       *high |= highs & ((stops & (0u - stops)) - 1);
       return p + std::countr_zero(stops);
@@ -84,9 +85,9 @@ inline const uint8_t* find_stop(const uint8_t* p, const uint8_t* end, const Stop
 }
 
 // find_stop that copies what it passes over to dst as it goes; may store
-// up to 16 bytes past what it copies.
-template <size_t N, bool C>
-inline const uint8_t* copy_to_stop(const uint8_t* p, const uint8_t* end, const StopBytes<N, C>& s, uint8_t* dst,
+// up to 16 bytes past what it copies.  `s` is StopBytes or a set like it.
+template <typename Stops>
+inline const uint8_t* copy_to_stop(const uint8_t* p, const uint8_t* end, const Stops& s, uint8_t* dst,
                                    uint32_t* high) {
   return scan_to_stop<true>(p, end, s, dst, high);
 }
