@@ -1,8 +1,11 @@
 #include "loader/kept_source_load.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "loader/input_reader.h"
 #include "loader/plain_save_notes.h"
@@ -17,6 +20,7 @@ void keep_source_begin(LoadState& ls) {
   ls.keeping_source = true;
   ls.source.release();
   ls.source_fill = 0;
+  ls.loop_spans.clear();
 }
 
 uint8_t* keep_source_place(LoadState& ls) {
@@ -61,6 +65,50 @@ void hand_back_block(LoadState& ls) {
   }
 }
 
+#ifdef QUILLMAR_CHECK_LOOP_SPANS
+// A checking build maps every kept source twice, with the loop's record of
+// the tags and without it, and stops on any difference between the two.
+struct ContentLog final : ContentWatcher {
+  ContentWatcher* next = nullptr;
+  std::vector<ElementContent> seen;
+  void element(const ElementContent& e) override {
+    seen.push_back(e);
+    if (next != nullptr) next->element(e);
+  }
+};
+
+bool same_content(const std::vector<ElementContent>& x, const std::vector<ElementContent>& y) {
+  if (x.size() != y.size()) return false;
+  for (size_t i = 0; i < x.size(); ++i)
+    if (x[i].index != y[i].index || x[i].tag_end != y[i].tag_end || x[i].content_end != y[i].content_end ||
+        x[i].has_child != y[i].has_child)
+      return false;
+  return true;
+}
+
+bool map_spans(const Tree& tree, KeptSource& kept, ContentWatcher& watcher, LoopSpans loop) {
+  ContentLog with_loop;
+  with_loop.next = &watcher;
+  const bool mapped = map_source_spans(tree, kept, with_loop, loop);
+  std::vector<SourceSpan> spans(kept.spans.data(), kept.spans.data() + kept.spans.size());
+  ContentLog alone;
+  const bool mapped_alone = map_source_spans(tree, kept, alone);
+  std::vector<SourceSpan> spans_alone(kept.spans.data(), kept.spans.data() + kept.spans.size());
+  bool same = mapped == mapped_alone && spans.size() == spans_alone.size() && same_content(with_loop.seen, alone.seen);
+  for (size_t i = 0; same && i < spans.size(); ++i)
+    same = spans[i].begin == spans_alone[i].begin && spans[i].end == spans_alone[i].end;
+  if (!same) {
+    std::fprintf(stderr, "kept source: the loop's spans differ from the span pass's\n");
+    std::abort();
+  }
+  return mapped;
+}
+#else
+bool map_spans(const Tree& tree, KeptSource& kept, ContentWatcher& watcher, LoopSpans loop) {
+  return map_source_spans(tree, kept, watcher, loop);
+}
+#endif
+
 }  // namespace
 
 void keep_source_drop(LoadState& ls) {
@@ -68,6 +116,7 @@ void keep_source_drop(LoadState& ls) {
   ls.keeping_source = false;
   ls.source.release();
   ls.source_fill = 0;
+  std::vector<LoopSpan>().swap(ls.loop_spans);
 }
 
 void keep_source_end(LoadState& ls) {
@@ -97,7 +146,8 @@ void keep_source_end(LoadState& ls) {
     while (root > kept->start && bytes[root] != '<') --root;
     kept->root = static_cast<uint32_t>(root);
     PlainSaveNotes notes(*kept);
-    if (tree.text_attrs.later.empty() && map_source_spans(tree, *kept, notes)) {
+    const LoopSpans loop{ls.loop_spans.data(), ls.loop_spans.size()};
+    if (tree.text_attrs.later.empty() && map_spans(tree, *kept, notes, loop)) {
       notes.report(ls);
       tree.kept = std::move(kept);
     }

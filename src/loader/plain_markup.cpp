@@ -29,7 +29,9 @@
 // tag that does not name its element, a heap that cannot grow.
 #include "loader/plain_markup.h"
 
+#include <algorithm>
 #include <bit>
+#include <new>
 #include <cstring>
 
 #include "frame/context.h"
@@ -100,7 +102,19 @@ uint32_t xml_line_ends(uint8_t* bytes, uint32_t length, bool value) {
   return o;
 }
 
-template <bool XmlLineEnds>
+// A kept-source load's record of the tags the loop reads (Keep), when the
+// input is the kept buffer: by record number, at offsets from `base`.
+// Growing it can fail; the span pass then reads those tags itself.
+[[gnu::noinline]] LoopSpan* grow_loop_spans(std::vector<LoopSpan>& spans, size_t i) {
+  try {
+    spans.resize(std::max<size_t>(i + 1, spans.size() * 2));
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  return &spans[i];
+}
+
+template <bool XmlLineEnds, bool Keep>
 struct PlainReader {
   LoadState& ls;
   Context& c;
@@ -115,6 +129,7 @@ struct PlainReader {
   const uint8_t* last_name = nullptr;
   uint16_t last_name_length = 0;
   bool last_name_ends_tag = false;
+  const uint8_t* const kept_bytes;  // Keep: the kept buffer, where offsets count from
 
   explicit PlainReader(LoadState& state)
       : ls(state),
@@ -122,7 +137,8 @@ struct PlainReader {
         p(state.input + state.input_pos),
         end(state.input + state.input_fill),
         cursor(state.context->node_cursor),
-        form(form_of(state)) {
+        form(form_of(state)),
+        kept_bytes(Keep ? state.source.data() : nullptr) {
     // A name met while the texts read otherwise may need converting now.
     if (ls.names_form != static_cast<uint8_t>(form)) {
       ls.name_sequence.reset();
@@ -209,6 +225,14 @@ struct PlainReader {
     ls.last_name_slot = slot;
     return slot;
   }
+
+  // The loop's record of the tag of the record at `at` (Keep only).
+  LoopSpan* loop_span(uint32_t at) {
+    const size_t i = (at - 1) / kRecordSize;
+    std::vector<LoopSpan>& spans = ls.loop_spans;
+    return i < spans.size() ? &spans[i] : grow_loop_spans(spans, i);
+  }
+  uint32_t offset(const uint8_t* q) const { return static_cast<uint32_t>(q - kept_bytes); }
 
   static bool is_ascii(const NameEntry* e) {
     uint8_t bits = 0;
@@ -360,6 +384,13 @@ struct PlainReader {
     if (slot == 0 || repeats_attribute(ls, f, slot, at) || !reserve_record_at_cursor(ls, at)) return false;
     remember_name(name, static_cast<size_t>(q - name), false);
     append_attribute(ls, f, at, slot, commit_entry(ls, value.length));
+    // An attribute with no white space before it is left to the span pass,
+    // which does not take it.
+    if constexpr (Keep) {
+      if (is_blank(name[-1])) {
+        if (LoopSpan* span = loop_span(at)) *span = LoopSpan{offset(name), offset(value.stop + 1)};
+      }
+    }
     cursor = at + kRecordSize;
     f.record.next = cursor;
     p = value.stop + 1;
@@ -377,6 +408,9 @@ struct PlainReader {
     const uint32_t at = cursor;
     if (slot == 0 || !reserve_record_at_cursor(ls, at)) return false;
     cursor = at + kRecordSize;
+    if constexpr (Keep) {
+      if (LoopSpan* span = loop_span(at)) span->begin = offset(p);
+    }
     remember_name(name, static_cast<size_t>(q - name), false);
     push_child(stack, at, slot, found.entry);  // f is stale now
     p = q;
@@ -417,6 +451,12 @@ struct PlainReader {
     return true;
   }
 
+  // The start tag of the element `f` ended before p.
+  void note_tag_end(const ElementFrame& f) {
+    if (f.record_at == 0) return;
+    if (LoopSpan* span = loop_span(f.record_at)) span->tag_end = offset(p);
+  }
+
   // Reads on while the constructs are plain.  `f` is the element on top,
   // `content` whether it is in its content (its start tag closed, or a
   // child read); an element that ends hands over to its parent, which is
@@ -435,6 +475,7 @@ struct PlainReader {
           f->in_content = content = true;
           ++p;
           f->record.next = cursor;
+          if constexpr (Keep) note_tag_end(*f);
           continue;
         }
         if (b == '/') {
@@ -442,6 +483,7 @@ struct PlainReader {
           p += 2;
           f->done = true;
           f->record.next = cursor;
+          if constexpr (Keep) note_tag_end(*f);
         } else {
           // What is no attribute's name here is a token of its own, or
           // markup; the token code reads both.
@@ -479,18 +521,35 @@ struct PlainReader {
 
 // Each form's loop in a function of its own, as the one loop was before
 // the forms were told apart: inlined together they ran slower.
-template <bool XmlLineEnds>
+template <bool XmlLineEnds, bool Keep>
 [[gnu::noinline]] bool read_plain(LoadState& ls, std::vector<ElementFrame>& stack) {
-  PlainReader<XmlLineEnds> reader(ls);
+  PlainReader<XmlLineEnds, Keep> reader(ls);
   return reader.run(stack);
 }
 
 }  // namespace
 
+#ifndef QUILLMAR_PLAIN_MARKUP_KEEPING
+
+// The input is the kept buffer, read in place.
+static bool reads_kept_bytes(const LoadState& ls) {
+  const uint8_t* from = ls.source.data();
+  return ls.keeping_source && from != nullptr && ls.input >= from && ls.input + ls.input_fill <= from + ls.source.size();
+}
+
 bool read_plain_markup(LoadState& ls, std::vector<ElementFrame>& stack) {
   if (ls.look_ahead != kEmptySlot || !ls.awaiting.empty() || ls.replaying || ls.failed) return false;
   if (ls.input_pos == ls.input_fill) return false;
-  return ls.tree_utf8 ? read_plain<true>(ls, stack) : read_plain<false>(ls, stack);
+  if (reads_kept_bytes(ls)) return read_plain_markup_keeping(ls, stack);
+  return ls.tree_utf8 ? read_plain<true, false>(ls, stack) : read_plain<false, false>(ls, stack);
 }
+
+#else
+
+bool read_plain_markup_keeping(LoadState& ls, std::vector<ElementFrame>& stack) {
+  return ls.tree_utf8 ? read_plain<true, true>(ls, stack) : read_plain<false, true>(ls, stack);
+}
+
+#endif
 
 }  // namespace qm

@@ -23,4 +23,10 @@ namespace qm {
 // plain, and stops when the root has ended.  True when it read any.
 bool read_plain_markup(LoadState& ls, std::vector<ElementFrame>& stack);
 
+// The same loop for a load that keeps the file, its input the kept buffer:
+// it also records, by record number, where each tag it reads stands
+// (ls.loop_spans).  Compiled apart (plain_markup_keeping.cpp), so that the
+// plain loop is compiled as it is without it.
+bool read_plain_markup_keeping(LoadState& ls, std::vector<ElementFrame>& stack);
+
 }  // namespace qm

@@ -33,6 +33,7 @@ struct Scan {
   ContentWatcher& watcher;
   const uint8_t* b;
   uint32_t n;
+  LoopSpans loop;
   const uint32_t count = kept.record_count();
   const NameTable& names = *tree.name_slots;
   uint32_t p = 0;
@@ -150,9 +151,40 @@ struct Scan {
     return produced == name.length && std::memcmp(name.bytes, converted, produced) == 0;
   }
 
+  // A start tag at p as the loader's loop read it, with every attribute:
+  // its spans are taken from the loop's record of it.  False (with
+  // nothing changed) when the loop did not read it all.
+  bool start_tag_from_loop(Open* open, bool* empty) {
+    const uint32_t element = record;
+    if (element >= loop.count || element >= count) return false;
+    const LoopSpan tag = loop.spans[element];
+    if (tag.begin != p || tag.tag_end == 0) return false;
+    const uint8_t* rec = kept.loaded_bytes(element);
+    if (rec[kRecordSize - 1] == kAttribute) return false;
+    const uint16_t slot = load_le16(rec + 8);
+    if (slot == 0 || slot > names.slots.size() || names.slots[slot - 1] == nullptr) return false;
+    uint32_t last = element + 1;
+    for (uint32_t after = p + 1; last < count && kept.loaded_type(last) == kAttribute; ++last) {
+      if (last >= loop.count) return false;
+      const LoopSpan a = loop.spans[last];
+      if (a.begin <= after || a.tag_end == 0 || a.tag_end > tag.tag_end) return false;
+      after = a.tag_end;
+    }
+    for (uint32_t i = element + 1; i < last; ++i)
+      kept.spans[i] = SourceSpan{loop.spans[i].begin, loop.spans[i].tag_end};
+    *empty = b[tag.tag_end - 2] == '/';
+    *open = Open{element, *empty ? 0 : tag.tag_end, names.slots[slot - 1]->length, false};
+    kept.spans[element].begin = p;
+    if (*empty) kept.spans[element].end = tag.tag_end;
+    p = tag.tag_end;
+    record = last;
+    return true;
+  }
+
   // A start tag at p ('<' and a name): its record and its attributes'.
   // Leaves p past the tag; *empty when it ended with "/>".
   bool start_tag(Open* open, bool* empty) {
+    if (start_tag_from_loop(open, empty)) return true;
     const uint32_t from = p;
     const uint32_t to = name_end(p + 1);
     *open = Open{record, 0, to - from - 1, false};
@@ -261,11 +293,11 @@ struct Scan {
 
 }  // namespace
 
-bool map_source_spans(const Tree& tree, KeptSource& kept, ContentWatcher& watcher) {
+bool map_source_spans(const Tree& tree, KeptSource& kept, ContentWatcher& watcher, LoopSpans loop) {
   if (kept.bytes.size() >= 0xFFFFFFF0u || tree.name_slots == nullptr) return false;
   // Every span is written by a pass that succeeds.
   if (!kept.spans.allocate(kept.record_count())) return false;
-  Scan scan{tree, kept, watcher, kept.bytes.data(), static_cast<uint32_t>(kept.bytes.size())};
+  Scan scan{tree, kept, watcher, kept.bytes.data(), static_cast<uint32_t>(kept.bytes.size()), loop};
   if (scan.document()) return true;
   kept.spans.release();
   return false;

@@ -3,8 +3,10 @@
 // attribute, in the order they stand in the document, so one pass over the
 // bytes that meets the tags in that order meets the records in theirs.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
+#include "loader/load_state.h"
 #include "store/kept_source.h"
 #include "store/tree.h"
 
@@ -30,9 +32,17 @@ class ContentWatcher {
   ~ContentWatcher() = default;
 };
 
+// The loader's record of the tags its loop read (by record number), which
+// the pass takes in place of reading those tags again.
+struct LoopSpans {
+  const LoopSpan* spans = nullptr;
+  size_t count = 0;
+};
+
 // Fills kept.spans from kept.bytes and the records as loaded.  False when
 // the bytes are not laid out as tags of well-formed markup, or when a tag's
-// name is not its record's: the tree then keeps no source.
-bool map_source_spans(const Tree& tree, KeptSource& kept, ContentWatcher& watcher);
+// name is not its record's: the tree then keeps no source.  The spans and
+// the elements told to the watcher are the same with `loop` as without.
+bool map_source_spans(const Tree& tree, KeptSource& kept, ContentWatcher& watcher, LoopSpans loop = {});
 
 }  // namespace qm
