@@ -20,8 +20,8 @@ namespace qm {
 // bytes: an element's '<' and the end of its start tag (past its '>' or
 // "/>"); an attribute's name and the end of its value (past its quote).
 struct LoopSpan {
-  uint32_t begin = 0;
-  uint32_t tag_end = 0;
+  uint32_t begin;
+  uint32_t tag_end;
 };
 
 struct Context;

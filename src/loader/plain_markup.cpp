@@ -102,18 +102,6 @@ uint32_t xml_line_ends(uint8_t* bytes, uint32_t length, bool value) {
   return o;
 }
 
-// A kept-source load's record of the tags the loop reads (Keep), when the
-// input is the kept buffer: by record number, at offsets from `base`.
-// Growing it can fail; the span pass then reads those tags itself.
-[[gnu::noinline]] LoopSpan* grow_loop_spans(std::vector<LoopSpan>& spans, size_t i) {
-  try {
-    spans.resize(std::max<size_t>(i + 1, spans.size() * 2));
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-  return &spans[i];
-}
-
 template <bool XmlLineEnds, bool Keep>
 struct PlainReader {
   LoadState& ls;
@@ -226,11 +214,21 @@ struct PlainReader {
     return slot;
   }
 
-  // The loop's record of the tag of the record at `at` (Keep only).
+  // Keep: the loop's record of the tags it reads, when the input is the
+  // kept buffer, by record number at offsets from kept_bytes.  Growing it
+  // can fail; the span pass then reads those tags itself.
   LoopSpan* loop_span(uint32_t at) {
     const size_t i = (at - 1) / kRecordSize;
     std::vector<LoopSpan>& spans = ls.loop_spans;
     return i < spans.size() ? &spans[i] : grow_loop_spans(spans, i);
+  }
+  [[gnu::noinline]] static LoopSpan* grow_loop_spans(std::vector<LoopSpan>& spans, size_t i) {
+    try {
+      spans.resize(std::max<size_t>(i + 1, spans.size() * 2));
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+    return &spans[i];
   }
   uint32_t offset(const uint8_t* q) const { return static_cast<uint32_t>(q - kept_bytes); }
 

@@ -24,14 +24,13 @@ struct Placer {
   uint64_t line = 1, column = 1;
 
   Spot spot(uint32_t to) {
-    for (; at < to; ++at) {
-      if (b[at] == '\n') {
-        ++line;
-        column = 1;
-      } else if (!utf8 || (b[at] & 0xC0) != 0x80) {
-        ++column;
-      }
+    for (const void* lf; at < to && (lf = std::memchr(b + at, '\n', to - at)) != nullptr;) {
+      at = static_cast<uint32_t>(static_cast<const uint8_t*>(lf) - b) + 1;
+      ++line;
+      column = 1;
     }
+    for (; at < to; ++at)
+      if (!utf8 || (b[at] & 0xC0) != 0x80) ++column;
     return Spot{to, line, column};
   }
 };

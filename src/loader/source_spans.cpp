@@ -36,6 +36,7 @@ struct Scan {
   LoopSpans loop;
   const uint32_t count = kept.record_count();
   const NameTable& names = *tree.name_slots;
+  const uint8_t* const records = kept.nodes->data + 1;  // record number 0's bytes
   uint32_t p = 0;
   uint32_t record = 0;  // number of the next record to meet
   const StopBytes<1> lt{'<'};
@@ -159,12 +160,14 @@ struct Scan {
     if (element >= loop.count || element >= count) return false;
     const LoopSpan tag = loop.spans[element];
     if (tag.begin != p || tag.tag_end == 0) return false;
-    const uint8_t* rec = kept.loaded_bytes(element);
+    // Nothing has written over the records yet: they are the heap's.
+    const uint8_t* rec = records + size_t{element} * kRecordSize;
     if (rec[kRecordSize - 1] == kAttribute) return false;
     const uint16_t slot = load_le16(rec + 8);
     if (slot == 0 || slot > names.slots.size() || names.slots[slot - 1] == nullptr) return false;
     uint32_t last = element + 1;
-    for (uint32_t after = p + 1; last < count && kept.loaded_type(last) == kAttribute; ++last) {
+    for (uint32_t after = p + 1; last < count && records[size_t{last} * kRecordSize + kRecordSize - 1] == kAttribute;
+         ++last) {
       if (last >= loop.count) return false;
       const LoopSpan a = loop.spans[last];
       if (a.begin <= after || a.tag_end == 0 || a.tag_end > tag.tag_end) return false;
