@@ -20,7 +20,7 @@ void keep_source_begin(LoadState& ls) {
   ls.keeping_source = true;
   ls.source.release();
   ls.source_fill = 0;
-  ls.loop_spans.clear();
+  ls.loop_spans.release();
 }
 
 uint8_t* keep_source_place(LoadState& ls) {
@@ -35,6 +35,9 @@ void keep_source_block(LoadState& ls, const uint8_t* bytes, uint32_t count) {
     // The reader's first block: the file's size is known from here on.
     if (ls.file_size >= 0xFFFFFFF0u || ls.source_fill != 0 || !ls.source.allocate(ls.file_size, kSourceSlack))
       return keep_source_drop(ls);
+    // A record takes 4 bytes of the file at the least ("<a/>", ' a=""').
+    // Without this room the span pass reads every tag itself.
+    if (!ls.loop_spans.allocate(ls.file_size / 4 + 1, 0, true)) ls.loop_spans.release();
   }
   uint8_t* at = ls.source.data() + ls.source_fill;
   if (bytes == at) {
@@ -86,7 +89,7 @@ bool same_content(const std::vector<ElementContent>& x, const std::vector<Elemen
   return true;
 }
 
-bool map_spans(const Tree& tree, KeptSource& kept, ContentWatcher& watcher, LoopSpans loop) {
+bool map_spans(const Tree& tree, KeptSource& kept, ContentWatcher& watcher, LargeArray<SourceSpan>* loop) {
   ContentLog with_loop;
   with_loop.next = &watcher;
   const bool mapped = map_source_spans(tree, kept, with_loop, loop);
@@ -104,7 +107,7 @@ bool map_spans(const Tree& tree, KeptSource& kept, ContentWatcher& watcher, Loop
   return mapped;
 }
 #else
-bool map_spans(const Tree& tree, KeptSource& kept, ContentWatcher& watcher, LoopSpans loop) {
+bool map_spans(const Tree& tree, KeptSource& kept, ContentWatcher& watcher, LargeArray<SourceSpan>* loop) {
   return map_source_spans(tree, kept, watcher, loop);
 }
 #endif
@@ -116,7 +119,7 @@ void keep_source_drop(LoadState& ls) {
   ls.keeping_source = false;
   ls.source.release();
   ls.source_fill = 0;
-  std::vector<LoopSpan>().swap(ls.loop_spans);
+  ls.loop_spans.release();
 }
 
 void keep_source_end(LoadState& ls) {
@@ -146,8 +149,7 @@ void keep_source_end(LoadState& ls) {
     while (root > kept->start && bytes[root] != '<') --root;
     kept->root = static_cast<uint32_t>(root);
     PlainSaveNotes notes(*kept);
-    const LoopSpans loop{ls.loop_spans.data(), ls.loop_spans.size()};
-    if (tree.text_attrs.later.empty() && map_spans(tree, *kept, notes, loop)) {
+    if (tree.text_attrs.later.empty() && map_spans(tree, *kept, notes, &ls.loop_spans)) {
       notes.report(ls);
       tree.kept = std::move(kept);
     }

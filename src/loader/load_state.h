@@ -16,14 +16,6 @@
 
 namespace qm {
 
-// A record's tag as the plain-markup loop read it, by offset in the kept
-// bytes: an element's '<' and the end of its start tag (past its '>' or
-// "/>"); an attribute's name and the end of its value (past its quote).
-struct LoopSpan {
-  uint32_t begin;
-  uint32_t tag_end;
-};
-
 struct Context;
 struct Heap;
 struct LoadReport;
@@ -126,8 +118,12 @@ struct LoadState {
   uint64_t source_fill = 0;
   // By record number, what the plain-markup loop saw of the tags it read
   // straight from `source`, for the span pass to take in place of reading
-  // them again (a begin or tag_end of 0: not seen).
-  std::vector<LoopSpan> loop_spans;
+  // them again: an element's '<' and the end of its start tag (past its '>'
+  // or "/>"), an attribute's name and the end of its value (past its
+  // quote); zeros where it saw none.  Room for every record the file can
+  // hold, in pages touched as records are written: the pass then makes it
+  // the tree's spans.
+  LargeArray<SourceSpan> loop_spans;
   uint32_t element_at = 0;   // offset of the record XMLELEMENT reads for (0: not known)
 
   // How the document's bytes become the tree's.  A single-byte tree converts

@@ -29,9 +29,7 @@
 // tag that does not name its element, a heap that cannot grow.
 #include "loader/plain_markup.h"
 
-#include <algorithm>
 #include <bit>
-#include <new>
 #include <cstring>
 
 #include "frame/context.h"
@@ -215,20 +213,10 @@ struct PlainReader {
   }
 
   // Keep: the loop's record of the tags it reads, when the input is the
-  // kept buffer, by record number at offsets from kept_bytes.  Growing it
-  // can fail; the span pass then reads those tags itself.
-  LoopSpan* loop_span(uint32_t at) {
+  // kept buffer, by record number at offsets from kept_bytes.
+  SourceSpan* loop_span(uint32_t at) {
     const size_t i = (at - 1) / kRecordSize;
-    std::vector<LoopSpan>& spans = ls.loop_spans;
-    return i < spans.size() ? &spans[i] : grow_loop_spans(spans, i);
-  }
-  [[gnu::noinline]] static LoopSpan* grow_loop_spans(std::vector<LoopSpan>& spans, size_t i) {
-    try {
-      spans.resize(std::max<size_t>(i + 1, spans.size() * 2));
-    } catch (const std::bad_alloc&) {
-      return nullptr;
-    }
-    return &spans[i];
+    return i < ls.loop_spans.size() ? &ls.loop_spans[i] : nullptr;
   }
   uint32_t offset(const uint8_t* q) const { return static_cast<uint32_t>(q - kept_bytes); }
 
@@ -386,7 +374,7 @@ struct PlainReader {
     // which does not take it.
     if constexpr (Keep) {
       if (is_blank(name[-1])) {
-        if (LoopSpan* span = loop_span(at)) *span = LoopSpan{offset(name), offset(value.stop + 1)};
+        if (SourceSpan* span = loop_span(at)) *span = SourceSpan{offset(name), offset(value.stop + 1)};
       }
     }
     cursor = at + kRecordSize;
@@ -407,7 +395,7 @@ struct PlainReader {
     if (slot == 0 || !reserve_record_at_cursor(ls, at)) return false;
     cursor = at + kRecordSize;
     if constexpr (Keep) {
-      if (LoopSpan* span = loop_span(at)) span->begin = offset(p);
+      if (SourceSpan* span = loop_span(at)) span->begin = offset(p);
     }
     remember_name(name, static_cast<size_t>(q - name), false);
     push_child(stack, at, slot, found.entry);  // f is stale now
@@ -452,7 +440,7 @@ struct PlainReader {
   // The start tag of the element `f` ended before p.
   void note_tag_end(const ElementFrame& f) {
     if (f.record_at == 0) return;
-    if (LoopSpan* span = loop_span(f.record_at)) span->tag_end = offset(p);
+    if (SourceSpan* span = loop_span(f.record_at)) span->end = offset(p);
   }
 
   // Reads on while the constructs are plain.  `f` is the element on top,
@@ -532,7 +520,7 @@ template <bool XmlLineEnds, bool Keep>
 // The input is the kept buffer, read in place.
 static bool reads_kept_bytes(const LoadState& ls) {
   const uint8_t* from = ls.source.data();
-  return ls.keeping_source && from != nullptr && ls.input >= from && ls.input + ls.input_fill <= from + ls.source.size();
+  return ls.keeping_source && from != nullptr && !ls.loop_spans.empty() && ls.input >= from && ls.input + ls.input_fill <= from + ls.source.size();
 }
 
 bool read_plain_markup(LoadState& ls, std::vector<ElementFrame>& stack) {

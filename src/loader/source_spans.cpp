@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "loader/dialect.h"
@@ -33,7 +34,7 @@ struct Scan {
   ContentWatcher& watcher;
   const uint8_t* b;
   uint32_t n;
-  LoopSpans loop;
+  bool from_loop;  // kept.spans holds the loop's record of the tags it read
   const uint32_t count = kept.record_count();
   const NameTable& names = *tree.name_slots;
   const uint8_t* const records = kept.nodes->data + 1;  // record number 0's bytes
@@ -157,9 +158,9 @@ struct Scan {
   // nothing changed) when the loop did not read it all.
   bool start_tag_from_loop(Open* open, bool* empty) {
     const uint32_t element = record;
-    if (element >= loop.count || element >= count) return false;
-    const LoopSpan tag = loop.spans[element];
-    if (tag.begin != p || tag.tag_end == 0) return false;
+    if (!from_loop || element >= count) return false;
+    const SourceSpan tag = kept.spans[element];
+    if (tag.begin != p || tag.end == 0) return false;
     // Nothing has written over the records yet: they are the heap's.
     const uint8_t* rec = records + size_t{element} * kRecordSize;
     if (rec[kRecordSize - 1] == kAttribute) return false;
@@ -168,18 +169,15 @@ struct Scan {
     uint32_t last = element + 1;
     for (uint32_t after = p + 1; last < count && records[size_t{last} * kRecordSize + kRecordSize - 1] == kAttribute;
          ++last) {
-      if (last >= loop.count) return false;
-      const LoopSpan a = loop.spans[last];
-      if (a.begin <= after || a.tag_end == 0 || a.tag_end > tag.tag_end) return false;
-      after = a.tag_end;
+      const SourceSpan a = kept.spans[last];
+      if (a.begin <= after || a.end == 0 || a.end > tag.end) return false;
+      after = a.end;
     }
-    for (uint32_t i = element + 1; i < last; ++i)
-      kept.spans[i] = SourceSpan{loop.spans[i].begin, loop.spans[i].tag_end};
-    *empty = b[tag.tag_end - 2] == '/';
-    *open = Open{element, *empty ? 0 : tag.tag_end, names.slots[slot - 1]->length, false};
-    kept.spans[element].begin = p;
-    if (*empty) kept.spans[element].end = tag.tag_end;
-    p = tag.tag_end;
+    // The attributes' spans are the loop's; the element's end is that of
+    // its start tag until its end tag is met.
+    *empty = b[tag.end - 2] == '/';
+    *open = Open{element, *empty ? 0 : tag.end, names.slots[slot - 1]->length, false};
+    p = tag.end;
     record = last;
     return true;
   }
@@ -296,11 +294,18 @@ struct Scan {
 
 }  // namespace
 
-bool map_source_spans(const Tree& tree, KeptSource& kept, ContentWatcher& watcher, LoopSpans loop) {
+bool map_source_spans(const Tree& tree, KeptSource& kept, ContentWatcher& watcher, LargeArray<SourceSpan>* loop) {
   if (kept.bytes.size() >= 0xFFFFFFF0u || tree.name_slots == nullptr) return false;
   // Every span is written by a pass that succeeds.
-  if (!kept.spans.allocate(kept.record_count())) return false;
-  Scan scan{tree, kept, watcher, kept.bytes.data(), static_cast<uint32_t>(kept.bytes.size()), loop};
+  const uint32_t count = kept.record_count();
+  const bool from_loop = loop != nullptr && !loop->empty() && loop->size() >= count;
+  if (from_loop) {
+    kept.spans = std::move(*loop);
+    kept.spans.shorten(count);
+  } else if (!kept.spans.allocate(count)) {
+    return false;
+  }
+  Scan scan{tree, kept, watcher, kept.bytes.data(), static_cast<uint32_t>(kept.bytes.size()), from_loop};
   if (scan.document()) return true;
   kept.spans.release();
   return false;

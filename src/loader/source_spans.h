@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "loader/load_state.h"
 #include "store/kept_source.h"
 #include "store/tree.h"
 
@@ -32,17 +31,14 @@ class ContentWatcher {
   ~ContentWatcher() = default;
 };
 
-// The loader's record of the tags its loop read (by record number), which
-// the pass takes in place of reading those tags again.
-struct LoopSpans {
-  const LoopSpan* spans = nullptr;
-  size_t count = 0;
-};
-
 // Fills kept.spans from kept.bytes and the records as loaded.  False when
 // the bytes are not laid out as tags of well-formed markup, or when a tag's
-// name is not its record's: the tree then keeps no source.  The spans and
-// the elements told to the watcher are the same with `loop` as without.
-bool map_source_spans(const Tree& tree, KeptSource& kept, ContentWatcher& watcher, LoopSpans loop = {});
+// name is not its record's: the tree then keeps no source.  `loop`, the
+// loader's record of the tags its loop read (LoadState::loop_spans), when
+// it has room for every record, becomes kept.spans, and the pass takes
+// those tags from it in place of reading them again: the spans and the
+// elements told to the watcher are the same with it as without.
+bool map_source_spans(const Tree& tree, KeptSource& kept, ContentWatcher& watcher,
+                      LargeArray<SourceSpan>* loop = nullptr);
 
 }  // namespace qm

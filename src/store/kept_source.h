@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -45,12 +46,15 @@ class LargeArray {
     return *this;
   }
 
-  // Room for `count` elements, not yet written; false when memory runs out.
-  bool allocate(size_t count, size_t slack = 0) {
+  // Room for `count` elements, not yet written (or all zeros, `zeroed`:
+  // the system gives such pages as they are first touched); false when
+  // memory runs out.
+  bool allocate(size_t count, size_t slack = 0, bool zeroed = false) {
     release();
     if (count > (SIZE_MAX - slack - kAlignment) / sizeof(T)) return false;
     const size_t bytes = count * sizeof(T);
-    block_.reset(static_cast<uint8_t*>(::operator new(bytes + slack + kAlignment - 1, std::nothrow)));
+    const size_t room = bytes + slack + kAlignment - 1;
+    block_ = Block(static_cast<uint8_t*>(zeroed ? std::calloc(room, 1) : ::operator new(room, std::nothrow)), Free{zeroed});
     if (block_ == nullptr) return false;
     const uintptr_t at = reinterpret_cast<uintptr_t>(block_.get());
     data_ = reinterpret_cast<T*>(block_.get() + ((kAlignment - at % kAlignment) % kAlignment));
@@ -66,6 +70,10 @@ class LargeArray {
   T* data() { return data_; }
   const T* data() const { return data_; }
   size_t size() const { return size_; }
+  // Its first `count` elements are all it holds from here on.
+  void shorten(size_t count) {
+    if (count < size_) size_ = count;
+  }
   bool empty() const { return size_ == 0; }
   T& operator[](size_t i) { return data_[i]; }
   const T& operator[](size_t i) const { return data_[i]; }
@@ -73,9 +81,17 @@ class LargeArray {
  private:
   static constexpr size_t kAlignment = 64;
   struct Free {
-    void operator()(uint8_t* block) const { ::operator delete(block); }
+    bool zeroed = false;
+    void operator()(uint8_t* block) const {
+      if (zeroed) {
+        std::free(block);
+      } else {
+        ::operator delete(block);
+      }
+    }
   };
-  std::unique_ptr<uint8_t, Free> block_;
+  using Block = std::unique_ptr<uint8_t, Free>;
+  Block block_;
   T* data_ = nullptr;
   size_t size_ = 0;
 };
