@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/faults.h"
+#include "platform/heap_spares.h"
 #include "quillmar.h"
 #include "support.h"
 #include "test_load_host.h"
@@ -424,6 +425,7 @@ TEST(LoadReport, WhyALoadThroughTheHostsRoutinesFailed) {
 TEST(LoadReport, WhenMemoryOrALimitRunsOut) {
   LoadHost host;
   const std::string doc = "<r a=\"" + std::string(10000, 'v') + "\"/>";
+  qm::free_spare_blocks();  // a block an earlier load left would spare the heap its growth
   qm::fault_arm(qm::Fault::kHeapGrow, 1);
   EXPECT_EQ(load(host, doc), 0u);
   qm::fault_disarm_all();
