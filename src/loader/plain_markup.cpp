@@ -25,8 +25,10 @@
 // the root, and at anything unusual, which it hands to the token code for
 // one token: a comment, a CDATA section, an instruction, a declaration, a
 // reference that is not plain, a name that is cut or converted, a text
-// that converts with a loss, follows text or lies beside a child, an end
-// tag that does not name its element, a heap that cannot grow.
+// that converts with a loss while the report still keeps notes (their
+// places are the token code's), a text that follows text or lies beside a
+// child, an end tag that does not name its element, a heap that cannot
+// grow.
 #include "loader/plain_markup.h"
 
 #include <bit>
