@@ -42,7 +42,14 @@ bool index_as_built(uint32_t handle) {
     EXPECT_EQ(kept.back[k], fresh->back[k]) << "record " << k;
     EXPECT_EQ(kept.owner[k], fresh->owner[k]) << "record " << k;
     EXPECT_EQ(kept.last[k], fresh->last[k]) << "record " << k;
+    // Names the edits kept below an element: at least those a build finds
+    // (a removal may leave more).  A build leaves a node that owns no
+    // chain (an attribute) at all ones.
+    if (fresh->names_below_exact && fresh->below[k] != ~uint64_t{0}) {
+      EXPECT_EQ(kept.below[k] & fresh->below[k], fresh->below[k]) << "record " << k;
+    }
   }
+  EXPECT_EQ(kept.names_below_exact, fresh->names_below_exact);
   EXPECT_EQ(kept.last[0], fresh->last[0]);
   return true;
 }
@@ -119,6 +126,17 @@ TEST(ChainIndex, EditsKeepItAsABuildWouldMakeIt) {
       const std::vector<uint32_t> children = children_of(tree, element);
       for (uint32_t i = 1; i <= children.size(); ++i) ASSERT_EQ(quillmar_find_child(tree, element, nullptr, i), children[i - 1]);
       EXPECT_EQ(quillmar_find_child(tree, element, nullptr, static_cast<uint32_t>(children.size()) + 1), 0u);
+      // A search that passes by the chains the index says lack the name
+      // finds what a search of every chain finds.
+      qm::Tree& t = *qm::tree_of(tree);
+      ASSERT_NE(qm::chain_index(t), nullptr);
+      std::vector<uint32_t> indexed, walked;
+      for (const uint32_t from : elements)
+        for (const char* n : names) indexed.push_back(XMLGETCHILD(tree, from, n));
+      t.chains.synced = UINT64_MAX;
+      for (const uint32_t from : elements)
+        for (const char* n : names) walked.push_back(XMLGETCHILD(tree, from, n));
+      ASSERT_EQ(indexed, walked);
     }
   }
   EXPECT_GT(current, 1000) << "the index was seldom kept";

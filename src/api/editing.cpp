@@ -60,17 +60,25 @@ bool text_can_be_stored(uint8_t type, uint32_t length, const void* data) {
 // (store/chain_index.h) where the chain ends: short chains cost no index.
 constexpr uint32_t kShortWalk = 64;
 
-// The last node of `owner`'s chain as the index has it, or 0.
-uint32_t indexed_chain_end(uint32_t owner) {
-  ChainIndex* index = chain_index(*ctx().tree);
+// The last node of `owner`'s chain as the index has it (built when `build`),
+// or 0.
+uint32_t indexed_chain_end(uint32_t owner, bool build = true) {
+  Tree& tree = *ctx().tree;
+  ChainIndex* index = build ? chain_index(tree) : chain_index_if_current(tree);
   return index != nullptr ? index->last[record_number(owner)] : 0;
 }
 
-// The end of the owner's chain, walked with the given cursor
-// and record (node_cursor and node_buf for XMLADDATTRIBUTE).
+// The end of the owner's chain, walked with the given cursor and record
+// (node_cursor and node_buf for XMLADDATTRIBUTE), or taken from the tree's
+// index when it is current or the chain is long.
 std::optional<Placement> at_chain_end(uint32_t owner, const NodeRecord& owner_record, uint32_t& cursor,
                                       NodeRecord& r) {
   if (is_end_of_chain(owner_record.value)) return Placement{owner, owner_record, true, 0};
+  if (const uint32_t last = indexed_chain_end(owner, false)) {
+    cursor = last;
+    read_node(cursor, r);
+    return Placement{cursor, r, false, 0};
+  }
   WalkBound bound = walk_bound();
   cursor = owner_record.value;
   read_node(cursor, r);
@@ -223,6 +231,27 @@ void remember_add(Tree& tree, uint32_t start, uint16_t slot, uint32_t found, con
   }
 }
 
+// The search for an ELEMENT named `slot` below the parent at `start`
+// (find_by_name from its first child), or, when the tree's index knows that
+// none is there, what that search would leave: search_found false and
+// prev_node on the last node it passed over, the chain's last node when
+// that is an ELEMENT, else the node before it (none for a chain of one).
+uint32_t search_below(uint32_t start, const NodeRecord& parent, uint16_t slot) {
+  Context& c = ctx();
+  const ChainIndex* index = chain_index_if_current(*c.tree);
+  if (index == nullptr || may_hold_below(*index, start, slot)) return find_by_name(parent.value);
+  const uint32_t last = index->last[record_number(start)];
+  if (last == 0) return 0;
+  NodeRecord r;
+  read_node(last, r);
+  if (r.type == kElement) {
+    c.prev_node = last;
+  } else if (index->via[record_number(last)] == ChainIndex::kNext) {
+    c.prev_node = index->back[record_number(last)];
+  }
+  return 0;
+}
+
 uint32_t add_child(uint32_t tree, uint32_t node, uint8_t type, uint32_t length, const char* name,
                    const void* data, Where where) {
   QM_ENTER_OR_REFUSE(0);
@@ -247,7 +276,7 @@ uint32_t add_child(uint32_t tree, uint32_t node, uint8_t type, uint32_t length, 
     c.search_found = false;
     // A search cut short (no memory for its stack, a cycle) has not seen
     // everything: the new node's place is unknown.
-    const uint32_t searched = find_by_name(parent.value);
+    const uint32_t searched = search_below(start, parent, slot);
     if (searched == QUILLMAR_ERR_NO_MEMORY || searched == QUILLMAR_ERR_CYCLE) return 0;
     if (c.search_found) {
       place = behind_run(c.node_cursor);

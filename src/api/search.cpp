@@ -5,7 +5,9 @@
 
 #include "quillmar.h"
 #include "frame/tree_registers.h"
+#include "store/chain_index.h"
 #include "store/record_heap.h"
+#include "store/tree.h"
 #include "store/walk.h"
 
 namespace qm {
@@ -36,6 +38,8 @@ class RecordWalk {
 
   uint32_t next_node() const { return next_node_; }
   bool ends_at(uint32_t link) const { return ends_chain_at(link, next_node_); }
+  // Whether the walk has read `reads` records or more.
+  bool has_read(uint32_t reads) const { return bound_.left() + reads <= records_; }
 
   // Reads the record at n as one step: QUILLMAR_ERR_CYCLE, with nothing
   // read, once the walk has read as many records as the tree holds; outside
@@ -62,6 +66,7 @@ class RecordWalk {
   RecordSpan nodes_;
   uint32_t next_node_;
   WalkBound bound_;
+  uint32_t records_ = (next_node_ - 1) / kRecordSize;
 
  public:
   uint32_t prev;
@@ -107,16 +112,32 @@ class PendingStack {
   uint32_t size_ = 0;
 };
 
-}  // namespace
+// A search reads this many records before it has the tree's index built,
+// whose names below each element let it pass by the chains that cannot
+// hold the name: a small tree costs no index.
+constexpr uint32_t kSearchBeforeIndex = 4096;
+
+// How a search knows what is below the elements it meets.
+enum class Below {
+  kUnknown,   // no index, and the tree too small to build one for
+  kMayBuild,  // no index yet: built once the search has gone far
+  kIndexed,   // the index is current
+};
 
 // The search is the recursive walk "check n; search n's chain; then search
 // what follows n", run as a loop: searching what follows is a tail step, and
 // the explicit stack holds one Pending per ELEMENT whose chain is being
-// searched, so depth costs heap memory, never machine stack.
-uint32_t find_by_name(uint32_t node) {
+// searched, so depth costs heap memory, never machine stack.  An ELEMENT
+// whose chains the tree's index knows to lack the name is passed by as a
+// search of them in vain would leave it: the walk goes on from its next,
+// with it behind.  Each way of knowing has a loop of its own, so that the
+// small tree's search pays for none of them.
+template <Below kBelow>
+uint32_t search_by_name(uint32_t node, const ChainIndex* index) {
   Context& c = ctx();
   RecordWalk walk(c);
   const uint16_t wanted = c.lookup_slot;
+  bool index_asked = kBelow != Below::kMayBuild;
   PendingStack pending;
   uint32_t status = 0;
   uint32_t n = node;
@@ -134,6 +155,18 @@ uint32_t find_by_name(uint32_t node) {
           break;
         }
         walk.prev = n;
+        if constexpr (kBelow == Below::kMayBuild) {
+          if (!index_asked && walk.has_read(kSearchBeforeIndex)) {
+            index_asked = true;
+            index = chain_index(*c.tree);
+          }
+        }
+        if constexpr (kBelow != Below::kUnknown) {
+          if (index != nullptr && !may_hold_below(*index, n, wanted)) {
+            n = r.next;
+            continue;
+          }
+        }
         if (!pending.push({n, r.next})) {
           status = QUILLMAR_ERR_NO_MEMORY;
           break;
@@ -149,6 +182,16 @@ uint32_t find_by_name(uint32_t node) {
   }
   c.prev_node = walk.prev;
   return status;
+}
+
+}  // namespace
+
+uint32_t find_by_name(uint32_t node) {
+  Tree& tree = *ctx().tree;
+  if (const ChainIndex* index = chain_index_if_current(tree)) return search_by_name<Below::kIndexed>(node, index);
+  // A walk never reads more records than the tree holds.
+  if ((tree.next_node - 1) / kRecordSize < kSearchBeforeIndex) return search_by_name<Below::kUnknown>(node, nullptr);
+  return search_by_name<Below::kMayBuild>(node, nullptr);
 }
 
 uint32_t find_next_element(uint32_t node) {
