@@ -40,6 +40,7 @@ class RecordWalk {
   bool ends_at(uint32_t link) const { return ends_chain_at(link, next_node_); }
   // Whether the walk has read `reads` records or more.
   bool has_read(uint32_t reads) const { return bound_.left() + reads <= records_; }
+  uint32_t left() const { return bound_.left(); }
 
   // Reads the record at n as one step: QUILLMAR_ERR_CYCLE, with nothing
   // read, once the walk has read as many records as the tree holds; outside
@@ -74,9 +75,16 @@ class RecordWalk {
 
 // What is left of the search from an ELEMENT once its own chain has been
 // searched in vain: the nodes after it in its chain.
+// With it, what a search that remembers (Below::kRemembered) needs to sum
+// the names below the element: the names the search of the chain that
+// holds the element met ahead of it, the element's own, and how many
+// records the walk had left when it went into the element's chain.
 struct Pending {
   uint32_t element;
   uint32_t next;
+  uint64_t names;
+  uint32_t left;
+  uint16_t slot;
 };
 
 // The stack of Pending, in place for the depths documents have and on the
@@ -119,10 +127,14 @@ constexpr uint32_t kSearchBeforeIndex = 4096;
 
 // How a search knows what is below the elements it meets.
 enum class Below {
-  kUnknown,   // no index, and the tree too small to build one for
-  kMayBuild,  // no index yet: built once the search has gone far
-  kIndexed,   // the index is current
+  kRemembered,  // no index, the tree too small to build one for: what searches remember
+  kMayBuild,    // no index yet: built once the search has gone far
+  kIndexed,     // the index is current
 };
+
+// A search remembers the names below an element whose chains took it this
+// many records or more to search in vain.
+constexpr uint32_t kWorthRemembering = 32;
 
 // The search is the recursive walk "check n; search n's chain; then search
 // what follows n", run as a loop: searching what follows is a tail step, and
@@ -132,8 +144,11 @@ enum class Below {
 // search of them in vain would leave it: the walk goes on from its next,
 // with it behind.  Each way of knowing has a loop of its own, so that the
 // small tree's search pays for none of them.
+// A search that remembers sums, in `met`, the names of the ELEMENTs the
+// search of the current chain meets; once that search ends in vain they
+// are the names below the chain's element.
 template <Below kBelow>
-uint32_t search_by_name(uint32_t node, const ChainIndex* index) {
+uint32_t search_by_name(uint32_t node, ChainIndex* index) {
   Context& c = ctx();
   RecordWalk walk(c);
   const uint16_t wanted = c.lookup_slot;
@@ -141,6 +156,7 @@ uint32_t search_by_name(uint32_t node, const ChainIndex* index) {
   PendingStack pending;
   uint32_t status = 0;
   uint32_t n = node;
+  uint64_t met = 0;
   for (;;) {
     if (walk.ends_at(n)) {
       status = end_status(n, walk.next_node());
@@ -161,22 +177,35 @@ uint32_t search_by_name(uint32_t node, const ChainIndex* index) {
             index = chain_index(*c.tree);
           }
         }
-        if constexpr (kBelow != Below::kUnknown) {
+        if constexpr (kBelow == Below::kRemembered) {
+          const ChainIndex::Searched& known = index->searched[record_number(n) % ChainIndex::kSearched];
+          if (known.element == n && (known.names & name_bit(wanted)) == 0) {
+            met |= name_bit(r.name_slot) | known.names;
+            n = r.next;
+            continue;
+          }
+        } else {
           if (index != nullptr && !may_hold_below(*index, n, wanted)) {
             n = r.next;
             continue;
           }
         }
-        if (!pending.push({n, r.next})) {
+        if (!pending.push({n, r.next, met, walk.left(), r.name_slot})) {
           status = QUILLMAR_ERR_NO_MEMORY;
           break;
         }
+        met = 0;
         n = r.value;
         continue;
       }
     }
     if (pending.empty()) break;
     const Pending resume = pending.pop();
+    if constexpr (kBelow == Below::kRemembered) {
+      if (resume.left - walk.left() >= kWorthRemembering)
+        index->searched[record_number(resume.element) % ChainIndex::kSearched] = {resume.element, met};
+      met |= resume.names | name_bit(resume.slot);
+    }
     walk.prev = resume.element;
     n = resume.next;
   }
@@ -188,10 +217,15 @@ uint32_t search_by_name(uint32_t node, const ChainIndex* index) {
 
 uint32_t find_by_name(uint32_t node) {
   Tree& tree = *ctx().tree;
-  if (const ChainIndex* index = chain_index_if_current(tree)) return search_by_name<Below::kIndexed>(node, index);
+  if (ChainIndex* index = chain_index_if_current(tree)) return search_by_name<Below::kIndexed>(node, index);
   // A walk never reads more records than the tree holds.
-  if ((tree.next_node - 1) / kRecordSize < kSearchBeforeIndex) return search_by_name<Below::kUnknown>(node, nullptr);
-  return search_by_name<Below::kMayBuild>(node, nullptr);
+  if ((tree.next_node - 1) / kRecordSize >= kSearchBeforeIndex) return search_by_name<Below::kMayBuild>(node, nullptr);
+  ChainIndex& remembered = tree.chains;
+  if (remembered.searched_synced != tree.node_writes) {
+    for (ChainIndex::Searched& entry : remembered.searched) entry = {};
+    remembered.searched_synced = tree.node_writes;
+  }
+  return search_by_name<Below::kRemembered>(node, &remembered);
 }
 
 uint32_t find_next_element(uint32_t node) {

@@ -201,6 +201,7 @@ void chain_index_linked_subtree(Tree& tree, uint64_t writes_before, uint32_t add
 void chain_index_unlinked(Tree& tree, uint64_t writes_before, uint32_t removed, uint32_t link_owner,
                           ChainIndex::Via via, uint32_t follows) {
   ChainIndex& index = tree.chains;
+  if (index.searched_synced == writes_before) index.searched_synced = tree.node_writes;
   if (index.synced != writes_before) {
     index.synced = UINT64_MAX;
     return;
@@ -221,6 +222,7 @@ void chain_index_unlinked(Tree& tree, uint64_t writes_before, uint32_t removed, 
 
 void chain_index_keep(Tree& tree, uint64_t writes_before) {
   if (tree.chains.synced == writes_before) tree.chains.synced = tree.node_writes;
+  if (tree.chains.searched_synced == writes_before) tree.chains.searched_synced = tree.node_writes;
 }
 
 void chain_index_renamed(Tree& tree, uint64_t writes_before, uint32_t node) {

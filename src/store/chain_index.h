@@ -20,6 +20,13 @@
 //   it.  below[] of a record no walk reached is all ones (nothing known).
 //   A record reached twice (two links lead to it, which only records
 //   written by hand can make) clears names_below_exact.
+// While the index is stale, searches remember the names below a few
+// elements whose chains they searched in vain and found long (`searched`,
+// at the element's record number modulo kSearched): while searched_synced
+// is Tree::node_writes, each entry's names hold every ELEMENT's name that a
+// search of its element's chains meets.  A value replaced or a node
+// removed keeps them (fewer names are still covered); any other write
+// drops them.
 // The index is built on first need, by one walk from the root.  The adds
 // and the single removals keep it (chain_index_linked, chain_index_unlinked);
 // any other write of a record leaves it stale (Tree::node_writes moves on),
@@ -39,6 +46,13 @@ struct ChainIndex {
   std::vector<uint8_t> via;
   std::vector<uint64_t> below;
   bool names_below_exact = false;
+  struct Searched {
+    uint32_t element = 0;  // 0: none
+    uint64_t names = 0;
+  };
+  static constexpr uint32_t kSearched = 16;
+  Searched searched[kSearched];
+  uint64_t searched_synced = UINT64_MAX;
   uint64_t synced = UINT64_MAX;  // Tree::node_writes when it was last right; never: UINT64_MAX
 
   // Where quillmar_find_child left off: the child `found` is the
