@@ -1,8 +1,6 @@
 #include "api/search.h"
 
-#include <new>
-#include <vector>
-
+#include "api/small_stack.h"
 #include "quillmar.h"
 #include "frame/tree_registers.h"
 #include "store/chain_index.h"
@@ -87,38 +85,7 @@ struct Pending {
   uint16_t slot;
 };
 
-// The stack of Pending, in place for the depths documents have and on the
-// heap beyond them.
-class PendingStack {
- public:
-  bool empty() const { return size_ == 0; }
-  bool push(Pending p) {
-    if (size_ < kInPlace) {
-      in_place_[size_++] = p;
-      return true;
-    }
-    try {
-      spilled_.push_back(p);
-    } catch (const std::bad_alloc&) {
-      return false;
-    }
-    ++size_;
-    return true;
-  }
-  Pending pop() {
-    --size_;
-    if (size_ < kInPlace) return in_place_[size_];
-    const Pending p = spilled_.back();
-    spilled_.pop_back();
-    return p;
-  }
-
- private:
-  static constexpr uint32_t kInPlace = 32;
-  Pending in_place_[kInPlace];
-  std::vector<Pending> spilled_;
-  uint32_t size_ = 0;
-};
+using PendingStack = SmallStack<Pending>;
 
 // A search reads this many records before it has the tree's index built,
 // whose names below each element let it pass by the chains that cannot
