@@ -196,8 +196,8 @@ TEST(ChainIndex, AGrowthCutShortByMemoryIsNotTakenForDone) {
 }  // namespace
 
 // A search remembers the names below the long chains it searched in vain;
-// every edit that can bring a name below one of them makes the next search
-// look again.  Each case first has `deep` searched in vain (a search for
+// every edit that can bring a name below one of them adds the name to what
+// is remembered, or drops it all.  Each case first has `deep` searched in vain (a search for
 // `w` goes through it), then puts a `z` below it and looks for it.
 TEST(ChainIndex, ASearchSeesANameAnEditPutBelowAChainItSearchedBefore) {
   QUILLMAR('n');

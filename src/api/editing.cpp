@@ -9,6 +9,7 @@
 #include "quillmar.h"
 #include "frame/tree_registers.h"
 #include "store/chain_index.h"
+#include "store/record_heap.h"
 #include "store/text_attributes.h"
 #include "store/tree.h"
 #include "store/unlinked.h"
@@ -79,21 +80,28 @@ std::optional<Placement> at_chain_end(uint32_t owner, const NodeRecord& owner_re
     read_node(cursor, r);
     return Placement{cursor, r, false, 0};
   }
+  const RecordSpan nodes = record_span(ctx().nodes);
+  const uint32_t end = ctx().tree->next_node;
   WalkBound bound = walk_bound();
-  cursor = owner_record.value;
-  read_node(cursor, r);
-  for (uint32_t steps = 0; !is_end_of_chain(r.next); ++steps) {
+  uint32_t at = owner_record.value;
+  NodeRecord record;
+  load_record(nodes, at, record);
+  for (uint32_t steps = 0; !ends_chain_at(record.next, end); ++steps) {
     if (steps == kShortWalk) {
       if (const uint32_t last = indexed_chain_end(owner)) {
-        cursor = last;
-        read_node(cursor, r);
+        at = last;
+        load_record(nodes, at, record);
         break;
       }
     }
-    if (!bound.step()) return std::nullopt;
-    cursor = r.next;
-    read_node(cursor, r);
+    if (!bound.step()) {
+      cursor = at, r = record;
+      return std::nullopt;
+    }
+    at = record.next;
+    load_record(nodes, at, record);
   }
+  cursor = at, r = record;
   return Placement{cursor, r, false, 0};
 }
 
@@ -101,12 +109,14 @@ std::optional<Placement> at_chain_end(uint32_t owner, const NodeRecord& owner_re
 // that bear m's name, whatever their type.  Its record is left in r; 0 for a
 // run that goes round.
 uint32_t run_end(uint32_t m, NodeRecord& r) {
+  const RecordSpan nodes = record_span(ctx().nodes);
+  const uint32_t end = ctx().tree->next_node;
   WalkBound bound = walk_bound();
-  read_node(m, r);
-  while (!is_end_of_chain(r.next)) {
+  load_record(nodes, m, r);
+  while (!ends_chain_at(r.next, end)) {
     if (!bound.step()) return 0;
     NodeRecord following;
-    read_node(r.next, following);
+    load_record(nodes, r.next, following);
     if (following.name_slot != r.name_slot) break;
     m = r.next;
     r = following;

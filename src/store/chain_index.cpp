@@ -93,6 +93,21 @@ uint64_t names_of(const ChainIndex& index, const Tree& tree, uint32_t node) {
   return r.type == kElement ? name_bit(r.name_slot) | index.below[record_number(node)] : 0;
 }
 
+// What searches remember, kept across writes that may have brought the
+// names `added` below any element.
+void keep_searched(ChainIndex& index, const Tree& tree, uint64_t writes_before, uint64_t added) {
+  if (index.searched_synced != writes_before) return;
+  for (ChainIndex::Searched& entry : index.searched) entry.names |= added;
+  index.searched_synced = tree.node_writes;
+}
+
+// The name `node` brings to the chains that hold it when it is an ELEMENT.
+uint64_t own_name(const Tree& tree, uint32_t node) {
+  NodeRecord r;
+  read_node(tree, node, r);
+  return r.type == kElement ? name_bit(r.name_slot) : 0;
+}
+
 bool build(ChainIndex& index, Tree& tree) {
   const size_t records = (tree.next_node - 1) / kRecordSize;
   try {
@@ -152,6 +167,7 @@ ChainIndex* chain_index(Tree& tree) {
 void chain_index_linked(Tree& tree, uint64_t writes_before, uint32_t added, uint32_t link_owner,
                         ChainIndex::Via via, uint32_t follows) {
   ChainIndex& index = tree.chains;
+  keep_searched(index, tree, writes_before, own_name(tree, added));
   if (index.synced != writes_before || !grow(index, tree)) {
     index.synced = UINT64_MAX;
     return;
@@ -201,7 +217,7 @@ void chain_index_linked_subtree(Tree& tree, uint64_t writes_before, uint32_t add
 void chain_index_unlinked(Tree& tree, uint64_t writes_before, uint32_t removed, uint32_t link_owner,
                           ChainIndex::Via via, uint32_t follows) {
   ChainIndex& index = tree.chains;
-  if (index.searched_synced == writes_before) index.searched_synced = tree.node_writes;
+  keep_searched(index, tree, writes_before, 0);
   if (index.synced != writes_before) {
     index.synced = UINT64_MAX;
     return;
@@ -222,11 +238,12 @@ void chain_index_unlinked(Tree& tree, uint64_t writes_before, uint32_t removed, 
 
 void chain_index_keep(Tree& tree, uint64_t writes_before) {
   if (tree.chains.synced == writes_before) tree.chains.synced = tree.node_writes;
-  if (tree.chains.searched_synced == writes_before) tree.chains.searched_synced = tree.node_writes;
+  keep_searched(tree.chains, tree, writes_before, 0);
 }
 
 void chain_index_renamed(Tree& tree, uint64_t writes_before, uint32_t node) {
   ChainIndex& index = tree.chains;
+  keep_searched(index, tree, writes_before, own_name(tree, node));
   if (index.synced != writes_before || !grow(index, tree)) {
     index.synced = UINT64_MAX;
     return;

@@ -25,8 +25,8 @@
 // at the element's record number modulo kSearched): while searched_synced
 // is Tree::node_writes, each entry's names hold every ELEMENT's name that a
 // search of its element's chains meets.  A value replaced or a node
-// removed keeps them (fewer names are still covered); any other write
-// drops them.
+// removed keeps them (fewer names are still covered); a node added or
+// renamed adds its name to every entry; any other write drops them.
 // The index is built on first need, by one walk from the root.  The adds
 // and the single removals keep it (chain_index_linked, chain_index_unlinked);
 // any other write of a record leaves it stale (Tree::node_writes moves on),
