@@ -55,6 +55,49 @@ TEST(Charset, CharactersWithoutAFormAndMalformedBytesBecomeTheReplacement) {
   EXPECT_EQ(from_utf8("\xCE\xA9", '_'), "_");
 }
 
+// Every Unicode value, alone and between ASCII runs long enough for the
+// wide scans: exactly the 256 values with a byte convert to it (and back),
+// every other one to the replacement, with the loss reported.
+TEST(Charset, EveryUnicodeValueConvertsToItsByteOrIsReplaced) {
+  int with_a_byte = 0;
+  const std::string pad(19, 'x');
+  for (uint32_t cp = 0; cp <= 0x10FFFF; ++cp) {
+    if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+    uint8_t form[4];
+    const std::string one(reinterpret_cast<const char*>(form), qm::utf8_encode(cp, form));
+    const std::string text = pad + one + pad;
+    std::string out(text.size(), '\0');
+    bool replaced = false;
+    out.resize(qm::utf8_to_sbcs(reinterpret_cast<const uint8_t*>(text.data()), text.size(),
+                                reinterpret_cast<uint8_t*>(out.data()), '?', &replaced));
+    ASSERT_EQ(out.size(), 2 * pad.size() + 1) << cp;
+    const int byte = qm::sbcs_byte_of(cp);
+    if (byte >= 0) {
+      ++with_a_byte;
+      ASSERT_FALSE(replaced) << cp;
+      ASSERT_EQ(static_cast<uint8_t>(out[pad.size()]), byte) << cp;
+      ASSERT_EQ(to_utf8(std::string(1, static_cast<char>(byte))), one) << cp;
+    } else {
+      ASSERT_TRUE(replaced) << cp;
+      ASSERT_EQ(out[pad.size()], '?') << cp;
+    }
+  }
+  EXPECT_EQ(with_a_byte, 256);
+}
+
+// In place, as the loader converts its texts: output that lags the input
+// by a byte a character, across runs of every length the scans take apart.
+TEST(Charset, ConvertsInPlace) {
+  for (size_t run = 0; run < 40; ++run) {
+    std::string single;
+    for (int i = 0; i < 6; ++i) single += std::string(run, 'a' + i) + "\xE9\x80";
+    std::string bytes = to_utf8(single);
+    auto* data = reinterpret_cast<uint8_t*>(bytes.data());
+    bytes.resize(qm::utf8_to_sbcs(data, bytes.size(), data, '?'));
+    EXPECT_EQ(bytes, single) << run;
+  }
+}
+
 TEST(Charset, LongTextsConvertWhole) {
   std::string text;
   for (int i = 0; i < 20000; ++i) text += (i % 7 == 0) ? "\xE9" : "abc";

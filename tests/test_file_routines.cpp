@@ -152,6 +152,33 @@ TEST(NativeFiles, ASaveReplacesTheTargetOnlyWhenClosedAfterGoodWrites) {
   EXPECT_NE(qm::file_create(r, dir.dir().c_str(), &handle), 0u);
 }
 
+#if !defined(_WIN32)
+// The replacement has the old file's permissions, those the umask would
+// take off included, and a new file those the umask leaves of 0666.
+TEST(NativeFiles, ASaveKeepsTheTargetsPermissionsWhateverTheUmask) {
+  qmtest::TempDir dir;
+  const qm::FileRoutines r = qm::native_routines();
+  const mode_t before = umask(027);
+  const auto saved_mode = [&](const std::string& path) {
+    uint32_t handle = 0;
+    EXPECT_EQ(qm::file_create(r, path.c_str(), &handle), 0u);
+    EXPECT_EQ(write_at(r, handle, 0, "new"), 0u);
+    EXPECT_EQ(qm::file_close(r, &handle), 0u);
+    struct stat st;
+    EXPECT_EQ(stat(path.c_str(), &st), 0);
+    return st.st_mode & 07777;
+  };
+  for (const mode_t mode : {0640u, 0666u, 0604u, 0755u}) {
+    const std::string path = dir.path("state.xml");
+    qmtest::write_file(path, "old");
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+    EXPECT_EQ(saved_mode(path), mode) << std::oct << mode;
+  }
+  EXPECT_EQ(saved_mode(dir.path("new.xml")), 0640u);
+  umask(before);
+}
+#endif
+
 using qmtest::names_in;
 
 // A save that is killed before its close leaves its temporary.  The next

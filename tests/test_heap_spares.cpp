@@ -29,7 +29,7 @@ TEST(HeapSpares, ALargeTreesBlocksServeTheNextLoadAndNoneOutlivesIt) {
   const std::string fresh = LoadHost::records(tree);
   XMLCLOSETREE(tree);
   const size_t kept = qm::spare_block_bytes();
-  EXPECT_GE(kept, 2 * qm::kSpareMin);  // both heaps
+  EXPECT_GE(kept, 2 * (size_t{1} << 20));  // both heaps
   EXPECT_LE(kept, qm::kSpareMax);
 
   // Loaded into the kept blocks, whatever the last tree left in them.
@@ -41,11 +41,24 @@ TEST(HeapSpares, ALargeTreesBlocksServeTheNextLoadAndNoneOutlivesIt) {
 
   // A small load has no use for them: they are freed.
   ASSERT_GT(qm::spare_block_bytes(), 0u);
-  tree = host.load("<r a=\"1\">x</r>");
+  const std::string small = "<r a=\"1\">x<s b=\"2\"/>y</r>";
+  tree = host.load(small);
   ASSERT_NE(tree, 0u);
   EXPECT_EQ(qm::spare_block_bytes(), 0u);
+  const std::string small_fresh = LoadHost::records(tree);
   XMLCLOSETREE(tree);
-  EXPECT_EQ(qm::spare_block_bytes(), 0u);  // blocks under 1 MiB are not kept
+
+  // A small tree's blocks serve the next small load, which builds the same
+  // tree in them.
+  EXPECT_GT(qm::spare_block_bytes(), 0u);
+  EXPECT_LE(qm::spare_block_bytes(), 2 * qm::kSmallSpare);
+  tree = host.load(small);
+  ASSERT_NE(tree, 0u);
+  EXPECT_EQ(qm::spare_block_bytes(), 0u);
+  EXPECT_EQ(LoadHost::records(tree), small_fresh);
+  XMLCLOSETREE(tree);
+  qm::free_spare_blocks();
+  EXPECT_EQ(qm::spare_block_bytes(), 0u);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "loader/load_report.h"
 #include "platform/faults.h"
+#include "platform/heap_spares.h"
 #include "store/tree.h"
 #include "support.h"
 #include "test_load_host.h"
@@ -194,6 +195,7 @@ TEST(LoadInput, AHeapOrNameTableThatRunsOutFailsTheLoad) {
   int failed = 0;
   for (uint32_t nth = 1; nth <= 64; ++nth) {
     LoadHost host;
+    qm::free_spare_blocks();  // the last tree's blocks would spare the heaps their growth
     qm::fault_arm(qm::Fault::kHeapGrow, nth);
     const uint32_t tree = host.load(doc);
     qm::fault_disarm_all();

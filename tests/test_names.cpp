@@ -58,6 +58,26 @@ TEST_F(NameTableTest, NewTableHasEmptySlotsAndLookupsChangeNothing) {
   EXPECT_EQ(qm::names_count(), 0u);
 }
 
+// A closed tree's table serves the next tree empty: none of its names, in
+// its primary slots or past them, is found there, and each takes the slot
+// it takes in a fresh table.
+TEST_F(NameTableTest, TheNextTreeFindsNoneOfAClosedTreesNames) {
+  for (int i = 0; i < 600; ++i) intern("n" + std::to_string(i));  // past the 509 primary slots
+  intern(std::string(128, 'x'));
+  XMLCLOSETREE(tree_);
+  for (int round = 0; round < 2; ++round) {
+    tree_ = XMLCREATE(&heap_);
+    ASSERT_NE(tree_, 0u);
+    EXPECT_EQ(qm::names_count(), 0u);
+    EXPECT_FALSE(lookup("n0"));
+    EXPECT_FALSE(lookup(std::string(128, 'x')));
+    EXPECT_EQ(intern("a"), 98);
+    EXPECT_EQ(intern("n0"), intern("n0"));
+    EXPECT_EQ(qm::names_count(), 2u);
+    if (round == 0) XMLCLOSETREE(tree_);
+  }
+}
+
 TEST_F(NameTableTest, InterningTwiceGivesOneEntryAndCaseMatters) {
   EXPECT_EQ(intern("a"), 98);
   EXPECT_EQ(intern("a"), 98);

@@ -12,6 +12,7 @@
 #include "frame/context.h"
 #include "platform/bytes.h"
 #include "platform/faults.h"
+#include "platform/heap_spares.h"
 #include "quillmar.h"
 #include "store/tree.h"
 #include "memory_host.h"
@@ -189,6 +190,8 @@ TEST_F(Faults, EveryAllocationOfALoadEditsAndASaveFailedInTurn) {
     for (; nth < 100000; ++nth) {
       SCOPED_TRACE(std::to_string(static_cast<int>(fault)) + " #" + std::to_string(nth));
       reset_files();
+      // The blocks the last tree left would spare the load its heaps' growth.
+      qm::free_spare_blocks();
       qm::fault_arm(fault, nth);
       uint16_t heap = 0;
       const uint32_t tree = entry("XMLLOAD", [&] { return XMLLOAD("doc.xml", &heap); });

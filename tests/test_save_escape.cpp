@@ -11,7 +11,8 @@
 
 namespace {
 
-std::string model(const std::string& text, bool convert) {
+// A value's text, or with `data` character data, where a LF stays as it is.
+std::string model(const std::string& text, bool convert, bool data = false) {
   std::string out;
   for (unsigned char c : text) {
     switch (c) {
@@ -19,6 +20,14 @@ std::string model(const std::string& text, bool convert) {
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
       case '"': out += "&quot;"; break;
+      case '\t': out += "&#9;"; break;
+      case '\r': out += "&#13;"; break;
+      case '\n':
+        if (!data) {
+          out += "&#10;";
+          break;
+        }
+        [[fallthrough]];
       default: {
         uint8_t utf8[3];
         const size_t n = convert ? qm::sbcs_to_utf8(&c, 1, utf8) : (utf8[0] = c, 1);
@@ -29,14 +38,14 @@ std::string model(const std::string& text, bool convert) {
   return out;
 }
 
-std::string escaped(const std::string& text, bool convert) {
+std::string escaped(const std::string& text, bool convert, bool data = false) {
   qm::LineBuffer line;
   EXPECT_TRUE(qm::line_open(line, false));
   // Texts are read a word past their end, as they lie in a heap's block;
   // the bytes there must make no difference.
   std::string in = text + std::string(qm::kHeapSlack, '&');
   qm::LineCursor cursor(line);
-  qm::put_escaped(cursor, reinterpret_cast<const uint8_t*>(in.data()), text.size(), convert, false, qm::Escapes{});
+  qm::put_escaped(cursor, reinterpret_cast<const uint8_t*>(in.data()), text.size(), convert, data, qm::Escapes{});
   line.size = static_cast<size_t>(cursor.out - line.data);
   std::string out(reinterpret_cast<const char*>(line.data), line.size);
   qm::line_release(line);
@@ -53,6 +62,24 @@ TEST(SaveEscape, EveryPositionOfEveryMarkupCharacter) {
           text[at] = special;
           if (at + 2 < length) text[at + 2] = '&';  // a second one close behind
           ASSERT_EQ(escaped(text, convert), model(text, convert)) << convert << " " << length << " " << at;
+        }
+      }
+    }
+  }
+}
+
+// Every byte value, in a value and in data, at each place of a scanned
+// word: only & < > " TAB CR (and in a value LF) become references; the
+// other controls and the rest stand as they are.
+TEST(SaveEscape, EveryByteAtEveryPlace) {
+  for (bool data : {false, true}) {
+    for (bool convert : {false, true}) {
+      for (int c = 0; c < 256; ++c) {
+        for (size_t at = 0; at < 18; ++at) {
+          std::string text(18, 'b');
+          text[at] = static_cast<char>(c);
+          if (at + 1 < text.size()) text[at + 1] = '\x0B';  // a control that needs no reference
+          ASSERT_EQ(escaped(text, convert, data), model(text, convert, data)) << data << convert << " " << c << " " << at;
         }
       }
     }

@@ -175,6 +175,11 @@ bool input_refill(LoadState& ls) {
   if (ls.failed) return false;
   // The block is taken in here, and only here: [block, block + delivered).
   keep_source_block(ls, ls.block, delivered);
+  // The heaps' next pages are made ready in a call or two a megabyte,
+  // instead of a page fault at every 4 KiB the tree grows.
+  constexpr size_t kHeapAhead = size_t{1} << 20;
+  heap_prefault_ahead(*ls.nodes, kHeapAhead);
+  heap_prefault_ahead(*ls.text, kHeapAhead);
   ls.input_pos = 0;
   ls.input_fill = delivered;
   if (!ls.encoding_chosen) return true;  // input_start hands it to the checker

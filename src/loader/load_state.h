@@ -148,9 +148,12 @@ struct LoadState {
   uint8_t replay[1024] = {};
 
   // Aligned: the system's copy into a block runs at its full speed only
-  // into an aligned buffer (a misaligned one cost a 100 MB load 25%).
-  alignas(64) uint8_t host_block[kHostBlock + kInputSlack] = {};
-  alignas(64) uint8_t native_block[kNativeBlock + kInputSlack] = {};
+  // into an aligned buffer (a misaligned one cost a 100 MB load 25%).  Not
+  // cleared: only the bytes a read delivered are read (the slack past them
+  // holds what an earlier block left), so a thread's first load touches
+  // only the pages its file fills, not all 260 KiB.
+  alignas(64) uint8_t host_block[kHostBlock + kInputSlack];
+  alignas(64) uint8_t native_block[kNativeBlock + kInputSlack];
 };
 
 }  // namespace qm

@@ -143,6 +143,15 @@ bool heap_make_room(Heap& heap, uint64_t needed, bool exactly) {
   return true;
 }
 
+void heap_prefault_ahead(Heap& heap, size_t ahead) {
+  if (heap.prefaulted >= heap.extent + ahead / 2) return;  // enough ahead still
+  const size_t from = heap.prefaulted > heap.extent ? heap.prefaulted : heap.extent;
+  const size_t want = heap.capacity - heap.extent < ahead ? heap.capacity : heap.extent + ahead;
+  if (want <= from || want - from < kPrefaultStep) return;
+  prefault_for_writing(heap.data + from, want - from);
+  heap.prefaulted = want;
+}
+
 uint8_t* heap_reserve(Heap& heap, uint32_t offset, uint32_t length) {
   const uint64_t end = uint64_t{offset} + length;
   if (!heap_make_room(heap, end)) return nullptr;
@@ -177,7 +186,7 @@ uint32_t heap_close(uint16_t id) {
     if (heap == nullptr) return QUILLMAR_ERR_HEAP;
     queue_free_id(t, id);
   }
-  keep_or_free_block(heap->data, heap->capacity);
+  keep_or_free_block(heap->data, heap->capacity, heap->extent > heap->prefaulted ? heap->extent : heap->prefaulted);
   delete heap;
   return 0;
 }

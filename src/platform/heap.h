@@ -17,6 +17,7 @@ struct Heap {
   uint8_t* data = nullptr;
   size_t extent = 0;
   size_t capacity = 0;
+  size_t prefaulted = 0;  // the pages below this offset have been written or prefaulted
 };
 
 uint32_t heap_open(uint16_t* id_out, uint16_t* unused_out);
@@ -40,6 +41,13 @@ bool heap_make_room(Heap& heap, uint64_t needed, bool exactly = false);
 // any gap with zeros) and returns where they go, or nullptr when the range
 // passes 2^32 - 1 bytes or memory runs out; `extent` covers the range after.
 uint8_t* heap_reserve(Heap& heap, uint32_t offset, uint32_t length);
+
+// Prefaults the pages of the next `ahead` bytes past the extent (within the
+// capacity) when fewer than half of them are, so that a writer filling the
+// heap meets few page faults; nothing for less than kPrefaultStep bytes, so
+// small heaps never make the call.
+constexpr size_t kPrefaultStep = size_t{256} << 10;
+void heap_prefault_ahead(Heap& heap, size_t ahead);
 
 // The first failure of a heap's growth on the calling thread since
 // begin_service_failures (the name table reports its own here too), for

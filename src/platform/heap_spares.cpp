@@ -9,6 +9,7 @@ namespace {
 struct Spare {
   uint8_t* data = nullptr;
   size_t capacity = 0;
+  size_t written = 0;
 };
 
 // The bytes every thread keeps, together: never more than kSpareMax.
@@ -49,27 +50,28 @@ bool count_kept(size_t capacity) {
 
 size_t spare_block_bytes() { return kept.bytes(); }
 
-void keep_or_free_block(uint8_t* data, size_t capacity) {
+void keep_or_free_block(uint8_t* data, size_t capacity, size_t written) {
   if (data == nullptr) return;
   Spare* slot = kept.spares[0].data == nullptr ? &kept.spares[0] : kept.spares[1].data == nullptr ? &kept.spares[1] : nullptr;
-  if (capacity < kSpareMin || slot == nullptr || !count_kept(capacity)) {
+  if (slot == nullptr || !count_kept(capacity)) {
     std::free(data);
     return;
   }
-  *slot = Spare{data, capacity};
+  *slot = Spare{data, capacity, written};
 }
 
 bool take_spare_block(Heap& heap, uint64_t needed) {
   if (heap.data != nullptr) return false;
   Spare* best = nullptr;
   for (Spare& s : kept.spares) {
-    const bool fits = s.data != nullptr && s.capacity >= needed && s.capacity / 4 <= needed;
+    const bool fits = s.data != nullptr && s.capacity >= needed && (s.capacity / 4 <= needed || s.capacity <= kSmallSpare);
     if (fits && (best == nullptr || s.capacity < best->capacity)) best = &s;
   }
   if (best == nullptr) return false;
   heap.data = best->data;
   heap.capacity = best->capacity;
   heap.extent = 0;
+  heap.prefaulted = best->written;
   kept_in_all.fetch_sub(best->capacity, std::memory_order_relaxed);
   *best = Spare{};
   return true;

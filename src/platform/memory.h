@@ -15,4 +15,10 @@ uint32_t mem_free(void* block);
 // std::realloc, or nullptr (the block left as it was) when memory runs out.
 void* block_realloc(void* block, size_t size);
 
+// Asks the system to back the whole pages of [start, start + length) with
+// memory now, in one call, as writes would one page fault at a time.  Does
+// nothing where the system cannot (other systems, older kernels): the writes
+// then fault the pages in as ever.
+void prefault_for_writing(void* start, size_t length);
+
 }  // namespace qm

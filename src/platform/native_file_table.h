@@ -60,19 +60,24 @@ class FileTable {
 };
 
 // The bytes of a save, written through write_at(data, length, offset) ->
-// bool in blocks of kBlock bytes; a write at another offset than the one
+// bool in blocks of kBlock bytes.  A write at another offset than the one
 // after the last goes out at once, and so does every write when there is no
-// memory for the block.  Once a write fails, `failed` stays set.
+// memory for the block; one of kDirect bytes or more that finds nothing
+// gathered goes out as it is, so that a writer that gathers its own writes
+// (the library's) costs no copy and no block.  Once a write fails, `failed`
+// stays set.
 class WriteGather {
  public:
   static constexpr size_t kBlock = 1 << 18;
+  static constexpr size_t kDirect = 1 << 12;
 
   template <typename WriteAt>
   bool write(uint64_t offset, const uint8_t* src, size_t count, WriteAt write_at) {
     if (offset != position_ || fill_ + count > kBlock) {
       if (!flush(write_at)) return false;
     }
-    if (offset != position_ || count >= kBlock || !has_block()) {
+    const bool large = fill_ == 0 && count >= kDirect;
+    if (offset != position_ || large || !has_block()) {
       position_ = offset + count;
       if (write_at(src, count, offset)) return true;
       failed = true;

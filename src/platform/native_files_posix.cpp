@@ -2,13 +2,18 @@
 #if !defined(_WIN32)
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/random.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <new>
 #include <string>
@@ -27,6 +32,9 @@ namespace {
 struct NativeFile {
   int fd = -1;
   bool writing = false;
+  // The size the open looked at, answered to the first size query of a
+  // read (which follows the open at once) without asking again; -1 after.
+  int64_t size_at_open = -1;
   std::string target;  // the file a save replaces
   std::string folder;  // the folder that holds it
   std::string temp;    // where the save is written until close
@@ -125,13 +133,49 @@ std::string_view name_of(const std::string& path) {
   return std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
 }
 
-// The template mkstemp fills in for a temporary of `target`.
+// The name of a temporary of `target`, its last kTempTag bytes left for
+// the tag (put_tag).
 std::string temporary_pattern(const std::string& target) {
   const std::string_view name = name_of(target);
   std::string pattern = target.substr(0, target.size() - name.size());
   pattern += temporary_stem(name);
   pattern += kTempMark;
   return pattern.append(kTempTag, 'X');
+}
+
+uint64_t tag_seed() {
+  uint64_t seed = 0;
+#if defined(__linux__)
+  if (getrandom(&seed, sizeof seed, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof seed)) return seed;
+#endif
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(now.tv_sec) << 30) ^
+         reinterpret_cast<uintptr_t>(&seed);
+}
+
+// Each thread's sequence of tags, seeded at its first save and again in a
+// forked child, which would otherwise go on with its parent's sequence.
+struct TagSequence {
+  uint64_t next = 0;
+  bool seeded = false;
+};
+thread_local TagSequence tags;
+void reseed_tags() { tags.seeded = false; }
+
+// Six letters or digits in place of the pattern's last six bytes: another
+// tag at each call, on every thread and in every process.
+void put_tag(std::string& pattern) {
+  static constexpr char kAlphabet[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  static const bool reseeded_in_children = (pthread_atfork(nullptr, nullptr, reseed_tags), true);
+  (void)reseeded_in_children;
+  if (!tags.seeded) tags.next = tag_seed(), tags.seeded = true;
+  tags.next += 0x9E3779B97F4A7C15ull;
+  uint64_t z = tags.next;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  z ^= z >> 31;
+  for (size_t i = pattern.size() - kTempTag; i < pattern.size(); ++i, z /= 62) pattern[i] = kAlphabet[z % 62];
 }
 
 // Removes the temporaries that saves of `target` left when they were
@@ -154,37 +198,41 @@ void remove_stale_temporaries(const std::string& folder, const std::string& targ
   closedir(dir);
 }
 
-// A new temporary beside `target`, locked for as long as the save runs; its
-// name goes to `temp`, which stays empty when none could be made.  Between
-// mkstemp and flock another save may find the file unlocked and remove it:
-// then the lock is refused or the name is gone or names another file, and
-// another is made.  When the file or its name cannot be looked at, the
-// temporary is removed and the save fails (errno says why).
-int create_temporary(const std::string& target, std::string& temp) {
+// A new temporary beside `target` with permissions `mode`, locked for as
+// long as the save runs; its name goes to `temp`, which stays empty when
+// none could be made.  Between the create and flock another save may find
+// the file unlocked and remove it: then the lock is refused or the file has
+// no name left, and another is made.  When the file cannot be looked at,
+// the temporary is removed and the save fails (errno says why).
+int create_temporary(const std::string& target, mode_t mode, std::string& temp) {
+  std::string name = temporary_pattern(target);
   for (int attempt = 0; attempt < 16; ++attempt) {
-    std::string name = temporary_pattern(target);
-    const int fd = mkstemp(name.data());
+    put_tag(name);
+    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return -1;
     // A file system without locks leaves killed saves' temporaries in place.
     const bool taken = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    struct stat opened, named;
+    struct stat opened;
     if (!taken) {
-      const bool looked = fstat_of(fd, opened) == 0;
-      const bool named_there = looked && lstat_of(name, named) == 0;
-      if (!looked || (!named_there && !nothing_there())) {
+      if (fstat_of(fd, opened) != 0) {
         const int why = errno;
         ::unlink(name.c_str());
         ::close(fd);
         errno = why;
         return -1;
       }
-      if (named_there && opened.st_ino == named.st_ino && opened.st_dev == named.st_dev) {
+      if (opened.st_nlink != 0) {
+        // The umask (or a folder's default permissions) may have taken
+        // bits off.
+        if ((opened.st_mode & 07777) != mode) fchmod(fd, mode);
         temp = std::move(name);
         return fd;
       }
     }
     ::close(fd);
   }
+  errno = EEXIST;
   return -1;
 }
 
@@ -214,6 +262,7 @@ uint32_t open_file(const char* file_name, uint32_t* handle_out) {
   struct stat st;
   if (fstat_of(file->fd, st) != 0) return failed_with_errno(QUILLMAR_ERR_FILE_OPEN);
   if (!S_ISREG(st.st_mode)) return failed_because(QUILLMAR_ERR_FILE_OPEN, kind_of_other(st));
+  file->size_at_open = static_cast<int64_t>(st.st_size);
   *handle_out = files().add(std::move(file));
   return 0;
 }
@@ -250,8 +299,6 @@ uint32_t create_file(const char* file_name, uint32_t* handle_out) {
   }
   file->folder = folder_of(path);
   remove_stale_temporaries(file->folder, path);
-  file->fd = create_temporary(path, file->temp);
-  if (file->fd < 0) return failed_with_errno(QUILLMAR_ERR_FILE_CREATE);
   // The replacement keeps the old file's permissions, or gets those of a new file.
   mode_t mode;
   if (exists) {
@@ -261,7 +308,8 @@ uint32_t create_file(const char* file_name, uint32_t* handle_out) {
     umask(mask);
     mode = 0666 & ~mask;
   }
-  fchmod(file->fd, mode);
+  file->fd = create_temporary(path, mode, file->temp);
+  if (file->fd < 0) return failed_with_errno(QUILLMAR_ERR_FILE_CREATE);
   file->writing = true;
   *handle_out = files().add(std::move(file));
   return 0;
@@ -272,9 +320,14 @@ uint32_t QUILLMAR_CALL native_read(uint32_t* handle, uint8_t* offset_be, uint8_t
   NativeFile* f = files().find(handle);
   if (f == nullptr || f->writing) return QUILLMAR_ERR_FILE_HANDLE;
   if (*flags == 128) {
+    int64_t size = f->size_at_open;
+    f->size_at_open = -1;
     struct stat st;
-    if (fstat_of(f->fd, st) != 0) return failed_with_errno(QUILLMAR_ERR_FILE_READ);
-    store_be64(offset_be, static_cast<uint64_t>(st.st_size));
+    if (size < 0) {
+      if (fstat_of(f->fd, st) != 0) return failed_with_errno(QUILLMAR_ERR_FILE_READ);
+      size = static_cast<int64_t>(st.st_size);
+    }
+    store_be64(offset_be, static_cast<uint64_t>(size));
     return 0;
   }
   uint64_t offset = load_be64(offset_be);

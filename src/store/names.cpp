@@ -70,7 +70,28 @@ uint32_t name_hash(const uint8_t* bytes, size_t length) {
   return h;
 }
 
+namespace {
+
+// The table of the last tree the thread closed, emptied, for its next tree:
+// its 509 slots need no allocation then.  A thread's is freed when it ends.
+struct SpareTable {
+  NameTable* table = nullptr;
+#if !defined(_WIN32)
+  // A DLL's thread_local objects are destroyed under the system's loader
+  // lock on Windows: the table of a thread that ends stays there.
+  ~SpareTable() { delete table; }
+#endif
+};
+thread_local SpareTable spare;
+
+}  // namespace
+
 NameTable* names_create(uint32_t* status) {
+  *status = 0;
+  if (NameTable* table = spare.table) {
+    spare.table = nullptr;
+    return table;
+  }
   NameTable* table = new (std::nothrow) NameTable;
   if (table == nullptr) {
     *status = QUILLMAR_ERR_NO_MEMORY;
@@ -83,7 +104,6 @@ NameTable* names_create(uint32_t* status) {
     *status = QUILLMAR_ERR_NO_MEMORY;
     return nullptr;
   }
-  *status = 0;
   return table;
 }
 
@@ -91,7 +111,15 @@ uint32_t names_destroy(NameTable* table) {
   uint32_t status = 0;
   if (table == nullptr) return status;
   for (void* block : table->blocks) status = mem_free(block);
-  delete table;
+  if (spare.table != nullptr || table->slots.size() != kPrimarySlots || !table->overflow.empty()) {
+    delete table;
+    return status;
+  }
+  table->slots.assign(kPrimarySlots, nullptr);  // within its capacity: no allocation
+  table->blocks.clear();
+  table->block_free = nullptr;
+  table->block_left = 0;
+  spare.table = table;
   return status;
 }
 

@@ -36,9 +36,10 @@ bool reallocate(LineBuffer& b, size_t capacity) {
 bool line_open(LineBuffer& b, bool gather) {
   b.size = 0;
   b.layout = LineLayout{};
-  // A gathering save keeps a batch and the line that completes it; without
-  // the memory for that, it writes each line.
-  b.gather = gather && (b.capacity >= kGathered + kLineStart || reallocate(b, kGathered + kLineStart));
+  // A gathering save's buffer grows with the lines it keeps, up to a batch
+  // and the line that completes it, so a small save takes no more than it
+  // writes; where it cannot grow, what it holds goes out (line_grow).
+  b.gather = gather;
   return b.capacity >= kLineStart || reallocate(b, kLineStart);
 }
 
@@ -52,6 +53,11 @@ uint8_t* line_grow(LineBuffer& b, size_t n) {
   const size_t limit = save_state().line_limit;
   const size_t needed = b.size + n;
   size_t capacity = b.capacity * 2;
+  // Gathered lines stop at a batch and the line that completes it; only a
+  // longer line takes the buffer past that.
+  if (b.gather && b.capacity < kGathered + kLineStart && capacity > kGathered + kLineStart) {
+    capacity = kGathered + kLineStart;
+  }
   if (capacity < needed) capacity = needed;
   if (capacity > limit) capacity = limit;
   if (capacity < needed || !reallocate(b, capacity)) {
@@ -61,8 +67,7 @@ uint8_t* line_grow(LineBuffer& b, size_t n) {
   return b.data + b.size;
 }
 
-uint8_t* line_end(LineBuffer& b, uint8_t* end) {
-  for (uint8_t i = 0; i < b.layout.eol_length; ++i) *end++ = b.layout.eol[i];
+uint8_t* line_ended(LineBuffer& b, uint8_t* end) {
   const size_t size = static_cast<size_t>(end - b.data);
   if (b.gather && size < kGathered) {
     b.size = size;

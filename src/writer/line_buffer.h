@@ -29,10 +29,10 @@ inline uint8_t* line_room(LineBuffer& b, size_t n) {
   return b.capacity - b.size >= n ? b.data + b.size : line_grow(b, n);
 }
 
-// Appends the line end at `end` (there must be room), the end of the line in the
-// buffer, and writes the line, or keeps it with the lines gathered so far
-// until they make kGathered bytes.  Returns where the next line starts.
-uint8_t* line_end(LineBuffer& b, uint8_t* end);
+// The line that ends at `end` (its line end in place) is written, or kept
+// with the lines gathered so far until they make kGathered bytes.  Returns
+// where the next line starts.
+uint8_t* line_ended(LineBuffer& b, uint8_t* end);
 // Writes what is gathered.
 void line_flush(LineBuffer& b);
 // Appends bytes as they are, however many: a large run goes out in writes
@@ -80,9 +80,13 @@ struct LineCursor {
   }
   // Hands the line's end back to the buffer (when the serialiser is done).
   void sync() { line.size = static_cast<size_t>(out - line.data); }
+  // A line kept with those gathered before it takes no call.
   void end_line() {
     room(2);
-    out = line_end(line, out);  // the buffer stays where it is
+    std::memcpy(out, line.layout.eol, 2);  // only eol_length of them count
+    out += line.layout.eol_length;
+    if (line.gather && static_cast<size_t>(out - line.data) < kGathered) return;
+    out = line_ended(line, out);  // the buffer stays where it is
   }
 };
 

@@ -14,32 +14,59 @@ namespace {
 constexpr size_t kPiece = kShortText;
 static_assert(escaped_room(kPiece) <= kLineStart / 2);  // 6 bytes a byte: "&quot;", longer than any UTF-8 form
 
-size_t put_reference(uint8_t c, uint8_t* dst) {
-  switch (c) {
-    case '&': std::memcpy(dst, "&amp;", 5); return 5;
-    case '<': std::memcpy(dst, "&lt;", 4); return 4;
-    case '>': std::memcpy(dst, "&gt;", 4); return 4;
-    case '\t': std::memcpy(dst, "&#9;", 4); return 4;
-    case '\n': std::memcpy(dst, "&#10;", 5); return 5;
-    case '\r': std::memcpy(dst, "&#13;", 5); return 5;
-    default: std::memcpy(dst, "&quot;", 6); return 6;
-  }
+// What each byte is written as in a value (or in data): its reference, or
+// nothing (length 0) for a byte written as it is.
+struct Reference {
+  char text[8];
+  uint8_t length;
+};
+struct References {
+  Reference of[256];
+};
+constexpr References references(bool data) {
+  References r{};
+  const auto set = [&r](uint8_t c, const char* text) {
+    uint8_t n = 0;
+    while (text[n] != 0) r.of[c].text[n] = text[n], ++n;
+    r.of[c].length = n;
+  };
+  set('&', "&amp;");
+  set('<', "&lt;");
+  set('>', "&gt;");
+  set('"', "&quot;");
+  set('\t', "&#9;");
+  set('\r', "&#13;");
+  if (!data) set('\n', "&#10;");
+  return r;
 }
+constexpr References kInValues = references(false);
+constexpr References kInData = references(true);
 
 // One piece of text into dst (kEscapeMax bytes per input byte and the wide
 // slack); returns the end of what it put.  A run of plain ASCII is copied
 // whole; only a run with bytes above 0x7F is converted.
 template <size_t N>
-uint8_t* escape_piece(const uint8_t* text, size_t length, bool convert, const StopBytes<N>& stops, uint8_t* dst) {
+uint8_t* escape_piece(const uint8_t* text, size_t length, bool convert, [[maybe_unused]] const StopBytes<N>& stops,
+                      const References& refs, uint8_t* dst) {
   const uint8_t* p = text;
   const uint8_t* end = text + length;
   for (;;) {
     uint32_t high = 0;
-    const uint8_t* s = copy_to_stop(p, end, stops, dst, &high);  // converted over it when it must be
+#if defined(QUILLMAR_SSE2)
+    const uint8_t* s = copy_to_stop(p, end, EscapeCandidates{}, dst, &high);  // converted over it when it must be
+#else
+    const uint8_t* s = copy_to_stop(p, end, stops, dst, &high);
+#endif
     const size_t run = static_cast<size_t>(s - p);
     dst += convert && high != 0 ? sbcs_to_utf8(p, run, dst) : run;
     if (s == end) return dst;
-    dst += put_reference(*s, dst);
+    const Reference& r = refs.of[*s];
+    if (r.length == 0) {
+      *dst++ = *s;  // a control that stands as it is
+    } else {
+      std::memcpy(dst, r.text, sizeof r.text);  // within the wide slack
+      dst += r.length;
+    }
     p = s + 1;
   }
 }
@@ -50,10 +77,10 @@ void put_converted_name(LineCursor& line, const NameEntry& name) {
   line.out += sbcs_to_utf8(name.bytes, name.length, line.out);
 }
 
-void put_escaped_short(LineCursor& line, const uint8_t* text, size_t length, bool convert, bool data,
+void put_escaped_piece(LineCursor& line, const uint8_t* text, size_t length, bool convert, bool data,
                        const Escapes& e) {
-  line.out = data ? escape_piece(text, length, convert, e.in_data, line.out)
-                  : escape_piece(text, length, convert, e.in_values, line.out);
+  line.out = data ? escape_piece(text, length, convert, e.in_data, kInData, line.out)
+                  : escape_piece(text, length, convert, e.in_values, kInValues, line.out);
 }
 
 void put_escaped(LineCursor& line, const uint8_t* text, size_t length, bool convert, bool data, const Escapes& e) {

@@ -38,7 +38,8 @@ inline void put_name(LineCursor& line, const SavedName* name, bool convert) {
 
 // The bytes escaped in attribute values (& < > " and TAB, LF, CR, which a
 // reader would turn into spaces) and in data (& < > ", and TAB and CR, which
-// a reader keeps only as references), made once for a save.
+// a reader keeps only as references), made once for a save: the stops of
+// the word-at-a-time scan (with SSE2, EscapeCandidates below stands for both).
 struct Escapes {
   StopBytes<7> in_values{'&', '<', '>', '"', '\t', '\n', '\r'};
   StopBytes<6> in_data{'&', '<', '>', '"', '\t', '\r'};
@@ -53,8 +54,43 @@ void put_escaped(LineCursor& line, const uint8_t* text, size_t length, bool conv
 // caller together with what goes around it: one room check for the lot.
 constexpr size_t kShortText = 4096;
 constexpr size_t escaped_room(size_t length) { return length * 6 + kWideSlack; }
-void put_escaped_short(LineCursor& line, const uint8_t* text, size_t length, bool convert, bool data,
+// put_escaped_short's work for any text.
+void put_escaped_piece(LineCursor& line, const uint8_t* text, size_t length, bool convert, bool data,
                        const Escapes& e);
+
+#if defined(QUILLMAR_SSE2)
+// The bytes that may need a reference, as a set of stops for copy_to_stop:
+// three tests instead of one for each byte, passing every byte up to CR
+// (TAB, LF and CR, and a few controls that need none), " and & (0x22, 0x26:
+// alike but for bit 2), < and > (0x3C, 0x3E: alike but for bit 1).
+struct EscapeCandidates {
+  static __m128i hits(__m128i v) {
+    const __m128i controls = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x0D)), v);
+    const __m128i quote_amp = _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x04)), _mm_set1_epi8(0x26));
+    const __m128i angles = _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x02)), _mm_set1_epi8(0x3E));
+    return _mm_or_si128(controls, _mm_or_si128(quote_amp, angles));
+  }
+  static __m128i flagged(__m128i v) { return v; }  // the bytes above 0x7F
+};
+#endif
+
+inline void put_escaped_short(LineCursor& line, const uint8_t* text, size_t length, bool convert, bool data,
+                              const Escapes& e) {
+#if defined(QUILLMAR_SSE2)
+  // Most texts are a few plain bytes: one word tells, and is the copy.
+  if (length != 0 && length <= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+    const uint32_t high = convert ? static_cast<uint32_t>(_mm_movemask_epi8(v)) : 0;
+    const uint32_t stops = static_cast<uint32_t>(_mm_movemask_epi8(EscapeCandidates::hits(v)));
+    if (((stops | high) & ((1u << length) - 1)) == 0) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(line.out), v);
+      line.out += length;
+      return;
+    }
+  }
+#endif
+  put_escaped_piece(line, text, length, convert, data, e);
+}
 
 // Character data as put_escaped writes it, after a reference for a white
 // space that starts it (a reader drops white space at the start of data).

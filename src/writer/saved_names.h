@@ -50,13 +50,18 @@ class SavedNames {
     return n.entry != nullptr ? &n : nullptr;
   }
 
-  // False when start tag number `tag` (counted from 1 in a save) has had an
-  // attribute of the name already; a tag holds each name once.  Without
+  // The name of an attribute in start tag number `tag` (counted from 1 in
+  // a save) into `name`, as at() gives it; false when the tag has had an
+  // attribute of the name already, a tag holding each name once.  Without
   // the array every name is taken as the first.
-  bool first_in_tag(uint16_t slot, uint32_t tag) {
-    if (slot >= saved_.size()) return true;
+  bool first_in_tag(uint16_t slot, uint32_t tag, const SavedName*& name) {
+    if (slot >= saved_.size()) {
+      name = at(slot);
+      return true;
+    }
     SavedName& n = saved_[slot];
     if (n.generation != generation_) fill(n, slot);
+    name = n.entry != nullptr ? &n : nullptr;
     if (n.tag == tag) return false;
     n.tag = tag;
     return true;

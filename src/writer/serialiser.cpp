@@ -67,10 +67,9 @@ void put_end_tag(Writer& w, const SavedName* name) {
   w.line.end_line();
 }
 
-void put_attribute(Writer& w, const NodeRecord& r) {
+void put_attribute(Writer& w, const NodeRecord& r, const SavedName* name) {
   uint32_t length;
   const uint8_t* value = text_at(w.tree, r.value, &length);
-  const SavedName* name = w.save.names.at(r.name_slot);
   const size_t around = 4 + name_room(name, w.utf8);  // space, '=', the quotes
   const bool is_short = length <= kShortText;
   w.line.room(around + (is_short ? escaped_room(length) : 0));
@@ -99,7 +98,8 @@ uint32_t put_attributes(Writer& w, uint32_t first) {
   for (uint32_t at = first; !ends_chain(w.tree, at) && within(w, bound);) {
     const NodeRecord r = record_at(w.tree, at);
     if (r.type == kAttribute) {
-      if (w.save.names.first_in_tag(r.name_slot, w.tag)) put_attribute(w, r);
+      const SavedName* name;
+      if (w.save.names.first_in_tag(r.name_slot, w.tag, name)) put_attribute(w, r, name);
       w.c.node_cursor = at, w.c.node_buf = r;
     } else if (first_child == 0) {
       first_child = at;
@@ -119,7 +119,8 @@ void put_text_attributes(Writer& w, uint32_t element) {
        !ends_chain(w.tree, at) && within(w, bound);) {
     const NodeRecord r = record_at(w.tree, at);
     if (r.type != kAttribute) return;
-    if (w.save.names.first_in_tag(r.name_slot, w.tag)) put_attribute(w, r);
+    const SavedName* name;
+    if (w.save.names.first_in_tag(r.name_slot, w.tag, name)) put_attribute(w, r, name);
     w.c.node_cursor = at, w.c.node_buf = r;
     at = r.next;
   }
