@@ -61,25 +61,17 @@ bool text_can_be_stored(uint8_t type, uint32_t length, const void* data) {
 // (store/chain_index.h) where the chain ends: short chains cost no index.
 constexpr uint32_t kShortWalk = 64;
 
-// The last node of `owner`'s chain as the index has it (built when `build`),
-// or 0.
-uint32_t indexed_chain_end(uint32_t owner, bool build = true) {
-  Tree& tree = *ctx().tree;
-  ChainIndex* index = build ? chain_index(tree) : chain_index_if_current(tree);
+// The last node of `owner`'s chain as the index has it, or 0.
+uint32_t indexed_chain_end(uint32_t owner) {
+  ChainIndex* index = chain_index(*ctx().tree);
   return index != nullptr ? index->last[record_number(owner)] : 0;
 }
 
 // The end of the owner's chain, walked with the given cursor and record
-// (node_cursor and node_buf for XMLADDATTRIBUTE), or taken from the tree's
-// index when it is current or the chain is long.
+// (node_cursor and node_buf for XMLADDATTRIBUTE).
 std::optional<Placement> at_chain_end(uint32_t owner, const NodeRecord& owner_record, uint32_t& cursor,
                                       NodeRecord& r) {
   if (is_end_of_chain(owner_record.value)) return Placement{owner, owner_record, true, 0};
-  if (const uint32_t last = indexed_chain_end(owner, false)) {
-    cursor = last;
-    read_node(cursor, r);
-    return Placement{cursor, r, false, 0};
-  }
   const RecordSpan nodes = record_span(ctx().nodes);
   const uint32_t end = ctx().tree->next_node;
   WalkBound bound = walk_bound();

@@ -36,8 +36,6 @@ class RecordWalk {
 
   uint32_t next_node() const { return next_node_; }
   bool ends_at(uint32_t link) const { return ends_chain_at(link, next_node_); }
-  // Whether the walk has read `reads` records or more.
-  bool has_read(uint32_t reads) const { return bound_.left() + reads <= records_; }
   uint32_t left() const { return bound_.left(); }
 
   // Reads the record at n as one step: QUILLMAR_ERR_CYCLE, with nothing
@@ -65,7 +63,6 @@ class RecordWalk {
   RecordSpan nodes_;
   uint32_t next_node_;
   WalkBound bound_;
-  uint32_t records_ = (next_node_ - 1) / kRecordSize;
 
  public:
   uint32_t prev;
@@ -87,15 +84,9 @@ struct Pending {
 
 using PendingStack = SmallStack<Pending>;
 
-// A search reads this many records before it has the tree's index built,
-// whose names below each element let it pass by the chains that cannot
-// hold the name: a small tree costs no index.
-constexpr uint32_t kSearchBeforeIndex = 4096;
-
 // How a search knows what is below the elements it meets.
 enum class Below {
-  kRemembered,  // no index, the tree too small to build one for: what searches remember
-  kMayBuild,    // no index yet: built once the search has gone far
+  kRemembered,  // the index is stale: what searches remember
   kIndexed,     // the index is current
 };
 
@@ -119,7 +110,6 @@ uint32_t search_by_name(uint32_t node, ChainIndex* index) {
   Context& c = ctx();
   RecordWalk walk(c);
   const uint16_t wanted = c.lookup_slot;
-  bool index_asked = kBelow != Below::kMayBuild;
   PendingStack pending;
   uint32_t status = 0;
   uint32_t n = node;
@@ -138,12 +128,6 @@ uint32_t search_by_name(uint32_t node, ChainIndex* index) {
           break;
         }
         walk.prev = n;
-        if constexpr (kBelow == Below::kMayBuild) {
-          if (!index_asked && walk.has_read(kSearchBeforeIndex)) {
-            index_asked = true;
-            index = chain_index(*c.tree);
-          }
-        }
         if constexpr (kBelow == Below::kRemembered) {
           const ChainIndex::Searched& known = index->searched[record_number(n) % ChainIndex::kSearched];
           if (known.element == n && (known.names & name_bit(wanted)) == 0) {
@@ -152,7 +136,7 @@ uint32_t search_by_name(uint32_t node, ChainIndex* index) {
             continue;
           }
         } else {
-          if (index != nullptr && !may_hold_below(*index, n, wanted)) {
+          if (!may_hold_below(*index, n, wanted)) {
             n = r.next;
             continue;
           }
@@ -185,8 +169,6 @@ uint32_t search_by_name(uint32_t node, ChainIndex* index) {
 uint32_t find_by_name(uint32_t node) {
   Tree& tree = *ctx().tree;
   if (ChainIndex* index = chain_index_if_current(tree)) return search_by_name<Below::kIndexed>(node, index);
-  // A walk never reads more records than the tree holds.
-  if ((tree.next_node - 1) / kRecordSize >= kSearchBeforeIndex) return search_by_name<Below::kMayBuild>(node, nullptr);
   ChainIndex& remembered = tree.chains;
   if (remembered.searched_synced != tree.node_writes) {
     for (ChainIndex::Searched& entry : remembered.searched) entry = {};
