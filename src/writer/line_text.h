@@ -50,13 +50,14 @@ struct Escapes {
 // rest is converted when `convert` (and not plain ASCII).  Makes its own room.
 void put_escaped(LineCursor& line, const uint8_t* text, size_t length, bool convert, bool data, const Escapes& e);
 
-// The same for a short text, with its room (escaped_room) made by the
-// caller together with what goes around it: one room check for the lot.
+// The same for a short text at `out`, with its room (escaped_room) made by
+// the caller together with what goes around it: one room check for the
+// lot.  Returns the end of what it put.
 constexpr size_t kShortText = 4096;
 constexpr size_t escaped_room(size_t length) { return length * 6 + kWideSlack; }
 // put_escaped_short's work for any text.
-void put_escaped_piece(LineCursor& line, const uint8_t* text, size_t length, bool convert, bool data,
-                       const Escapes& e);
+uint8_t* put_escaped_piece(uint8_t* out, const uint8_t* text, size_t length, bool convert, bool data,
+                           const Escapes& e);
 
 #if defined(QUILLMAR_SSE2)
 // The bytes that may need a reference, as a set of stops for copy_to_stop:
@@ -74,8 +75,8 @@ struct EscapeCandidates {
 };
 #endif
 
-inline void put_escaped_short(LineCursor& line, const uint8_t* text, size_t length, bool convert, bool data,
-                              const Escapes& e) {
+inline uint8_t* put_escaped_short(uint8_t* out, const uint8_t* text, size_t length, bool convert, bool data,
+                                  const Escapes& e) {
 #if defined(QUILLMAR_SSE2)
   // Most texts are a few plain bytes: one word tells, and is the copy.
   if (length != 0 && length <= 16) {
@@ -83,13 +84,12 @@ inline void put_escaped_short(LineCursor& line, const uint8_t* text, size_t leng
     const uint32_t high = convert ? static_cast<uint32_t>(_mm_movemask_epi8(v)) : 0;
     const uint32_t stops = static_cast<uint32_t>(_mm_movemask_epi8(EscapeCandidates::hits(v)));
     if (((stops | high) & ((1u << length) - 1)) == 0) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(line.out), v);
-      line.out += length;
-      return;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+      return out + length;
     }
   }
 #endif
-  put_escaped_piece(line, text, length, convert, data, e);
+  return put_escaped_piece(out, text, length, convert, data, e);
 }
 
 // Character data as put_escaped writes it, after a reference for a white

@@ -45,7 +45,14 @@ struct Writer {
 // for a closing "/>" or ">" behind.
 void put_start(Writer& w, uint8_t indent, const SavedName* name) {
   w.line.room(w.line.indent_room(indent) + kWideSlack + 1 + name_room(name, w.utf8) + 4);
-  w.line.spaces(indent);
+  if (name != nullptr && name->pieces) {
+    const size_t n = name->length + size_t{1};
+    uint8_t* o = w.line.indent_at(w.line.out, indent);
+    std::memcpy(o, name->start, 16);
+    w.line.out = o + n;
+    return;
+  }
+  w.line.out = w.line.indent_at(w.line.out, indent);
   w.line.put("<");
   put_name(w.line, name, w.utf8);
 }
@@ -58,31 +65,56 @@ bool within(Writer& w, WalkBound& bound) {
   return false;
 }
 
-// "</name>", with the line's end: the indentation is the caller's.
-void put_end_tag(Writer& w, const SavedName* name) {
-  w.line.room(2 + name_room(name, w.utf8) + 1);
-  w.line.put("</");
-  put_name(w.line, name, w.utf8);
-  w.line.put(">");
+// The indentation (for `indent` >= 0), "</name>" and the line's end.
+void put_end_line(Writer& w, int indent, const SavedName* name) {
+  const size_t margin = indent < 0 ? 0 : w.line.indent_room(static_cast<uint8_t>(indent)) + kWideSlack;
+  w.line.room(margin + 2 + name_room(name, w.utf8) + 1 + 2);
+  uint8_t* o = w.line.out;
+  if (indent >= 0) o = w.line.indent_at(o, static_cast<uint8_t>(indent));
+  if (name != nullptr && name->pieces) {
+    const size_t n = name->length + size_t{3};
+    std::memcpy(o, name->end, 16);
+    w.line.out = o + n;
+  } else {
+    w.line.out = o;
+    w.line.put("</");
+    put_name(w.line, name, w.utf8);
+    w.line.put(">");
+  }
   w.line.end_line();
 }
+
+// "</name>", with the line's end: the indentation is the caller's.
+void put_end_tag(Writer& w, const SavedName* name) { put_end_line(w, -1, name); }
 
 void put_attribute(Writer& w, const NodeRecord& r, const SavedName* name) {
   uint32_t length;
   const uint8_t* value = text_at(w.tree, r.value, &length);
-  const size_t around = 4 + name_room(name, w.utf8);  // space, '=', the quotes
+  const bool convert = w.utf8;
+  const size_t around = 4 + name_room(name, convert);  // space, '=', the quotes
   const bool is_short = length <= kShortText;
   w.line.room(around + (is_short ? escaped_room(length) : 0));
-  w.line.put(" ");
-  put_name(w.line, name, w.utf8);
-  w.line.put("=\"");
-  if (is_short) {
-    put_escaped_short(w.line, value, length, w.utf8, false, w.escapes);
+  uint8_t* o = w.line.out;
+  if (name != nullptr && name->pieces) {
+    const size_t n = name->length + size_t{3};
+    std::memcpy(o, name->attribute, 16);
+    o += n;
   } else {
-    put_escaped(w.line, value, length, w.utf8, false, w.escapes);
-    w.line.room(1);
+    w.line.put(" ");
+    put_name(w.line, name, convert);
+    w.line.put("=\"");
+    o = w.line.out;
   }
-  w.line.put("\"");
+  if (is_short) {
+    o = put_escaped_short(o, value, length, convert, false, w.escapes);
+  } else {
+    w.line.out = o;
+    put_escaped(w.line, value, length, convert, false, w.escapes);
+    w.line.room(1);
+    o = w.line.out;
+  }
+  *o = '"';
+  w.line.out = o + 1;
 }
 
 // Puts every attribute of the chain at `first` into the open start tag, in
@@ -170,9 +202,7 @@ void write_cdata(Writer& w, const NodeRecord& r, const SavedName* name, uint8_t 
   w.line.room(3);
   w.line.put("]]>");
   w.line.end_line();
-  w.line.room(w.line.indent_room(indent) + kWideSlack);
-  w.line.spaces(indent);
-  put_end_tag(w, name);
+  put_end_line(w, indent, name);
 }
 
 // Writes the chain at `cursor` as siblings at `indent`, each element with
@@ -228,9 +258,7 @@ uint8_t write_siblings(Writer& w, uint32_t cursor, uint8_t indent, bool alone = 
     if (open.empty()) return result;
     const OpenElement done = open.back();
     open.pop_back();
-    w.line.room(w.line.indent_room(done.indent) + kWideSlack);
-    w.line.spaces(done.indent);
-    put_end_tag(w, w.save.names.at(done.name_slot));
+    put_end_line(w, done.indent, w.save.names.at(done.name_slot));
     result = kYes;
     if (alone && open.empty()) return result;
     cursor = done.resume;
@@ -243,7 +271,7 @@ uint8_t write_siblings(Writer& w, uint32_t cursor, uint8_t indent, bool alone = 
 uint8_t write_chain(Context& c, uint32_t node, uint8_t indent) {
   SaveState& s = save_state();
   Writer w{c, s, LineCursor(s.line), tree_reader(c), s.utf8, s.declare_utf8, s.line.layout.level};
-  s.names.begin(w.tree);
+  s.names.begin(w.tree, s.utf8);
   uint8_t result = kNo;
   if (node == 0 || ends_chain(w.tree, node)) {
     result = kNo;
@@ -267,7 +295,7 @@ uint8_t write_chain(Context& c, uint32_t node, uint8_t indent) {
 void write_node_alone(Context& c, uint32_t node, uint8_t indent) {
   SaveState& s = save_state();
   Writer w{c, s, LineCursor(s.line), tree_reader(c), s.utf8, s.declare_utf8, s.line.layout.level};
-  s.names.begin(w.tree);
+  s.names.begin(w.tree, s.utf8);
   s.tag_closed = kYes;
   if (!ends_chain(w.tree, node) && record_at(w.tree, node).type != kAttribute) write_siblings(w, node, indent, true);
   w.line.sync();
