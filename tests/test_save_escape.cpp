@@ -86,6 +86,26 @@ TEST(SaveEscape, EveryByteAtEveryPlace) {
   }
 }
 
+// Words with several references each, and a byte to convert only some
+// words in (or none): each word's references are written from one test of
+// it, and the word with the byte above 0x7F goes to the converting scan.
+TEST(SaveEscape, ManyReferencesAWordAndALateByteToConvert) {
+  const std::string pattern = "&a<\"b\t>\nc\rdd&&";
+  for (bool data : {false, true}) {
+    for (bool convert : {false, true}) {
+      for (size_t length = 1; length <= 48; ++length) {
+        for (size_t high = 0; high <= length; ++high) {  // at length: none
+          std::string text;
+          for (size_t i = 0; i < length; ++i) text += pattern[(i * 5 + length) % pattern.size()];
+          if (high < length) text[high] = static_cast<char>(0xE9);
+          ASSERT_EQ(escaped(text, convert, data), model(text, convert, data))
+              << data << convert << " " << length << " " << high;
+        }
+      }
+    }
+  }
+}
+
 TEST(SaveEscape, TextsLongerThanOnePiece) {
   std::string text;
   for (int i = 0; i < 30000; ++i) text += static_cast<char>("ab&<>\"\x80\xFF xyz"[i % 12]);
