@@ -174,6 +174,8 @@ TEST(Utf8Trees, LineEndsReadAsXmlReadsThem) {
        "1 r D 'x &\r\ny\r' -1|next 12"},
       {"a value after a literal &", "<r v=\"&\r\n&\t\"/>", "1 r E 12 -1|12 v A '& & ' 0|next 23",
        "1 r E 12 -1|12 v A '&\r\n&\t' 0|next 23"},
+      {"references above ASCII beside line ends", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r v=\"&#xE9;\r\n\">&#x4E2D;\r\n&#233;</r>",
+       "1 r D '\xE4\xB8\xAD\n\xC3\xA9' -1|12 v A '\xC3\xA9 ' 0|next 23", "1 r D '?\r\n\xE9' -1|12 v A '\xE9\r\n' 0|next 23"},
   };
   LoadHost host;
   for (const Case& c : cases) {

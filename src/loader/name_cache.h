@@ -108,11 +108,10 @@ class NameSequence {
   uint16_t next_at(uint16_t before, const uint8_t* name, const uint8_t* end, const NameEntry** entry,
                    uint16_t* length) const {
     const Entry& e = entries_[before & kMask];
-    if (e.generation != generation_ || e.before != before) return 0;
+    if (e.key != key_of(before)) return 0;
     const uint16_t n = e.length;
     if (end - name <= n) return 0;
-    const uint64_t lo = load_le64(name), hi = load_le64(name + 8);
-    if ((lo & head_mask(n)) != e.lo || (hi & head_mask(n > 8 ? n - 8u : 0)) != e.hi) return 0;
+    if ((load_le64(name) & e.lo_mask) != e.lo || (load_le64(name + 8) & e.hi_mask) != e.hi) return 0;
     if (!ends_name_byte(name[n])) return 0;
     *entry = e.name;
     *length = n;
@@ -127,11 +126,12 @@ class NameSequence {
       e = Entry{};
       return;
     }
-    e.lo = load_le64(name->bytes) & head_mask(name->length);  // the padding makes 16 bytes
-    e.hi = load_le64(name->bytes + 8) & head_mask(name->length > 8 ? name->length - 8u : 0);
+    e.lo_mask = head_mask(name->length);
+    e.hi_mask = head_mask(name->length > 8 ? name->length - 8u : 0);
+    e.lo = load_le64(name->bytes) & e.lo_mask;  // the padding makes 16 bytes
+    e.hi = load_le64(name->bytes + 8) & e.hi_mask;
     e.name = name;
-    e.generation = generation_;
-    e.before = before;
+    e.key = key_of(before);
     e.slot = slot;
     e.length = name->length;
   }
@@ -139,13 +139,16 @@ class NameSequence {
  private:
   struct Entry {
     uint64_t lo = 0, hi = 0;
+    uint64_t lo_mask = 0, hi_mask = 0;  // the name's bytes among the first 16
     const NameEntry* name = nullptr;
-    uint32_t generation = 0;
-    uint16_t before = 0;
+    uint64_t key = 0;  // key_of the name before, in the load that made the entry
     uint16_t slot = 0;
     uint16_t length = 0;
   };
   static constexpr uint32_t kMask = 511;
+  // The generation and the slot of the name before, compared at once; 0
+  // in no generation.
+  uint64_t key_of(uint16_t before) const { return uint64_t{generation_} << 16 | before; }
   static uint64_t head_mask(uint32_t n) { return n >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1; }
 
   Entry entries_[kMask + 1];

@@ -83,8 +83,10 @@ struct TextStops {
 // lone CR become LF, or in a value (`value`) a space, as do TAB and LF.
 // Returns the new length.
 uint32_t xml_line_ends(uint8_t* bytes, uint32_t length, bool value) {
-  uint32_t o = 0;
-  for (uint32_t i = 0; i < length; ++i) {
+  // Most texts flagged have bytes above 0x7F and no control byte at all.
+  const uint32_t first = static_cast<uint32_t>(find_control(bytes, bytes + length) - bytes);
+  uint32_t o = first;
+  for (uint32_t i = first; i < length; ++i) {
     const uint8_t b = bytes[i];
     if (b == '\r') {
       bytes[o++] = value ? ' ' : '\n';
@@ -166,7 +168,7 @@ struct PlainReader {
 
   // The name at `from` (its first byte taken as it stands), not yet
   // entered anywhere; false for a name that is cut or converted.
-  bool find_name(const uint8_t* from, FoundName* found) const {
+  [[gnu::always_inline]] bool find_name(const uint8_t* from, FoundName* found) const {
     // The name that followed the last one the last time, where expected.
     uint16_t length;
     found->slot = ls.name_sequence.next_at(ls.last_name_slot, from, end, &found->entry, &length);
@@ -187,7 +189,7 @@ struct PlainReader {
   // Its slot (and found.entry): a new one is entered in the table and the
   // cache; 0 when the table cannot take it (the load has then failed).  The
   // lookup registers are left as the table's lookup leaves them.
-  uint16_t enter_name(const uint8_t* from, FoundName& found) {
+  [[gnu::always_inline]] uint16_t enter_name(const uint8_t* from, FoundName& found) {
     const uint16_t length = static_cast<uint16_t>(found.end - from);
     uint16_t slot = found.slot;
     const NameEntry* entry = found.entry;
@@ -222,15 +224,22 @@ struct PlainReader {
   }
 
   // After '&': the character of a plain reference and the byte after its
-  // ';' (nullptr when it is none, or runs past the buffer).
-  const uint8_t* reference(const uint8_t* name, int* ch) const {
+  // ';' (nullptr when it is none, or runs past the buffer).  A UTF-8 tree's
+  // line ends are mended after the copy: a TAB, LF or CR a reference gives,
+  // which stays what it is, is the token code's.
+  const uint8_t* reference(const uint8_t* name, uint32_t* ch) const {
     const ReferenceRead r = read_reference_at(name, end);
-    // An ASCII character reads the same in every form; others are converted.
-    // A UTF-8 tree's line ends are mended after the copy: a TAB, LF or CR
-    // a reference gives, which stays what it is, is the token code's.
-    if (r.kind != ReferenceRead::kCharacter || r.character >= 0x80 || (XmlLineEnds && r.character < 0x20)) return nullptr;
-    *ch = static_cast<int>(r.character);
+    if (r.kind != ReferenceRead::kCharacter || (XmlLineEnds && r.character < 0x20)) return nullptr;
+    *ch = r.character;
     return name + r.length;
+  }
+
+  // A character above ASCII from a reference, at dst: in UTF-8, as the
+  // token code stores it before the text is put in the tree's form, for a
+  // UTF-8 document; nullptr for any other, whose character is converted.
+  [[gnu::noinline]] uint8_t* put_character_above_ascii(uint8_t* dst, uint32_t ch) const {
+    if (form != Form::kUtf8 && form != Form::kUtf8ToSingle) return nullptr;
+    return dst + utf8_encode(ch, dst);
   }
 
   // In the tree's form, in place; false when that form needs the token
@@ -258,7 +267,7 @@ struct PlainReader {
   // made yet; `stops` are `last`, '&' and for data a TAB, which becomes
   // four spaces.  False when the text is not plain: nothing is then stored.
   template <size_t N, bool C>
-  bool copy_text(const uint8_t* from, uint8_t last, const StopBytes<N, C>& stops, Copied* out) {
+  [[gnu::always_inline]] bool copy_text(const uint8_t* from, uint8_t last, const StopBytes<N, C>& stops, Copied* out) {
     const uint64_t base = uint64_t{ls.tree->next_text} + kEntryPrefix;
     // Room for all the buffer holds: the text is no longer, but for TABs.
     if (!text_room(base + static_cast<size_t>(end - from) + kScanSlack)) return false;
@@ -284,10 +293,18 @@ struct PlainReader {
         q = s + 1;
         continue;
       }
-      int ch;
+      uint32_t ch;
       q = reference(s + 1, &ch);
       if (q == nullptr) return false;
-      *dst++ = static_cast<uint8_t>(ch);
+      if (ch < 0x80) {
+        *dst++ = static_cast<uint8_t>(ch);
+      } else {
+        // Flagged, so that the text is put in the tree's form.  Its UTF-8
+        // is never longer than the reference.
+        dst = put_character_above_ascii(dst, ch);
+        if (dst == nullptr) return false;
+        high |= 0x80;
+      }
     }
     uint32_t length = static_cast<uint32_t>(dst - start);
     if constexpr (XmlLineEnds) {
@@ -409,7 +426,8 @@ struct PlainReader {
     ElementFrame* f = &stack.back();
     bool content = f->in_content || f->had_child;
     for (;;) {
-      if (p != end && is_blank(*p)) p = skip_blanks(p + 1, end);
+      // One space, as between attributes, needs no wide scan.
+      if (p != end && is_blank(*p) && ++p != end && is_blank(*p)) p = skip_blanks(p + 1, end);
       if (p == end) break;
       if (!content) {
         const uint8_t b = *p;

@@ -39,37 +39,41 @@ struct StopBytes {
     for (size_t i = 1; i < N; ++i) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, each[i]));
     return hit;
   }
-  // The bytes that set *high.
+  // The bytes that set *high.  Compared as signed, the bytes above 0x7F
+  // are below zero, so one comparison flags them and the controls.
   static __m128i flagged(__m128i v) {
     if constexpr (!Controls) return v;
-    return _mm_or_si128(v, _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x0D)), v));
+    return _mm_cmplt_epi8(v, _mm_set1_epi8(0x0E));
   }
 };
 
 // The scan of both below, for StopBytes or any set with its hits and
-// flagged; with Copy, each word is stored at dst as it is tested.
+// flagged; with Copy, each word is stored at dst as it is tested.  Whole
+// words first; the bytes of the last word past `end` are masked off, so
+// the words before it need no mask.
 template <bool Copy, typename Stops>
 inline const uint8_t* scan_to_stop(const uint8_t* p, const uint8_t* end, const Stops& s, uint8_t* dst,
                                    uint32_t* high) {
-  for (; p < end; p += 16) {
+  // The stop among the word's bytes in `inside`, or nullptr.
+  const auto word = [&](uint32_t inside) -> const uint8_t* {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     if constexpr (Copy) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), v);
       dst += 16;
     }
-    uint32_t stops = static_cast<uint32_t>(_mm_movemask_epi8(s.hits(v)));
-    uint32_t highs = static_cast<uint32_t>(_mm_movemask_epi8(Stops::flagged(v)));
-    const size_t left = static_cast<size_t>(end - p);
-    if (left < 16) {
-      const uint32_t inside = (1u << left) - 1;
-      stops &= inside, highs &= inside;
-    }
+    const uint32_t stops = static_cast<uint32_t>(_mm_movemask_epi8(s.hits(v))) & inside;
+    const uint32_t highs = static_cast<uint32_t>(_mm_movemask_epi8(Stops::flagged(v))) & inside;
     if (stops != 0) {
       *high |= highs & ((stops & (0u - stops)) - 1);
       return p + std::countr_zero(stops);
     }
     *high |= highs;
-  }
+    return nullptr;
+  };
+  for (; end - p >= 16; p += 16)
+    if (const uint8_t* stop = word(0xFFFF)) return stop;
+  if (p < end)
+    if (const uint8_t* stop = word((1u << (end - p)) - 1)) return stop;
   return end;
 }
 
@@ -123,6 +127,21 @@ inline uint32_t name_end_candidates(const uint8_t* p, const uint8_t* end, uint32
   return candidates;
 }
 constexpr size_t kNameScanStep = 16;
+
+// The first byte of [p, end) up to 0x0D (TAB, LF and CR among them), or
+// end.
+inline const uint8_t* find_control(const uint8_t* p, const uint8_t* end) {
+  const __m128i top = _mm_set1_epi8(0x0D);
+  for (; p < end; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const uint32_t low = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, top), v)));
+    if (low != 0) {
+      const uint8_t* at = p + std::countr_zero(low);
+      return at < end ? at : end;
+    }
+  }
+  return end;
+}
 
 // Copies n bytes; may write up to 15 bytes past dst + n.
 inline void copy_wide(uint8_t* dst, const uint8_t* src, size_t n) {
@@ -208,6 +227,11 @@ inline uint32_t name_end_candidates(const uint8_t* p, const uint8_t* end, uint32
   return candidates;
 }
 constexpr size_t kNameScanStep = 8;
+
+inline const uint8_t* find_control(const uint8_t* p, const uint8_t* end) {
+  while (p < end && *p > 0x0D) ++p;
+  return p;
+}
 
 inline void copy_wide(uint8_t* dst, const uint8_t* src, size_t n) {
   for (size_t i = 0; i < n; i += 8) {
