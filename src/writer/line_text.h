@@ -78,13 +78,29 @@ struct EscapeCandidates {
 inline uint8_t* put_escaped_short(uint8_t* out, const uint8_t* text, size_t length, bool convert, bool data,
                                   const Escapes& e) {
 #if defined(QUILLMAR_SSE2)
-  // Most texts are a few plain bytes: one word tells, and is the copy.
+  // Most texts are a few plain bytes: one word tells, and is the copy
+  // (two for a text of up to 32, whose room holds them both).
   if (length != 0 && length <= 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
     const uint32_t high = convert ? static_cast<uint32_t>(_mm_movemask_epi8(v)) : 0;
     const uint32_t stops = static_cast<uint32_t>(_mm_movemask_epi8(EscapeCandidates::hits(v)));
     if (((stops | high) & ((1u << length) - 1)) == 0) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+      return out + length;
+    }
+  } else if (length > 16 && length <= 32) {
+    static_assert(escaped_room(17) >= 32);
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16));
+    const uint32_t high = convert ? static_cast<uint32_t>(_mm_movemask_epi8(v)) |
+                                        static_cast<uint32_t>(_mm_movemask_epi8(w)) << 16
+                                  : 0;
+    const uint32_t stops = static_cast<uint32_t>(_mm_movemask_epi8(EscapeCandidates::hits(v))) |
+                           static_cast<uint32_t>(_mm_movemask_epi8(EscapeCandidates::hits(w))) << 16;
+    const uint32_t inside = length == 32 ? 0xFFFFFFFFu : (1u << length) - 1;
+    if (((stops | high) & inside) == 0) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), w);
       return out + length;
     }
   }

@@ -53,11 +53,12 @@ class SavedNames {
         saved_.clear();
       }
     }
+    count_ = saved_.size();
   }
 
   // The name in a slot; nullptr for an empty or unknown slot.
   const SavedName* at(uint16_t slot) {
-    SavedName& n = slot < saved_.size() ? saved_[slot] : scratch_;
+    SavedName& n = slot < count_ ? saved_[slot] : scratch_;
     if (n.generation != generation_ || &n == &scratch_) fill(n, slot);
     return n.entry != nullptr ? &n : nullptr;
   }
@@ -67,7 +68,7 @@ class SavedNames {
   // attribute of the name already, a tag holding each name once.  Without
   // the array every name is taken as the first.
   bool first_in_tag(uint16_t slot, uint32_t tag, const SavedName*& name) {
-    if (slot >= saved_.size()) {
+    if (slot >= count_) {
       name = at(slot);
       return true;
     }
@@ -105,6 +106,7 @@ class SavedNames {
 
   const NameTable* names_ = nullptr;
   std::vector<SavedName> saved_;
+  size_t count_ = 0;  // saved_.size(), kept: the entries' size is no power of two
   SavedName scratch_{};
   uint32_t generation_ = 0;
   bool convert_ = false;

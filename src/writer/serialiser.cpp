@@ -87,32 +87,35 @@ void put_end_line(Writer& w, int indent, const SavedName* name) {
 // "</name>", with the line's end: the indentation is the caller's.
 void put_end_tag(Writer& w, const SavedName* name) { put_end_line(w, -1, name); }
 
-void put_attribute(Writer& w, const NodeRecord& r, const SavedName* name) {
-  uint32_t length;
-  const uint8_t* value = text_at(w.tree, r.value, &length);
+// An attribute of any name and value: " name=\"value\"".
+[[gnu::noinline]] void put_any_attribute(Writer& w, const uint8_t* value, uint32_t length, const SavedName* name) {
   const bool convert = w.utf8;
   const size_t around = 4 + name_room(name, convert);  // space, '=', the quotes
   const bool is_short = length <= kShortText;
   w.line.room(around + (is_short ? escaped_room(length) : 0));
-  uint8_t* o = w.line.out;
-  if (name != nullptr && name->pieces) {
-    const size_t n = name->length + size_t{3};
-    std::memcpy(o, name->attribute, 16);
-    o += n;
-  } else {
-    w.line.put(" ");
-    put_name(w.line, name, convert);
-    w.line.put("=\"");
-    o = w.line.out;
-  }
+  w.line.put(" ");
+  put_name(w.line, name, convert);
+  w.line.put("=\"");
   if (is_short) {
-    o = put_escaped_short(o, value, length, convert, false, w.escapes);
+    w.line.out = put_escaped_short(w.line.out, value, length, convert, false, w.escapes);
   } else {
-    w.line.out = o;
     put_escaped(w.line, value, length, convert, false, w.escapes);
     w.line.room(1);
-    o = w.line.out;
   }
+  w.line.put("\"");
+}
+
+// The same where most attributes are: a name with its markup made and a
+// short value, in one room check and stores at a local end.
+[[gnu::always_inline]] inline void put_attribute(Writer& w, const NodeRecord& r, const SavedName* name) {
+  uint32_t length;
+  const uint8_t* value = text_at(w.tree, r.value, &length);
+  if (name == nullptr || !name->pieces || length > kShortText) return put_any_attribute(w, value, length, name);
+  const size_t n = name->length + size_t{3};
+  w.line.room(n + escaped_room(length) + 1);  // the name's 16 bytes are within the value's slack
+  uint8_t* o = w.line.out;
+  std::memcpy(o, name->attribute, 16);
+  o = put_escaped_short(o + n, value, length, w.utf8, false, w.escapes);
   *o = '"';
   w.line.out = o + 1;
 }
