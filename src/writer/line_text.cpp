@@ -139,21 +139,17 @@ void put_escaped(LineCursor& line, const uint8_t* text, size_t length, bool conv
 }
 
 void put_data(LineCursor& line, const uint8_t* text, size_t length, bool convert, const Escapes& e) {
-  const bool is_short = length <= kShortText;
-  line.room(5 + (is_short ? escaped_room(length) : 0));
-  if (length != 0 && (text[0] == ' ' || text[0] == '\r' || text[0] == '\n')) {
-    if (text[0] == ' ') {
-      line.put("&#32;");
-    } else {
-      line.put(text[0] == '\r' ? "&#13;" : "&#10;");
-    }
+  if (length <= kShortText) {
+    line.room(data_room(length));
+    line.out = put_short_data(line.out, text, length, convert, e);
+    return;
+  }
+  line.room(5);
+  if (text[0] == ' ' || text[0] == '\r' || text[0] == '\n') {
+    line.out = put_short_data(line.out, text, 1, convert, e);
     ++text, --length;
   }
-  if (is_short) {
-    line.out = put_escaped_short(line.out, text, length, convert, true, e);
-  } else {
-    put_escaped(line, text, length, convert, true, e);
-  }
+  put_escaped(line, text, length, convert, true, e);
 }
 
 void put_raw(LineCursor& line, const uint8_t* text, size_t length) {

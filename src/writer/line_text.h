@@ -112,6 +112,17 @@ inline uint8_t* put_escaped_short(uint8_t* out, const uint8_t* text, size_t leng
 // space that starts it (a reader drops white space at the start of data).
 // Makes its own room.
 void put_data(LineCursor& line, const uint8_t* text, size_t length, bool convert, const Escapes& e);
+// The same for data of up to kShortText bytes at `out`, with the room of
+// data_room made by the caller; returns the end of what it put.
+constexpr size_t data_room(size_t length) { return 5 + escaped_room(length); }
+inline uint8_t* put_short_data(uint8_t* out, const uint8_t* text, size_t length, bool convert, const Escapes& e) {
+  if (length != 0 && (text[0] == ' ' || text[0] == '\r' || text[0] == '\n')) {
+    std::memcpy(out, text[0] == ' ' ? "&#32;" : text[0] == '\r' ? "&#13;" : "&#10;", 5);
+    out += 5;
+    ++text, --length;
+  }
+  return put_escaped_short(out, text, length, convert, true, e);
+}
 
 // Bytes as they are.  Makes its own room.
 void put_raw(LineCursor& line, const uint8_t* text, size_t length);

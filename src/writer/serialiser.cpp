@@ -167,6 +167,17 @@ void put_text_attributes(Writer& w, uint32_t element) {
 // only as "&#9;" and drops white space at the start of data, so those are
 // written as references.
 void write_data_text(Writer& w, const uint8_t* text, uint32_t length, const SavedName* name, bool convert) {
+  if (length <= kShortText && name != nullptr && name->pieces) {  // one room check for the line's rest
+    const size_t n = name->length + size_t{3};
+    w.line.room(1 + data_room(length) + 16 + 2);
+    uint8_t* o = w.line.out;
+    *o = '>';
+    o = put_short_data(o + 1, text, length, convert, w.escapes);
+    std::memcpy(o, name->end, 16);
+    w.line.out = o + n;
+    w.line.end_line();
+    return;
+  }
   w.line.room(1);
   w.line.put(">");
   put_data(w.line, text, length, convert, w.escapes);
