@@ -186,7 +186,8 @@ double kept_operation(const std::string& op, const std::string& path) {
   const uint32_t tree = quillmar_load(path.c_str(), &heap, QUILLMAR_KEEP_SOURCE);
   if (tree == 0) fail("quillmar could not load the document");
   if (op == "load-kept") return ms_since(start);
-  if (op == "save-edited") quillmar_set_value(tree, quillmar_find_attribute(tree, 0, "version"), 3, "2.0");
+  if (op == "save-edited" && quillmar_set_value(tree, quillmar_find_attribute(tree, 1, "version"), 3, "2.0") != 0)
+    fail("the edit failed");
   const auto saving = Clock::now();
   if (quillmar_save(out.c_str(), tree, QUILLMAR_SAVE_PRESERVE) != 0) fail("quillmar could not save the document");
   return ms_since(saving);

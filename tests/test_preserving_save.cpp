@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "memory_host.h"
+#include "platform/faults.h"
 #include "quillmar.h"
+#include "store/records.h"
+#include "store/tree.h"
 #include "support.h"
 
 namespace {
@@ -304,6 +308,61 @@ TEST_F(PreservingSave, PlainSavesTakeLineEndsAndIndentFromTheFlags) {
   const uint32_t tree = XMLLOAD(dir_.path("in.xml").c_str(), &heap);
   EXPECT_EQ(quillmar_save(dir_.path("bad.xml").c_str(), tree, 0x8u), static_cast<uint32_t>(QUILLMAR_ERR_FLAGS));
   EXPECT_TRUE(qmtest::read_file(dir_.path("bad.xml")).empty());
+  XMLCLOSETREE(tree);
+}
+
+// The host's routines are read 4096 bytes at a time: each block after the
+// first goes straight into the kept buffer, tags cut between blocks.
+TEST(PreservingHostFiles, ADocumentReadInSmallBlocksIsKeptWhole) {
+  QUILLMAR('n');
+  qmtest::MemoryHost host;
+  std::string doc = "<?xml version=\"1.0\"?>\n<r>\n";
+  for (int i = 0; i < 600; ++i) doc += "  <e n=\"" + std::to_string(i) + "\" m='x'>text &amp; " + std::to_string(i) + "</e>\n";
+  doc += "</r>\n";
+  ASSERT_GT(doc.size(), 5u * 4096);
+  host.files["in.xml"] = doc;
+  uint16_t heap;
+  const uint32_t tree = quillmar_load("in.xml", &heap, QUILLMAR_KEEP_SOURCE);
+  ASSERT_NE(tree, 0u);
+  EXPECT_EQ(quillmar_preserves(tree), 1u);
+  for (const qmtest::ReadCall& read : host.reads) EXPECT_LE(read.count, 4096u);
+  ASSERT_EQ(quillmar_save("same.xml", tree, QUILLMAR_SAVE_PRESERVE), 0u);
+  EXPECT_EQ(host.files["same.xml"], doc);
+  const uint32_t e = quillmar_find_child(tree, 1, "e", 500);
+  ASSERT_EQ(quillmar_set_value(tree, quillmar_find_attribute(tree, e, "n"), 3, "new"), 0u);
+  ASSERT_EQ(quillmar_save("edited.xml", tree, QUILLMAR_SAVE_PRESERVE), 0u);
+  std::string expected = doc;
+  const size_t at = expected.find("n=\"499\"");
+  ASSERT_NE(at, std::string::npos);
+  expected.replace(at, 7, "n=\"new\"");
+  EXPECT_EQ(host.files["edited.xml"], expected);
+  XMLCLOSETREE(tree);
+}
+
+// A write over a loaded record keeps the record as loaded first; without
+// the memory for it the tree keeps its file no more, and is saved whole in
+// the library's layout, as it now is.
+TEST_F(PreservingSave, AWriteThatFindsNoMemoryForTheLoadedRecordEndsTheKeeping) {
+  const std::string source = "<r>\n\t<a x=\"1\"/>\n\t<b/>\n</r>\n";
+  qmtest::write_file(dir_.path("in.xml"), source);
+  uint16_t heap;
+  const uint32_t tree = quillmar_load(dir_.path("in.xml").c_str(), &heap, QUILLMAR_KEEP_SOURCE);
+  ASSERT_NE(tree, 0u);
+  ASSERT_EQ(quillmar_preserves(tree), 1u);
+  qm::Tree& t = *qm::tree_of(tree);
+  const uint32_t b = quillmar_find_child(tree, 1, "b", 1);
+  qm::NodeRecord root, renamed;
+  ASSERT_EQ(qm::read_node(t, 1, root), 0u);
+  ASSERT_EQ(qm::read_node(t, b, renamed), 0u);
+  renamed.name_slot = root.name_slot;  // <b/> becomes <r/>
+  qm::fault_arm(qm::Fault::kAllocation, 1);
+  EXPECT_EQ(qm::write_node(t, b, renamed), 0u);
+  qm::fault_disarm_all();
+  EXPECT_EQ(quillmar_preserves(tree), 0u);
+  ASSERT_EQ(quillmar_save(dir_.path("out.xml").c_str(), tree, QUILLMAR_SAVE_PRESERVE), 0u);
+  ASSERT_EQ(XMLSAVE(dir_.path("plain.xml").c_str(), tree), 0u);
+  EXPECT_EQ(qmtest::read_file(dir_.path("out.xml")), qmtest::read_file(dir_.path("plain.xml")));
+  EXPECT_NE(qmtest::read_file(dir_.path("out.xml")).find("<r/>"), std::string::npos);
   XMLCLOSETREE(tree);
 }
 

@@ -170,11 +170,13 @@ bool input_refill(LoadState& ls) {
     if (ls.encoding_chosen) ls.check.end();
     return false;
   }
-  const uint32_t delivered = read_file_block(ls, ls.block, ls.block_size, ls.file_pos);
+  uint8_t* into = keep_source_place(ls);
+  const uint32_t delivered = read_file_block(ls, into, ls.block_size, ls.file_pos);
   ls.file_pos += delivered;
   if (ls.failed) return false;
-  // The block is taken in here, and only here: [block, block + delivered).
-  keep_source_block(ls, ls.block, delivered);
+  // The block is taken in here, and only here: [into, into + delivered).
+  keep_source_block(ls, into, delivered);
+  ls.input = into;
   // The heaps' next pages are made ready in a call or two a megabyte,
   // instead of a page fault at every 4 KiB the tree grows.
   constexpr size_t kHeapAhead = size_t{1} << 20;
@@ -183,7 +185,7 @@ bool input_refill(LoadState& ls) {
   ls.input_pos = 0;
   ls.input_fill = delivered;
   if (!ls.encoding_chosen) return true;  // input_start hands it to the checker
-  return check_block(ls, ls.block, delivered, ls.file_remaining == 0);
+  return check_block(ls, into, delivered, ls.file_remaining == 0);
 }
 
 }  // namespace qm

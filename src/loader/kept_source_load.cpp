@@ -8,7 +8,6 @@
 #include "loader/plain_save_notes.h"
 #include "loader/source_spans.h"
 #include "loader/text_entry.h"
-#include "platform/heap.h"
 #include "store/kept_source.h"
 #include "store/tree.h"
 
@@ -16,23 +15,59 @@ namespace qm {
 
 void keep_source_begin(LoadState& ls) {
   ls.keeping_source = true;
-  ls.source.clear();
+  ls.source.release();
+  ls.source_fill = 0;
+}
+
+uint8_t* keep_source_place(LoadState& ls) {
+  const bool direct = ls.keeping_source && ls.encoding_chosen && ls.decoding.transcoder == nullptr &&
+                      !ls.source.empty() && ls.source_fill == ls.file_pos;
+  return direct ? ls.source.data() + ls.source_fill : ls.block;
 }
 
 void keep_source_block(LoadState& ls, const uint8_t* bytes, uint32_t count) {
   if (!ls.keeping_source) return;
-  if (ls.file_size >= 0xFFFFFFF0u) return keep_source_drop(ls);
-  try {
-    if (ls.source.empty()) ls.source.reserve(static_cast<size_t>(ls.file_size));
-    ls.source.insert(ls.source.end(), bytes, bytes + count);
-  } catch (const std::bad_alloc&) {
-    keep_source_drop(ls);
+  if (ls.source.empty()) {
+    // The reader's first block: the file's size is known from here on.
+    if (ls.file_size >= 0xFFFFFFF0u || ls.source_fill != 0 || !ls.source.allocate(ls.file_size, kSourceSlack))
+      return keep_source_drop(ls);
+  }
+  uint8_t* at = ls.source.data() + ls.source_fill;
+  if (bytes == at) {
+    ls.source_fill += count;  // read in place: keep_source_place keeps it within the size
+    return;
+  }
+  if (ls.source_fill + count > ls.source.size()) return keep_source_drop(ls);
+  std::memcpy(at, bytes, count);
+  ls.source_fill += count;
+}
+
+namespace {
+
+// The block in hand goes back into the reader's own buffer, where it would
+// have been read without the flag, before the kept buffer is let go.
+void hand_back_block(LoadState& ls) {
+  const uint8_t* from = ls.source.data();
+  if (from == nullptr) return;
+  const uint8_t* to = from + ls.source.size();
+  auto inside = [&](const uint8_t* p) { return p != nullptr && p >= from && p <= to; };
+  if (inside(ls.input)) {
+    std::memcpy(ls.block, ls.input, ls.input_fill);
+    ls.input = ls.block;
+  }
+  if (ls.replaying && inside(ls.saved_input)) {
+    std::memcpy(ls.block, ls.saved_input, ls.saved_fill);
+    ls.saved_input = ls.block;
   }
 }
 
+}  // namespace
+
 void keep_source_drop(LoadState& ls) {
+  hand_back_block(ls);
   ls.keeping_source = false;
-  std::vector<uint8_t>().swap(ls.source);
+  ls.source.release();
+  ls.source_fill = 0;
 }
 
 void keep_source_end(LoadState& ls) {
@@ -41,23 +76,23 @@ void keep_source_end(LoadState& ls) {
   // bytes: its tree keeps nothing and is saved in the library's layout.
   if (ls.decoding.transcoder != nullptr) return keep_source_drop(ls);
   while (!ls.failed && input_refill(ls)) ls.input_pos = ls.input_fill;
-  const bool whole = !ls.failed && ls.source.size() == ls.file_size;
+  const bool whole = !ls.failed && ls.keeping_source && ls.source_fill == ls.file_size;
   ls.failed = false;  // what follows the root costs the tree nothing
   Tree& tree = *ls.tree;
-  if (!whole) return keep_source_drop(ls);
+  if (!whole || tree.nodes == nullptr) return keep_source_drop(ls);
   try {
     auto kept = std::make_unique<KeptSource>();
-    kept->bytes.swap(ls.source);
+    hand_back_block(ls);
+    kept->bytes = std::move(ls.source);
+    kept->nodes = tree.nodes;
     kept->next_node = tree.next_node;
     kept->first_new_text = tree.next_text;
-    const Heap& nodes = *ls.nodes;
-    kept->records.assign(nodes.data + 1, nodes.data + tree.next_node);
-    kept->text_attrs = tree.text_attrs.in_order;
     kept->utf8_flag = tree.utf8;
     kept->file_utf8 = input_is_utf8(ls);
     kept->start = ls.byte_order_mark ? 3 : 0;
-    if (tree.text_attrs.later.empty() && map_source_spans(tree, *kept)) {
-      note_plain_save_changes(ls, *kept);
+    PlainSaveNotes notes(*kept);
+    if (tree.text_attrs.later.empty() && map_source_spans(tree, *kept, notes)) {
+      notes.report(ls);
       tree.kept = std::move(kept);
     }
   } catch (const std::bad_alloc&) {

@@ -12,6 +12,7 @@
 #include "loader/xml_check.h"
 #include "platform/file_provider.h"
 #include "platform/transcoder.h"
+#include "store/kept_source.h"
 
 namespace qm {
 
@@ -109,9 +110,11 @@ struct LoadState {
   // By name slot, the element whose start tag had an attribute of the name
   // last (its first attribute's offset), to tell an attribute named twice.
   std::vector<uint32_t> attribute_owner;
-  // QUILLMAR_KEEP_SOURCE: the file's bytes, gathered block by block.
+  // QUILLMAR_KEEP_SOURCE: the file's bytes, read block by block into
+  // `source` (its first `source_fill`), where the loader reads them.
   bool keeping_source = false;
-  std::vector<uint8_t> source;
+  SourceBytes source;
+  uint64_t source_fill = 0;
   uint32_t element_at = 0;   // offset of the record XMLELEMENT reads for (0: not known)
 
   // How the document's bytes become the tree's.  A single-byte tree converts

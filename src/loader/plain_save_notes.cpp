@@ -36,47 +36,36 @@ struct Placer {
   }
 };
 
-class Finder {
+}  // namespace
+
+class PlainSaveFinder {
  public:
-  Finder(const KeptSource& k) : k_(k), s_(k), placer_{s_.b, k.file_utf8, k.start} {}
+  explicit PlainSaveFinder(const KeptSource& k) : k_(k), s_(k), placer_{s_.b, k.file_utf8, k.start} {}
 
   uint64_t count() const { return count_; }
+  std::vector<KeptNote>& found() { return found_; }
 
-  std::vector<KeptNote> run() {
-    const uint32_t count = k_.record_count();
-    for (uint32_t i = 0; i < count; ++i) {
-      const NodeRecord r = unpack_record(k_.records.data() + size_t{i} * kRecordSize);
-      if (r.type == kAttribute) continue;
-      const SourceSpan sp = k_.spans[i];
-      const uint32_t tag_end = s_.tag_end_of(k_, i);
-      if (s_.self_closing(tag_end)) continue;
-      const uint32_t content_end = s_.close_begin(tag_end, sp.end);
-      if (tag_end >= content_end) continue;
-      if (r.type == kElement) {
-        if (!has_child(r) && all_space(tag_end, content_end)) add(QUILLMAR_NOTE_WHITE_SPACE, tag_end, "all ", i, " holds, written empty");
-        continue;
-      }
-      if (r.type == kData && is_space(s_.b[tag_end])) add(QUILLMAR_NOTE_WHITE_SPACE, tag_end, "before the text of ", i, "");
-      // A section right after the start tag gains the line end and the
-      // indentation a save puts around it.
-      if (r.type == kCdata && content_end - tag_end >= 9 && std::memcmp(s_.b + tag_end, "<![CDATA[", 9) == 0)
-        add(QUILLMAR_NOTE_CDATA_MOVED, tag_end, "in ", i, "");
-      const void* tab = std::memchr(s_.b + tag_end, '\t', content_end - tag_end);
-      if (tab != nullptr)
-        add(QUILLMAR_NOTE_TAB, static_cast<uint32_t>(static_cast<const uint8_t*>(tab) - s_.b), "in the text of ", i, "");
+  // The elements come as their end tags are met; those that can give a
+  // note hold no child, so they come in document order.
+  void element(const ElementContent& e) {
+    const uint32_t tag_end = e.tag_end, content_end = e.content_end, i = e.index;
+    if (tag_end >= content_end) return;
+    const uint8_t type = k_.loaded_type(i);
+    if (type == kElement) {
+      if (!e.has_child && all_space(tag_end, content_end)) add(QUILLMAR_NOTE_WHITE_SPACE, tag_end, "all ", i, " holds, written empty");
+      return;
     }
-    return std::move(found_);
+    if (type == kData && is_space(s_.b[tag_end])) add(QUILLMAR_NOTE_WHITE_SPACE, tag_end, "before the text of ", i, "");
+    // A section right after the start tag gains the line end and the
+    // indentation a save puts around it.
+    if (type == kCdata && content_end - tag_end >= 9 && std::memcmp(s_.b + tag_end, "<![CDATA[", 9) == 0)
+      add(QUILLMAR_NOTE_CDATA_MOVED, tag_end, "in ", i, "");
+    const void* tab = std::memchr(s_.b + tag_end, '\t', content_end - tag_end);
+    if (tab != nullptr)
+      add(QUILLMAR_NOTE_TAB, static_cast<uint32_t>(static_cast<const uint8_t*>(tab) - s_.b), "in the text of ", i, "");
   }
 
  private:
-  bool has_child(const NodeRecord& r) const {
-    for (uint32_t at = r.value; is_record_offset(at, k_.next_node);) {
-      const NodeRecord c = unpack_record(k_.records.data() + at - 1);
-      if (c.type != kAttribute) return true;
-      at = c.next;
-    }
-    return false;
-  }
   bool all_space(uint32_t from, uint32_t to) const {
     for (uint32_t i = from; i < to; ++i)
       if (!is_space(s_.b[i])) return false;
@@ -112,14 +101,16 @@ class Finder {
   uint64_t count_ = 0;
 };
 
-}  // namespace
+PlainSaveNotes::PlainSaveNotes(const KeptSource& k) : finder_(std::make_unique<PlainSaveFinder>(k)) {}
+PlainSaveNotes::~PlainSaveNotes() = default;
 
-void note_plain_save_changes(LoadState& ls, const KeptSource& k) {
-  Finder finder(k);
-  std::vector<KeptNote> found = finder.run();
+void PlainSaveNotes::element(const ElementContent& e) { finder_->element(e); }
+
+void PlainSaveNotes::report(LoadState& ls) {
+  std::vector<KeptNote>& found = finder_->found();
   if (found.empty()) return;
   LoadReport& r = *ls.report;
-  r.notes += finder.count();
+  r.notes += finder_->count();
   found.insert(found.end(), r.kept_notes, r.kept_notes + r.kept);
   std::stable_sort(found.begin(), found.end(),
                    [](const KeptNote& a, const KeptNote& b) { return a.spot.offset < b.spot.offset; });

@@ -6,12 +6,29 @@
 // text for other readers).  Only a load with
 // QUILLMAR_KEEP_SOURCE has the bytes to tell.
 #pragma once
+#include <cstdint>
+#include <memory>
+
 #include "loader/load_state.h"
+#include "loader/source_spans.h"
 #include "store/kept_source.h"
 
 namespace qm {
 
-// Adds those notes to the report, in document order among the others.
-void note_plain_save_changes(LoadState& ls, const KeptSource& k);
+class PlainSaveFinder;
+
+// Finds them as the pass over the bytes (source_spans.h) tells of each
+// element, and adds them to the report when the pass has succeeded.
+class PlainSaveNotes final : public ContentWatcher {
+ public:
+  explicit PlainSaveNotes(const KeptSource& k);
+  ~PlainSaveNotes();
+  void element(const ElementContent& e) override;
+  // Adds the notes found to the report, in document order among the others.
+  void report(LoadState& ls);
+
+ private:
+  std::unique_ptr<PlainSaveFinder> finder_;
+};
 
 }  // namespace qm

@@ -1,9 +1,11 @@
 #include "loader/source_spans.h"
 
+#include <bit>
 #include <cstring>
 #include <vector>
 
 #include "loader/dialect.h"
+#include "platform/byte_search.h"
 #include "platform/charset.h"
 #include "store/names.h"
 #include "store/node_record.h"
@@ -13,13 +15,37 @@ namespace {
 
 bool is_space(uint8_t b) { return b == ' ' || b == '\t' || b == '\r' || b == '\n'; }
 
+// An element whose end tag is still to come.
+struct Open {
+  uint32_t element;   // its record number
+  uint32_t tag_end;   // past its start tag's '>'
+  uint32_t name_length;
+  bool has_child;
+};
+
+// The bytes' room after their end (kSourceSlack) lets the wide
+// scans load past it.
+static_assert(kSourceSlack >= kScanSlack);
+
 struct Scan {
   const Tree& tree;
   KeptSource& kept;
+  ContentWatcher& watcher;
   const uint8_t* b;
   uint32_t n;
+  const uint32_t count = kept.record_count();
+  const NameTable& names = *tree.name_slots;
   uint32_t p = 0;
   uint32_t record = 0;  // number of the next record to meet
+  const StopBytes<1> lt{'<'};
+  const StopBytes<1> double_quote{'"'};
+  const StopBytes<1> single_quote{'\''};
+
+  // The first `of` from `from` on, or n.
+  uint32_t find(const StopBytes<1>& of, uint32_t from) const {
+    uint32_t high = 0;
+    return static_cast<uint32_t>(find_stop(b + from, b + n, of, &high) - b);
+  }
 
   // The offset just past `what` from p on, or n + 1 when it is not there.
   uint32_t past(const char* what) const {
@@ -40,9 +66,16 @@ struct Scan {
   void skip_spaces() {
     while (p < n && is_space(b[p])) ++p;
   }
+  // The first byte from `from` on that ends a name, or n.
   uint32_t name_end(uint32_t from) const {
-    while (from < n && !ends_name_byte(b[from])) ++from;
-    return from;
+    for (uint32_t at = from; at < n; at += kNameScanStep) {
+      uint32_t high;
+      for (uint32_t c = name_end_candidates(b + at, b + n, &high); c != 0; c &= c - 1) {
+        const uint32_t i = at + static_cast<uint32_t>(std::countr_zero(c));
+        if (ends_name_byte(b[i])) return i;
+      }
+    }
+    return n;
   }
   // A DOCTYPE from its "<!DOCTYPE", with an internal subset whose strings,
   // comments and instructions may hold ']' and '>'.
@@ -76,23 +109,32 @@ struct Scan {
   // The record to meet next, if it is of the kind and has the name of the
   // bytes [from, to); its span begins at `begin`.
   bool meets(bool attribute, uint32_t begin, uint32_t from, uint32_t to) {
-    if (record >= kept.record_count() || to == from) return false;
-    const uint8_t* r = kept.records.data() + size_t{record} * kRecordSize;
-    const NodeRecord rec = unpack_record(r);
-    if ((rec.type == kAttribute) != attribute) return false;
-    const NameTable& table = *tree.name_slots;
-    if (rec.name_slot == 0 || rec.name_slot > table.slots.size() || table.slots[rec.name_slot - 1] == nullptr)
-      return false;
-    const NameEntry& name = *table.slots[rec.name_slot - 1];
-    if (!same_name(name, b + from, to - from)) return false;
+    if (record >= count || to == from) return false;
+    const uint8_t* rec = kept.loaded_bytes(record);
+    if ((rec[kRecordSize - 1] == kAttribute) != attribute) return false;
+    const uint16_t slot = load_le16(rec + 8);
+    if (slot == 0 || slot > names.slots.size() || names.slots[slot - 1] == nullptr) return false;
+    if (!same_name(*names.slots[slot - 1], b + from, to - from)) return false;
     kept.spans[record].begin = begin;
     ++record;
     return true;
   }
+  // Both may be read 8 bytes past `length`: a name entry has kNamePadding
+  // zeros after its bytes, the file's bytes their slack.
+  static bool same_bytes(const uint8_t* x, const uint8_t* y, uint32_t length) {
+    static_assert(kNamePadding >= 8 && kSourceSlack >= 8);
+    uint32_t i = 0;
+    for (; i + 8 <= length; i += 8)
+      if (load_le64(x + i) != load_le64(y + i)) return false;
+    const uint32_t rest = length - i;
+    if (rest == 0) return true;
+    const uint64_t mask = ~uint64_t{0} >> (64 - 8 * rest);
+    return ((load_le64(x + i) ^ load_le64(y + i)) & mask) == 0;
+  }
   // The name as stored against the name as written: the same bytes, or
   // the same once converted as the load converted it.
   bool same_name(const NameEntry& name, const uint8_t* raw, uint32_t length) const {
-    if (name.length == length && std::memcmp(name.bytes, raw, length) == 0) return true;
+    if (name.length == length && same_bytes(name.bytes, raw, length)) return true;
     if (length > 4 * kNameMax) return false;
     uint8_t converted[4 * kNameMax * 3];
     size_t produced;
@@ -110,10 +152,10 @@ struct Scan {
 
   // A start tag at p ('<' and a name): its record and its attributes'.
   // Leaves p past the tag; *empty when it ended with "/>".
-  bool start_tag(uint32_t* element, bool* empty) {
+  bool start_tag(Open* open, bool* empty) {
     const uint32_t from = p;
     const uint32_t to = name_end(p + 1);
-    *element = record;
+    *open = Open{record, 0, to - from - 1, false};
     if (!meets(false, from, from + 1, to)) return false;
     p = to;
     for (;;) {
@@ -121,7 +163,7 @@ struct Scan {
       skip_spaces();
       if (p >= n) return false;
       if (b[p] == '>') {
-        ++p;
+        open->tag_end = ++p;
         *empty = false;
         return true;
       }
@@ -129,7 +171,7 @@ struct Scan {
         if (p + 1 >= n || b[p + 1] != '>') return false;
         p += 2;
         *empty = true;
-        kept.spans[*element].end = p;
+        kept.spans[open->element].end = p;
         return true;
       }
       if (p == before) return false;  // an attribute needs white space before it
@@ -142,24 +184,24 @@ struct Scan {
       ++p;
       skip_spaces();
       if (p >= n || (b[p] != '"' && b[p] != '\'')) return false;
-      const void* q = std::memchr(b + p + 1, b[p], n - p - 1);
-      if (q == nullptr) return false;
-      p = static_cast<uint32_t>(static_cast<const uint8_t*>(q) - b) + 1;
-      kept.spans[attribute].end = p;
+      p = find(b[p] == '"' ? double_quote : single_quote, p + 1);
+      if (p >= n) return false;
+      kept.spans[attribute].end = ++p;
     }
   }
 
-  // An end tag at p ("</"): it must close `element`.
-  bool end_tag(uint32_t element) {
+  // An end tag at p ("</"): it must close `open`.
+  bool end_tag(const Open& open) {
+    const uint32_t content_end = p;
     const uint32_t from = p + 2;
     const uint32_t to = name_end(from);
-    const uint32_t begin = kept.spans[element].begin;
-    const uint32_t start_name = name_end(begin + 1) - (begin + 1);
-    if (to - from != start_name || std::memcmp(b + from, b + begin + 1, start_name) != 0) return false;
+    const uint32_t begin = kept.spans[open.element].begin;
+    if (to - from != open.name_length || !same_bytes(b + from, b + begin + 1, open.name_length)) return false;
     p = to;
     skip_spaces();
     if (p >= n || b[p] != '>') return false;
-    kept.spans[element].end = ++p;
+    kept.spans[open.element].end = ++p;
+    watcher.element(ElementContent{open.element, open.tag_end, content_end, open.has_child});
     return true;
   }
 
@@ -189,15 +231,13 @@ struct Scan {
   bool document() {
     p = kept.start;
     if (!prologue()) return false;
-    std::vector<uint32_t> open;
-    uint32_t element;
+    std::vector<Open> open;
+    Open element;
     bool empty;
     if (!start_tag(&element, &empty)) return false;
     if (!empty) open.push_back(element);
     while (!open.empty()) {
-      const void* lt = std::memchr(b + p, '<', n - p);
-      if (lt == nullptr) return false;
-      p = static_cast<uint32_t>(static_cast<const uint8_t*>(lt) - b);
+      p = find(lt, p);
       if (p + 1 >= n) return false;
       if (b[p + 1] == '/') {
         if (!end_tag(open.back())) return false;
@@ -208,22 +248,23 @@ struct Scan {
       if (other < 0) return false;
       if (other > 0) continue;
       if (b[p + 1] == '!') return false;
+      open.back().has_child = true;
       if (!start_tag(&element, &empty)) return false;
       if (!empty) open.push_back(element);
     }
-    return record == kept.record_count();
+    return record == count;
   }
 };
 
 }  // namespace
 
-bool map_source_spans(const Tree& tree, KeptSource& kept) {
+bool map_source_spans(const Tree& tree, KeptSource& kept, ContentWatcher& watcher) {
   if (kept.bytes.size() >= 0xFFFFFFF0u || tree.name_slots == nullptr) return false;
-  kept.spans.assign(kept.record_count(), SourceSpan{});
-  Scan scan{tree, kept, kept.bytes.data(), static_cast<uint32_t>(kept.bytes.size())};
+  // Every span is written by a pass that succeeds.
+  if (!kept.spans.allocate(kept.record_count())) return false;
+  Scan scan{tree, kept, watcher, kept.bytes.data(), static_cast<uint32_t>(kept.bytes.size())};
   if (scan.document()) return true;
-  kept.spans.clear();
-  kept.spans.shrink_to_fit();
+  kept.spans.release();
   return false;
 }
 

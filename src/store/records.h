@@ -22,8 +22,11 @@ inline uint32_t read_node(const Tree& tree, uint32_t offset, NodeRecord& out) {
   return load_record(tree.nodes, offset, out) ? 0 : QUILLMAR_ERR_HEAP;
 }
 // Counts the write in node_writes, which tells the chain index
-// (store/chain_index.h) that it may be stale.
+// (store/chain_index.h) that it may be stale.  A tree that keeps its file
+// keeps a loaded record as it was before the first write over it, or,
+// without the memory for that, keeps its file no more.
 inline uint32_t write_node(Tree& tree, uint32_t offset, const NodeRecord& record) {
+  if (tree.kept != nullptr && offset < tree.kept->next_node && !tree.kept->before_write(offset)) tree.kept.reset();
   if (tree.nodes == nullptr || !store_record(*tree.nodes, offset, record)) return QUILLMAR_ERR_HEAP;
   ++tree.node_writes;
   return 0;

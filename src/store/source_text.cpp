@@ -12,7 +12,7 @@ bool is_markup_space(uint8_t c) { return c == ' ' || c == '\t' || c == '\r' || c
 // The number of attribute records right after the element at `index`.
 uint32_t attributes_of(const KeptSource& k, uint32_t index) {
   uint32_t n = 0;
-  while (index + n + 1 < k.record_count() && k.records[size_t{index + n + 1} * kRecordSize + 10] == kAttribute) ++n;
+  while (index + n + 1 < k.record_count() && k.loaded_type(index + n + 1) == kAttribute) ++n;
   return n;
 }
 

@@ -49,6 +49,7 @@ uint32_t text_attributes(const Tree& tree, uint32_t element, size_t* hint) {
 
 bool set_text_attributes(Tree& tree, uint32_t element, uint32_t first) {
   TextAttributeIndex& index = tree.text_attrs;
+  if (tree.kept != nullptr) tree.kept->links_changed = true;  // a preserving save then walks the tree
   // A load's elements come in increasing order: no search for them.
   const bool newest = index.in_order.empty() || index.in_order.back().first < element;
   if (!newest) {

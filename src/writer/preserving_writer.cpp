@@ -72,7 +72,7 @@ class Preserver {
  private:
   // ---- the tree now and as loaded ----
   bool original(uint32_t at) const { return is_record_offset(at, k_.next_node); }
-  NodeRecord before(uint32_t at) const { return unpack_record(k_.records.data() + at - 1); }
+  NodeRecord before(uint32_t at) const { return k_.loaded_at(at); }
   NodeRecord now(uint32_t at) const { return record_at(t_, at); }
   SourceSpan span(uint32_t at) const { return k_.spans[(at - 1) / kRecordSize]; }
   // The record's text (or an element's first node) is the one it loaded with.
@@ -94,12 +94,21 @@ class Preserver {
 
   // Nothing has changed since the load: the file is written as it was.
   bool unchanged() const {
-    const Tree& tree = *c_.tree;
-    if (tree.next_node != k_.next_node || !tree.text_attrs.later.empty() || tree.text_attrs.in_order != k_.text_attrs ||
-        !k_.rewritten.empty())
-      return false;
-    return t_.nodes != nullptr && t_.nodes->extent >= k_.next_node &&
-           std::memcmp(t_.nodes->data + 1, k_.records.data(), k_.records.size()) == 0;
+    return c_.tree->next_node == k_.next_node && !k_.links_changed && k_.rewritten.empty() && k_.records_unchanged();
+  }
+
+  // No record of the loaded element at `e` and what it held was written
+  // over, nor a text of theirs: its bytes are copied whole.
+  bool untouched(uint32_t e) const {
+    if (k_.links_changed) return false;
+    const uint32_t first = (e - 1) / kRecordSize, end = k_.subtree_end(first);
+    if (k_.written_between(first, end)) return false;
+    if (k_.rewritten.empty()) return true;
+    for (uint32_t i = first; i < end; ++i) {
+      const NodeRecord r = k_.loaded(i);
+      if (r.type != kElement && k_.rewritten.count(r.value) != 0) return false;
+    }
+    return true;
   }
 
   // The attributes loaded with the element at `e`: the records right after it.
@@ -236,6 +245,7 @@ class Preserver {
   // either all the rest or, for an element with children, a frame that
   // writes them.
   void write_element(uint32_t e) {
+    if (untouched(e)) return copy(span(e).begin, span(e).end);
     const NodeRecord r = now(e), was = before(e);
     const SourceSpan sp = span(e);
     const uint32_t tag_end = src_.tag_end_of(k_, (e - 1) / kRecordSize);
@@ -527,9 +537,10 @@ bool can_preserve(const Context& c) {
   const Tree& tree = *c.tree;
   const KeptSource* k = tree.kept.get();
   if (k == nullptr || tree.utf8 != k->utf8_flag || tree.next_node < k->next_node || k->spans.empty()) return false;
+  if (k->nodes != tree.nodes || tree.nodes == nullptr || tree.nodes->extent < k->next_node) return false;
   const TreeReader t = tree_reader(c);
   const NodeRecord root = record_at(t, 1);
-  if (root.type != unpack_record(k->records.data()).type) return false;
+  if (root.type != k->loaded_type(0)) return false;
   return !tree.holds_utf8 || k->file_utf8 || new_records_fit(t, *k);
 }
 

@@ -24,10 +24,10 @@ SourceStyle source_style(const KeptSource& k) {
   const uint32_t count = k.record_count();
   bool flat = false;
   for (uint32_t i = 0; i < count; ++i) {
-    const NodeRecord e = unpack_record(k.records.data() + size_t{i} * kRecordSize);
+    const NodeRecord e = k.loaded(i);
     if (e.type != kElement) continue;
     uint32_t child = i + 1;
-    while (child < count && k.records[size_t{child} * kRecordSize + 10] == kAttribute) ++child;
+    while (child < count && k.loaded_type(child) == kAttribute) ++child;
     if (child >= count || e.value == 0) continue;
     const uint32_t child_at = k.spans[child].begin, element_at = k.spans[i].begin;
     if (child_at >= k.spans[i].end || !s.begins_line(child_at) || !s.begins_line(element_at)) continue;
