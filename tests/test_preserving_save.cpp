@@ -249,6 +249,11 @@ TEST_F(PreservingSave, OtherTreesAreSavedAsXmlsaveWritesThem) {
             "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\r\n<r>\r\n    <a x=\"1\"/>\r\n</r>\r\n");
   // A file whose tags are not laid out as markup keeps no source.
   EXPECT_EQ(saved("<r><a x=1/></r>", nullptr), saved("<r><a x=1/></r>", nullptr, 0, 0));
+  // Nor one whose declaration holds "?>" in quotes: the loader reads its
+  // root after that, where the first "?>" would put another element.
+  const std::string quoted = "<?xml v=\"?>\n<r x='1'/>\n\"?>\n<r x='2'/>\n";
+  const Edit edit = set({"@x"}, "3");
+  EXPECT_EQ(saved(quoted, edit), saved(quoted, edit, 0, 0));
 }
 
 // A document the load converts to UTF-8 is kept as nothing: the tree's

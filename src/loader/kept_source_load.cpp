@@ -90,6 +90,12 @@ void keep_source_end(LoadState& ls) {
     kept->utf8_flag = tree.utf8;
     kept->file_utf8 = input_is_utf8(ls);
     kept->start = ls.byte_order_mark ? 3 : 0;
+    // The root's name has been read, and at most the byte that ended it:
+    // its '<' is the last one before that byte.
+    const uint8_t* bytes = kept->bytes.data();
+    uint64_t root = ls.root_name_read_at < 2 ? 0 : ls.root_name_read_at - 2;
+    while (root > kept->start && bytes[root] != '<') --root;
+    kept->root = static_cast<uint32_t>(root);
     PlainSaveNotes notes(*kept);
     if (tree.text_attrs.later.empty() && map_source_spans(tree, *kept, notes)) {
       notes.report(ls);

@@ -10,6 +10,7 @@
 #include "loader/kept_source_load.h"
 #include "loader/lexer.h"
 #include "loader/load_notes.h"
+#include "loader/load_places.h"
 #include "loader/text_reader.h"
 #include "platform/file_provider.h"
 #include "platform/heap.h"
@@ -128,6 +129,7 @@ Outcome load_document(LoadState& ls, uint32_t handle, bool keep_source) {
   const Start start = look_at_start(ls);
   next_token(ls, false);
   ls.in_prologue = false;
+  if (keep_source) ls.root_name_read_at = input_offset(ls);
   if (ls.token != kTokenName) {
     if (ls.failed) return Outcome::kFailed;
     record_no_root(ls, start);

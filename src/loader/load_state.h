@@ -113,6 +113,7 @@ struct LoadState {
   // QUILLMAR_KEEP_SOURCE: the file's bytes, read block by block into
   // `source` (its first `source_fill`), where the loader reads them.
   bool keeping_source = false;
+  uint64_t root_name_read_at = 0;  // a kept-source load: the input offset once the root's name was read
   SourceBytes source;
   uint64_t source_fill = 0;
   uint32_t element_at = 0;   // offset of the record XMLELEMENT reads for (0: not known)

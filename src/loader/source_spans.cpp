@@ -230,7 +230,10 @@ struct Scan {
 
   bool document() {
     p = kept.start;
-    if (!prologue()) return false;
+    // A prologue read otherwise than the loader read it (an instruction or
+    // a declaration whose quotes hold "?>") would map another element's
+    // bytes to the root.
+    if (!prologue() || p != kept.root) return false;
     std::vector<Open> open;
     Open element;
     bool empty;

@@ -93,6 +93,7 @@ class KeptSource {
   uint32_t next_node = 1;         // the tree's next_node after the load
   uint32_t first_new_text = 1;    // the tree's next_text after the load
   uint32_t start = 0;             // where the document starts: after a byte order mark
+  uint32_t root = 0;              // where the loader read the root's start tag: its '<'
   uint8_t utf8_flag = 0;          // the tree's utf8 after the load
   bool file_utf8 = false;         // the file's bytes are UTF-8 (else the single-byte set)
   bool links_changed = false;     // a DATA or CDATA element's attribute link was set since the load
