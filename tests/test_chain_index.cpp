@@ -42,7 +42,14 @@ bool index_as_built(uint32_t handle) {
     EXPECT_EQ(kept.back[k], fresh->back[k]) << "record " << k;
     EXPECT_EQ(kept.owner[k], fresh->owner[k]) << "record " << k;
     EXPECT_EQ(kept.last[k], fresh->last[k]) << "record " << k;
+    // Names the edits kept below an element: at least those a build finds
+    // (a removal may leave more).  A build leaves a node that owns no
+    // chain (an attribute) at all ones.
+    if (fresh->names_below_exact && fresh->below[k] != ~uint64_t{0}) {
+      EXPECT_EQ(kept.below[k] & fresh->below[k], fresh->below[k]) << "record " << k;
+    }
   }
+  EXPECT_EQ(kept.names_below_exact, fresh->names_below_exact);
   EXPECT_EQ(kept.last[0], fresh->last[0]);
   return true;
 }
@@ -119,6 +126,17 @@ TEST(ChainIndex, EditsKeepItAsABuildWouldMakeIt) {
       const std::vector<uint32_t> children = children_of(tree, element);
       for (uint32_t i = 1; i <= children.size(); ++i) ASSERT_EQ(quillmar_find_child(tree, element, nullptr, i), children[i - 1]);
       EXPECT_EQ(quillmar_find_child(tree, element, nullptr, static_cast<uint32_t>(children.size()) + 1), 0u);
+      // A search that passes by the chains the index says lack the name
+      // finds what a search of every chain finds.
+      qm::Tree& t = *qm::tree_of(tree);
+      ASSERT_NE(qm::chain_index(t), nullptr);
+      std::vector<uint32_t> indexed, walked;
+      for (const uint32_t from : elements)
+        for (const char* n : names) indexed.push_back(XMLGETCHILD(tree, from, n));
+      t.chains.synced = UINT64_MAX;
+      for (const uint32_t from : elements)
+        for (const char* n : names) walked.push_back(XMLGETCHILD(tree, from, n));
+      ASSERT_EQ(indexed, walked);
     }
   }
   EXPECT_GT(current, 1000) << "the index was seldom kept";
@@ -176,3 +194,63 @@ TEST(ChainIndex, AGrowthCutShortByMemoryIsNotTakenForDone) {
 }
 
 }  // namespace
+
+// A search remembers the names below the long chains it searched in vain;
+// every edit that can bring a name below one of them adds the name to what
+// is remembered, or drops it all.  Each case first has `deep` searched in vain (a search for
+// `w` goes through it), then puts a `z` below it and looks for it.
+TEST(ChainIndex, ASearchSeesANameAnEditPutBelowAChainItSearchedBefore) {
+  QUILLMAR('n');
+  std::string doc = "<r><deep>";
+  for (int i = 0; i < 40; ++i) doc += "<d a=\"1\" b=\"2\"/>";
+  doc += "</deep><y/><w/></r>";
+  struct Case {
+    const char* edit;
+    uint32_t (*put_z)(uint32_t tree, uint32_t deep, uint32_t first_d, uint32_t y);
+  };
+  const Case cases[] = {
+      {"XMLADDCHILDELMNT", [](uint32_t t, uint32_t deep, uint32_t, uint32_t) {
+         return XMLADDCHILDELMNT(t, deep, QUILLMAR_ELEMENT, 0, "z", nullptr);
+       }},
+      {"XMLINSCHILDELMNT", [](uint32_t t, uint32_t, uint32_t d, uint32_t) {
+         return XMLINSCHILDELMNT(t, d, QUILLMAR_ELEMENT, 0, "z", nullptr);
+       }},
+      {"quillmar_append_child", [](uint32_t t, uint32_t, uint32_t d, uint32_t) {
+         return quillmar_append_child(t, d, QUILLMAR_ELEMENT, "z", nullptr);
+       }},
+      {"quillmar_insert_before", [](uint32_t t, uint32_t, uint32_t d, uint32_t) {
+         return quillmar_insert_before(t, d, QUILLMAR_ELEMENT, "z", nullptr);
+       }},
+      {"quillmar_rename", [](uint32_t t, uint32_t, uint32_t d, uint32_t) {
+         return quillmar_rename(t, d, "z") == 0 ? d : 0;
+       }},
+      {"quillmar_move", [](uint32_t t, uint32_t deep, uint32_t, uint32_t y) {
+         const uint32_t z = quillmar_append_child(t, y, QUILLMAR_ELEMENT, "z", nullptr);
+         XMLGETCHILD(t, 0, "w");  // remembers again: the add dropped what it knew
+         return quillmar_move(t, z, deep, 0) == 0 ? z : 0;
+       }},
+      {"quillmar_copy", [](uint32_t t, uint32_t deep, uint32_t, uint32_t y) {
+         const uint32_t z = quillmar_append_child(t, y, QUILLMAR_ELEMENT, "z", nullptr);
+         XMLGETCHILD(t, 0, "w");
+         return quillmar_copy(t, z, t, deep, 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.edit);
+    uint16_t heap;
+    const uint32_t tree = quillmar_load_memory(doc.data(), static_cast<uint32_t>(doc.size()), &heap, 0);
+    ASSERT_NE(tree, 0u);
+    const uint32_t deep = XMLGETCHILD(tree, 0, "deep");
+    const uint32_t first_d = XMLGETCHILD(tree, deep, "d");
+    const uint32_t y = XMLGETCHILD(tree, 0, "y");
+    ASSERT_NE(XMLGETCHILD(tree, 0, "w"), 0u);
+    // Values set and nodes removed keep what was remembered, and change
+    // nothing a search finds.
+    ASSERT_EQ(quillmar_set_value(tree, quillmar_find_attribute(tree, first_d, "a"), 1, "3"), 0u);
+    ASSERT_EQ(quillmar_remove(tree, XMLGETCHILD(tree, first_d, "d")), 0u);
+    const uint32_t z = c.put_z(tree, deep, first_d, y);
+    ASSERT_NE(z, 0u);
+    EXPECT_EQ(XMLGETCHILD(tree, 0, "z"), z);
+    XMLCLOSETREE(tree);
+  }
+}

@@ -106,6 +106,65 @@ TEST(Charset, LongTextsConvertWhole) {
   EXPECT_EQ(from_utf8(utf8), text);
 }
 
+// The length of the well-formed UTF-8 sequence that `bytes` is whole, by
+// the bits of its bytes and the shortest form of its value; 0 for none.
+size_t well_formed_length(const std::vector<uint8_t>& bytes) {
+  const uint8_t b0 = bytes[0];
+  const size_t n = b0 < 0x80 ? 1 : (b0 & 0xE0) == 0xC0 ? 2 : (b0 & 0xF0) == 0xE0 ? 3 : (b0 & 0xF8) == 0xF0 ? 4 : 0;
+  if (n == 0 || n != bytes.size()) return 0;
+  uint32_t value = n == 1 ? b0 : b0 & (0x7F >> n);
+  for (size_t k = 1; k < n; ++k) {
+    if ((bytes[k] & 0xC0) != 0x80) return 0;
+    value = (value << 6) | (bytes[k] & 0x3F);
+  }
+  if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+  uint8_t shortest[4];
+  return qm::utf8_encode(value, shortest) == n ? n : 0;
+}
+
+// Every sequence of one to three bytes that a byte above 0x7F starts, and four-byte ones with each range
+// edge of their bytes, checked and decoded alone, between ASCII runs that
+// the wide scans take, and cut by a byte.
+TEST(Charset, Utf8IsValidExactlyWhereEachSequenceIsWellFormed) {
+  const std::vector<uint8_t> pad(17, 'x');
+  std::vector<uint8_t> padded;
+  const auto check = [&](const std::vector<uint8_t>& bytes) {
+    const size_t n = well_formed_length(bytes);
+    uint32_t cp = 0;
+    uint8_t again[4];
+    EXPECT_EQ(qm::utf8_decode(bytes.data(), bytes.size(), &cp), n);
+    if (n != 0) {
+      EXPECT_EQ(qm::utf8_encode(cp, again), n);
+      EXPECT_EQ(std::vector<uint8_t>(again, again + n), bytes);
+    }
+    EXPECT_EQ(qm::utf8_valid(bytes.data(), bytes.size()), n != 0);
+    padded = pad;
+    padded.insert(padded.end(), bytes.begin(), bytes.end());
+    padded.insert(padded.end(), pad.begin(), pad.end());
+    EXPECT_EQ(qm::utf8_valid(padded.data(), padded.size()), n != 0);
+    if (n > 1) {
+      EXPECT_FALSE(qm::utf8_valid(padded.data(), pad.size() + n - 1));
+    }
+    return !::testing::Test::HasFailure();
+  };
+  for (uint32_t a = 0; a < 0x100; ++a) {
+    const auto b0 = static_cast<uint8_t>(a);
+    ASSERT_TRUE(check({b0})) << std::hex << a;
+    if (a < 0x80) continue;
+    for (uint32_t b = 0; b < 0x100; ++b) {
+      const auto b1 = static_cast<uint8_t>(b);
+      ASSERT_TRUE(check({b0, b1})) << std::hex << a << " " << b;
+      if (a < 0xE0 || a > 0xF4) continue;
+      for (uint32_t c = 0; c < 0x100; ++c) ASSERT_TRUE(check({b0, b1, static_cast<uint8_t>(c)})) << std::hex << a << " " << b << " " << c;
+    }
+  }
+  const uint8_t edges[] = {0x00, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xFF};
+  for (uint32_t a = 0xF0; a <= 0xF5; ++a)
+    for (uint8_t b : edges)
+      for (uint8_t c : edges)
+        for (uint8_t d : edges) ASSERT_TRUE(check({static_cast<uint8_t>(a), b, c, d})) << std::hex << a << " " << int(b);
+}
+
 TEST(Charset, ToUpperChangesOnlyAsciiLetters) {
   uint8_t text[] = {'u', 't', 'f', '-', '8', 0xE9, 'Z'};
   qm::to_upper(text, sizeof text);

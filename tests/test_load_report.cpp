@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/faults.h"
+#include "platform/heap_spares.h"
 #include "quillmar.h"
 #include "support.h"
 #include "test_load_host.h"
@@ -304,6 +305,35 @@ TEST(LoadReport, ColumnsOfALongUtf8Line) {
   XMLCLOSETREE(tree);
 }
 
+// Texts converted with a loss past the notes kept are still counted, one
+// note a text, and each is stored with its '?'s, wherever the buffer cuts.
+TEST(LoadReport, CountsEveryTextConvertedWithALoss) {
+  LoadHost host;
+  std::string doc = kUtf8Declaration + "<r>";
+  const int kChildren = 300;
+  for (int i = 0; i < kChildren; ++i)
+    doc += "<e n=\"" + std::to_string(i) + "\" a=\"\xd0\x9c\xd0\xbe\xd1\x81\">\xe6\x97\xa5&#x672C;</e>";
+  const uint32_t tree = host.load(doc + "</r>");
+  ASSERT_NE(tree, 0u);
+  const quillmar_report r = last_report();
+  EXPECT_EQ(r.notes, 2u * kChildren);
+  EXPECT_EQ(r.notes_kept, static_cast<uint32_t>(QUILLMAR_NOTES_MAX));
+  quillmar_note n;
+  ASSERT_EQ(quillmar_load_note(QUILLMAR_NOTES_MAX, &n), QUILLMAR_NOTE_REPLACED);
+  EXPECT_STREQ(n.detail, "U+65E5 stored as ?");  // the 50th child's text
+  const std::string records = LoadHost::records(tree);
+  // How many texts are `marks` question marks.
+  const auto texts_of = [&records](size_t marks) {
+    const std::string quoted = "'" + std::string(marks, '?') + "'";
+    size_t count = 0;
+    for (size_t at = records.find(quoted); at != std::string::npos; at = records.find(quoted, at + 1)) ++count;
+    return count;
+  };
+  EXPECT_EQ(texts_of(3), static_cast<size_t>(kChildren));  // the values
+  EXPECT_EQ(texts_of(2), static_cast<size_t>(kChildren));  // the data
+  XMLCLOSETREE(tree);
+}
+
 TEST(LoadReport, KeepsTheFirstHundredNotesAndCountsThemAll) {
   LoadHost host;
   std::string doc = "<r>\n";
@@ -395,6 +425,7 @@ TEST(LoadReport, WhyALoadThroughTheHostsRoutinesFailed) {
 TEST(LoadReport, WhenMemoryOrALimitRunsOut) {
   LoadHost host;
   const std::string doc = "<r a=\"" + std::string(10000, 'v') + "\"/>";
+  qm::free_spare_blocks();  // a block an earlier load left would spare the heap its growth
   qm::fault_arm(qm::Fault::kHeapGrow, 1);
   EXPECT_EQ(load(host, doc), 0u);
   qm::fault_disarm_all();

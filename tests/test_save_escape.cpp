@@ -38,14 +38,21 @@ std::string model(const std::string& text, bool convert, bool data = false) {
   return out;
 }
 
-std::string escaped(const std::string& text, bool convert, bool data = false) {
+// With `as_data`, written by put_data, which writes white space that starts
+// the text as a reference.
+std::string escaped(const std::string& text, bool convert, bool data = false, bool as_data = false) {
   qm::LineBuffer line;
   EXPECT_TRUE(qm::line_open(line, false));
   // Texts are read a word past their end, as they lie in a heap's block;
   // the bytes there must make no difference.
   std::string in = text + std::string(qm::kHeapSlack, '&');
   qm::LineCursor cursor(line);
-  qm::put_escaped(cursor, reinterpret_cast<const uint8_t*>(in.data()), text.size(), convert, data, qm::Escapes{});
+  const auto* bytes = reinterpret_cast<const uint8_t*>(in.data());
+  if (as_data) {
+    qm::put_data(cursor, bytes, text.size(), convert, qm::Escapes{});
+  } else {
+    qm::put_escaped(cursor, bytes, text.size(), convert, data, qm::Escapes{});
+  }
   line.size = static_cast<size_t>(cursor.out - line.data);
   std::string out(reinterpret_cast<const char*>(line.data), line.size);
   qm::line_release(line);
@@ -86,11 +93,43 @@ TEST(SaveEscape, EveryByteAtEveryPlace) {
   }
 }
 
+// Words with several references each, and a byte to convert only some
+// words in (or none): each word's references are written from one test of
+// it, and the word with the byte above 0x7F goes to the converting scan.
+TEST(SaveEscape, ManyReferencesAWordAndALateByteToConvert) {
+  const std::string pattern = "&a<\"b\t>\nc\rdd&&";
+  for (bool data : {false, true}) {
+    for (bool convert : {false, true}) {
+      for (size_t length = 1; length <= 48; ++length) {
+        for (size_t high = 0; high <= length; ++high) {  // at length: none
+          std::string text;
+          for (size_t i = 0; i < length; ++i) text += pattern[(i * 5 + length) % pattern.size()];
+          if (high < length) text[high] = static_cast<char>(0xE9);
+          ASSERT_EQ(escaped(text, convert, data), model(text, convert, data))
+              << data << convert << " " << length << " " << high;
+        }
+      }
+    }
+  }
+}
+
 TEST(SaveEscape, TextsLongerThanOnePiece) {
   std::string text;
   for (int i = 0; i < 30000; ++i) text += static_cast<char>("ab&<>\"\x80\xFF xyz"[i % 12]);
   EXPECT_EQ(escaped(text, false), model(text, false));
   EXPECT_EQ(escaped(text, true), model(text, true));
+}
+
+// Data of any length that starts with white space, below and above the
+// length written in one room check.
+TEST(SaveEscape, DataStartingWithWhiteSpace) {
+  for (size_t length : {size_t{1}, size_t{20}, size_t{5000}}) {
+    for (const char* start : {" ", "\r", "\n", "x"}) {
+      std::string text = start + std::string(length, 'a') + "<&";
+      const std::string reference = *start == ' ' ? "&#32;" : *start == '\r' ? "&#13;" : *start == '\n' ? "&#10;" : "x";
+      EXPECT_EQ(escaped(text, false, true, true), reference + model(text.substr(1), false, true)) << length << start;
+    }
+  }
 }
 
 TEST(SaveEscape, WhatCanBeACdataSection) {

@@ -9,6 +9,7 @@
 #include "quillmar.h"
 #include "frame/tree_registers.h"
 #include "store/chain_index.h"
+#include "store/record_heap.h"
 #include "store/text_attributes.h"
 #include "store/tree.h"
 #include "store/unlinked.h"
@@ -66,26 +67,33 @@ uint32_t indexed_chain_end(uint32_t owner) {
   return index != nullptr ? index->last[record_number(owner)] : 0;
 }
 
-// The end of the owner's chain, walked with the given cursor
-// and record (node_cursor and node_buf for XMLADDATTRIBUTE).
+// The end of the owner's chain, walked with the given cursor and record
+// (node_cursor and node_buf for XMLADDATTRIBUTE).
 std::optional<Placement> at_chain_end(uint32_t owner, const NodeRecord& owner_record, uint32_t& cursor,
                                       NodeRecord& r) {
   if (is_end_of_chain(owner_record.value)) return Placement{owner, owner_record, true, 0};
+  const RecordSpan nodes = record_span(ctx().nodes);
+  const uint32_t end = ctx().tree->next_node;
   WalkBound bound = walk_bound();
-  cursor = owner_record.value;
-  read_node(cursor, r);
-  for (uint32_t steps = 0; !is_end_of_chain(r.next); ++steps) {
+  uint32_t at = owner_record.value;
+  NodeRecord record;
+  load_record(nodes, at, record);
+  for (uint32_t steps = 0; !ends_chain_at(record.next, end); ++steps) {
     if (steps == kShortWalk) {
       if (const uint32_t last = indexed_chain_end(owner)) {
-        cursor = last;
-        read_node(cursor, r);
+        at = last;
+        load_record(nodes, at, record);
         break;
       }
     }
-    if (!bound.step()) return std::nullopt;
-    cursor = r.next;
-    read_node(cursor, r);
+    if (!bound.step()) {
+      cursor = at, r = record;
+      return std::nullopt;
+    }
+    at = record.next;
+    load_record(nodes, at, record);
   }
+  cursor = at, r = record;
   return Placement{cursor, r, false, 0};
 }
 
@@ -93,12 +101,14 @@ std::optional<Placement> at_chain_end(uint32_t owner, const NodeRecord& owner_re
 // that bear m's name, whatever their type.  Its record is left in r; 0 for a
 // run that goes round.
 uint32_t run_end(uint32_t m, NodeRecord& r) {
+  const RecordSpan nodes = record_span(ctx().nodes);
+  const uint32_t end = ctx().tree->next_node;
   WalkBound bound = walk_bound();
-  read_node(m, r);
-  while (!is_end_of_chain(r.next)) {
+  load_record(nodes, m, r);
+  while (!ends_chain_at(r.next, end)) {
     if (!bound.step()) return 0;
     NodeRecord following;
-    read_node(r.next, following);
+    load_record(nodes, r.next, following);
     if (following.name_slot != r.name_slot) break;
     m = r.next;
     r = following;
@@ -223,6 +233,27 @@ void remember_add(Tree& tree, uint32_t start, uint16_t slot, uint32_t found, con
   }
 }
 
+// The search for an ELEMENT named `slot` below the parent at `start`
+// (find_by_name from its first child), or, when the tree's index knows that
+// none is there, what that search would leave: search_found false and
+// prev_node on the last node it passed over, the chain's last node when
+// that is an ELEMENT, else the node before it (none for a chain of one).
+uint32_t search_below(uint32_t start, const NodeRecord& parent, uint16_t slot) {
+  Context& c = ctx();
+  const ChainIndex* index = chain_index_if_current(*c.tree);
+  if (index == nullptr || may_hold_below(*index, start, slot)) return find_by_name(parent.value);
+  const uint32_t last = index->last[record_number(start)];
+  if (last == 0) return 0;
+  NodeRecord r;
+  read_node(last, r);
+  if (r.type == kElement) {
+    c.prev_node = last;
+  } else if (index->via[record_number(last)] == ChainIndex::kNext) {
+    c.prev_node = index->back[record_number(last)];
+  }
+  return 0;
+}
+
 uint32_t add_child(uint32_t tree, uint32_t node, uint8_t type, uint32_t length, const char* name,
                    const void* data, Where where) {
   QM_ENTER_OR_REFUSE(0);
@@ -247,7 +278,7 @@ uint32_t add_child(uint32_t tree, uint32_t node, uint8_t type, uint32_t length, 
     c.search_found = false;
     // A search cut short (no memory for its stack, a cycle) has not seen
     // everything: the new node's place is unknown.
-    const uint32_t searched = find_by_name(parent.value);
+    const uint32_t searched = search_below(start, parent, slot);
     if (searched == QUILLMAR_ERR_NO_MEMORY || searched == QUILLMAR_ERR_CYCLE) return 0;
     if (c.search_found) {
       place = behind_run(c.node_cursor);

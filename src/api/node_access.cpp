@@ -1,11 +1,12 @@
 #include "api/node_access.h"
 
 #include <new>
-#include <vector>
 
 #include "api/search.h"
+#include "api/small_stack.h"
 #include "quillmar.h"
 #include "frame/tree_registers.h"
+#include "store/record_heap.h"
 #include "store/text_attributes.h"
 #include "store/tree.h"
 #include "store/unlinked.h"
@@ -76,24 +77,29 @@ Link link_to(uint32_t target, uint32_t* status) {
   Link found;
   try {
     if (indexed_link(tree, false, target, &found, status)) return found;
-    std::vector<uint32_t> owners{1};
+    const RecordSpan nodes = record_span(tree.nodes);
+    const uint32_t end = tree.next_node;
+    SmallStack<uint32_t> owners;
+    owners.push(1);
     WalkBound bound = walk_bound();
     uint32_t walked = 0;
     while (!owners.empty()) {
-      const uint32_t owner = owners.back();
-      owners.pop_back();
+      const uint32_t owner = owners.pop();
       NodeRecord r;
-      read_node(owner, r);
+      load_record(nodes, owner, r);
       Link link{r.type == kElement ? Link::kValue : Link::kIndex, owner, owner};
-      for (uint32_t n = owned_chain(owner, r); n != 0; n = is_end_of_chain(r.next) ? 0 : r.next) {
+      for (uint32_t n = owned_chain(owner, r); n != 0; n = ends_chain_at(r.next, end) ? 0 : r.next) {
         if (!bound.step()) {
           *status = QUILLMAR_ERR_CYCLE;
           return {};
         }
         if (n == target) return link;
         if (++walked == kWalkBeforeIndex && indexed_link(tree, true, target, &found, status)) return found;
-        read_node(n, r);
-        if (r.type != kAttribute) owners.push_back(n);
+        load_record(nodes, n, r);
+        if (r.type != kAttribute && !owners.push(n)) {
+          *status = QUILLMAR_ERR_NO_MEMORY;
+          return {};
+        }
         link = {Link::kNext, n, owner};
       }
     }

@@ -1,11 +1,11 @@
 #include "api/search.h"
 
-#include <new>
-#include <vector>
-
+#include "api/small_stack.h"
 #include "quillmar.h"
 #include "frame/tree_registers.h"
+#include "store/chain_index.h"
 #include "store/record_heap.h"
+#include "store/tree.h"
 #include "store/walk.h"
 
 namespace qm {
@@ -36,6 +36,7 @@ class RecordWalk {
 
   uint32_t next_node() const { return next_node_; }
   bool ends_at(uint32_t link) const { return ends_chain_at(link, next_node_); }
+  uint32_t left() const { return bound_.left(); }
 
   // Reads the record at n as one step: QUILLMAR_ERR_CYCLE, with nothing
   // read, once the walk has read as many records as the tree holds; outside
@@ -69,57 +70,50 @@ class RecordWalk {
 
 // What is left of the search from an ELEMENT once its own chain has been
 // searched in vain: the nodes after it in its chain.
+// With it, what a search that remembers (Below::kRemembered) needs to sum
+// the names below the element: the names the search of the chain that
+// holds the element met ahead of it, the element's own, and how many
+// records the walk had left when it went into the element's chain.
 struct Pending {
   uint32_t element;
   uint32_t next;
+  uint64_t names;
+  uint32_t left;
+  uint16_t slot;
 };
 
-// The stack of Pending, in place for the depths documents have and on the
-// heap beyond them.
-class PendingStack {
- public:
-  bool empty() const { return size_ == 0; }
-  bool push(Pending p) {
-    if (size_ < kInPlace) {
-      in_place_[size_++] = p;
-      return true;
-    }
-    try {
-      spilled_.push_back(p);
-    } catch (const std::bad_alloc&) {
-      return false;
-    }
-    ++size_;
-    return true;
-  }
-  Pending pop() {
-    --size_;
-    if (size_ < kInPlace) return in_place_[size_];
-    const Pending p = spilled_.back();
-    spilled_.pop_back();
-    return p;
-  }
+using PendingStack = SmallStack<Pending>;
 
- private:
-  static constexpr uint32_t kInPlace = 32;
-  Pending in_place_[kInPlace];
-  std::vector<Pending> spilled_;
-  uint32_t size_ = 0;
+// How a search knows what is below the elements it meets.
+enum class Below {
+  kRemembered,  // the index is stale: what searches remember
+  kIndexed,     // the index is current
 };
 
-}  // namespace
+// A search remembers the names below an element whose chains took it this
+// many records or more to search in vain.
+constexpr uint32_t kWorthRemembering = 32;
 
 // The search is the recursive walk "check n; search n's chain; then search
 // what follows n", run as a loop: searching what follows is a tail step, and
 // the explicit stack holds one Pending per ELEMENT whose chain is being
-// searched, so depth costs heap memory, never machine stack.
-uint32_t find_by_name(uint32_t node) {
+// searched, so depth costs heap memory, never machine stack.  An ELEMENT
+// whose chains the tree's index knows to lack the name is passed by as a
+// search of them in vain would leave it: the walk goes on from its next,
+// with it behind.  Each way of knowing has a loop of its own, so that the
+// small tree's search pays for none of them.
+// A search that remembers sums, in `met`, the names of the ELEMENTs the
+// search of the current chain meets; once that search ends in vain they
+// are the names below the chain's element.
+template <Below kBelow>
+uint32_t search_by_name(uint32_t node, ChainIndex* index) {
   Context& c = ctx();
   RecordWalk walk(c);
   const uint16_t wanted = c.lookup_slot;
   PendingStack pending;
   uint32_t status = 0;
   uint32_t n = node;
+  uint64_t met = 0;
   for (;;) {
     if (walk.ends_at(n)) {
       status = end_status(n, walk.next_node());
@@ -134,21 +128,53 @@ uint32_t find_by_name(uint32_t node) {
           break;
         }
         walk.prev = n;
-        if (!pending.push({n, r.next})) {
+        if constexpr (kBelow == Below::kRemembered) {
+          const ChainIndex::Searched& known = index->searched[record_number(n) % ChainIndex::kSearched];
+          if (known.element == n && (known.names & name_bit(wanted)) == 0) {
+            met |= name_bit(r.name_slot) | known.names;
+            n = r.next;
+            continue;
+          }
+        } else {
+          if (!may_hold_below(*index, n, wanted)) {
+            n = r.next;
+            continue;
+          }
+        }
+        if (!pending.push({n, r.next, met, walk.left(), r.name_slot})) {
           status = QUILLMAR_ERR_NO_MEMORY;
           break;
         }
+        met = 0;
         n = r.value;
         continue;
       }
     }
     if (pending.empty()) break;
     const Pending resume = pending.pop();
+    if constexpr (kBelow == Below::kRemembered) {
+      if (resume.left - walk.left() >= kWorthRemembering)
+        index->searched[record_number(resume.element) % ChainIndex::kSearched] = {resume.element, met};
+      met |= resume.names | name_bit(resume.slot);
+    }
     walk.prev = resume.element;
     n = resume.next;
   }
   c.prev_node = walk.prev;
   return status;
+}
+
+}  // namespace
+
+uint32_t find_by_name(uint32_t node) {
+  Tree& tree = *ctx().tree;
+  if (ChainIndex* index = chain_index_if_current(tree)) return search_by_name<Below::kIndexed>(node, index);
+  ChainIndex& remembered = tree.chains;
+  if (remembered.searched_synced != tree.node_writes) {
+    for (ChainIndex::Searched& entry : remembered.searched) entry = {};
+    remembered.searched_synced = tree.node_writes;
+  }
+  return search_by_name<Below::kRemembered>(node, &remembered);
 }
 
 uint32_t find_next_element(uint32_t node) {

@@ -519,7 +519,7 @@ QUILLMAR_API uint32_t QUILLMAR_CALL quillmar_rename(uint32_t tree, uint32_t node
   Tree& t = *ctx().tree;
   const uint64_t writes_before = t.node_writes;
   const uint32_t status = write_node(node, r);
-  chain_index_keep(t, writes_before);  // no link changed
+  chain_index_renamed(t, writes_before, node);
   forget_edit_hints(t);  // runs of a name are not what they were
   return status;
 }

@@ -398,6 +398,10 @@ void note_replaced_text(LoadState& ls) {
   if (count_note(ls)) keep_replaced_text(ls);
 }
 
+bool keeps_notes(const LoadState& ls) { return ls.report->kept < kNotesKept; }
+
+void count_unkept_note(LoadState& ls) { ++ls.report->notes; }
+
 void note_encoding(LoadState& ls, const char* read_as) {
   if (count_note(ls)) keep_encoding(ls, bytes_back(1), read_as);
 }

@@ -83,6 +83,11 @@ void note_name_character(LoadState& ls, const uint8_t* bytes, size_t left, uint3
 // A text just converted to the single-byte set had characters without a
 // form there.
 void note_replaced_text(LoadState& ls);
+// True while the report keeps the notes it counts (with their places).
+bool keeps_notes(const LoadState& ls);
+// Counts a note once the report keeps no more: note_replaced_text's count,
+// for a text converted where its place is not known.
+void count_unkept_note(LoadState& ls);
 // The declared encoding just read (the value in the open text entry, its
 // closing quote just read) is read as `read_as` says ("UTF-8").
 void note_encoding(LoadState& ls, const char* read_as);

@@ -25,8 +25,10 @@
 // the root, and at anything unusual, which it hands to the token code for
 // one token: a comment, a CDATA section, an instruction, a declaration, a
 // reference that is not plain, a name that is cut or converted, a text
-// that converts with a loss, follows text or lies beside a child, an end
-// tag that does not name its element, a heap that cannot grow.
+// that converts with a loss while the report still keeps notes (their
+// places are the token code's), a text that follows text or lies beside a
+// child, an end tag that does not name its element, a heap that cannot
+// grow.
 #include "loader/plain_markup.h"
 
 #include <bit>
@@ -35,6 +37,7 @@
 #include "frame/context.h"
 #include "loader/input_reader.h"
 #include "loader/lexer.h"
+#include "loader/load_notes.h"
 #include "loader/node_output.h"
 #include "loader/reference.h"
 #include "loader/text_entry.h"
@@ -66,6 +69,7 @@ Form form_of(const LoadState& ls) {
 struct Copied {
   const uint8_t* stop;  // the byte that ended it
   uint32_t length;      // its bytes in the heap, in the tree's form
+  bool replaced;        // converted with a loss, to be noted when it is stored
 };
 
 // The bytes that stop a run of data, and of a value in either quotes.  A
@@ -253,16 +257,17 @@ struct PlainReader {
   }
 
   // In the tree's form, in place; false when that form needs the token
-  // code (a loss to note, a mending, a conversion that grows the text).
-  bool to_tree_form(uint8_t* bytes, uint32_t* length) const {
+  // code (a mending, a conversion that grows the text, a loss whose note
+  // the report still keeps, with its place).  *replaced is set for a loss
+  // that is only counted.
+  bool to_tree_form(uint8_t* bytes, uint32_t* length, bool* replaced) const {
     switch (form) {
       case Form::kAsRead:
         return true;
       case Form::kUtf8ToSingle: {
-        bool replaced = false;
-        const size_t n = utf8_to_sbcs(bytes, *length, bytes, '?', &replaced);
+        const size_t n = utf8_to_sbcs(bytes, *length, bytes, '?', replaced);
         *length = static_cast<uint32_t>(n);
-        return !replaced;
+        return !*replaced || !keeps_notes(ls);
       }
       case Form::kUtf8:
         return utf8_valid(bytes, *length);
@@ -320,7 +325,8 @@ struct PlainReader {
     if constexpr (XmlLineEnds) {
       if (high != 0) length = xml_line_ends(start, length, last != '<');  // the text is whole in the buffer
     }
-    if (high != 0 && !to_tree_form(start, &length)) return false;
+    out->replaced = false;
+    if (high != 0 && !to_tree_form(start, &length, &out->replaced)) return false;
     out->length = length;
     return true;
   }
@@ -369,6 +375,7 @@ struct PlainReader {
     // A name the tag has had is the token code's, which notes it.
     if (slot == 0 || repeats_attribute(ls, f, slot, at) || !reserve_record_at_cursor(ls, at)) return false;
     remember_name(name, static_cast<size_t>(q - name), false);
+    if (value.replaced) count_unkept_note(ls);
     append_attribute(ls, f, at, slot, commit_entry(ls, value.length));
     // An attribute with no white space before it is left to the span pass,
     // which does not take it.
@@ -429,6 +436,7 @@ struct PlainReader {
     Copied t;
     if (!copy_text(p, '<', scan_stops.text, &t)) return false;
     if (end - t.stop < 2 || opens_other_markup(t.stop[1])) return false;  // markup inside the data
+    if (t.replaced) count_unkept_note(ls);
     f.record.value = commit_entry(ls, t.length);
     f.record.type = kData;
     f.seen = true;

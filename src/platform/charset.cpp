@@ -1,6 +1,9 @@
 #include "platform/charset.h"
 
+#include <bit>
 #include <cstring>
+
+#include "platform/bytes.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -76,27 +79,87 @@ constexpr Utf8Forms kUtf8Of = make_utf8_forms();
 
 constexpr uint64_t kHighBits = 0x8080808080808080ull;
 
-// The length of the leading run of bytes below 0x80.
-size_t ascii_run(const uint8_t* src, size_t length) {
-  size_t i = 0;
+// What each byte above 0x7F allows as the start of a well-formed sequence:
+// its length (0: it starts none) and the range of the byte after it, from
+// `low` to low + span, which rules out overlong forms, surrogates and
+// values past 0x10FFFF; any further byte is 0x80 to 0xBF.
+struct LeadRule {
+  uint8_t length = 0;
+  uint8_t low = 0x80, span = 0x3F;
+};
+struct LeadRules {
+  LeadRule of[128] = {};
+};
+constexpr LeadRules make_lead_rules() {
+  LeadRules t;
+  for (uint32_t b = 0xC2; b <= 0xDF; ++b) t.of[b - 0x80].length = 2;
+  for (uint32_t b = 0xE0; b <= 0xEF; ++b) t.of[b - 0x80].length = 3;
+  for (uint32_t b = 0xF0; b <= 0xF4; ++b) t.of[b - 0x80].length = 4;
+  t.of[0xE0 - 0x80] = {3, 0xA0, 0x1F};
+  t.of[0xED - 0x80] = {3, 0x80, 0x1F};
+  t.of[0xF0 - 0x80] = {4, 0x90, 0x2F};
+  t.of[0xF4 - 0x80] = {4, 0x80, 0x0F};
+  return t;
+}
+constexpr LeadRules kLeadRules = make_lead_rules();
+
+inline bool continues(uint8_t byte) { return (byte & 0xC0) == 0x80; }
+
+// The length of the well-formed sequence at src, whose first byte is above
+// 0x7F, within `left` bytes; 0 when it is malformed or cut.
+inline size_t sequence_length(const uint8_t* src, size_t left) {
+  const LeadRule rule = kLeadRules.of[src[0] - 0x80];
+  const size_t n = rule.length;
+  // n - 1 wraps for a byte that starts no sequence.
+  if (n - 1 >= left || static_cast<uint8_t>(src[1] - rule.low) > rule.span) return 0;
+  if (n == 2) return 2;
+  if (!continues(src[2])) return 0;
+  if (n == 3) return 3;
+  return continues(src[3]) ? 4 : 0;
+}
+
+// The value of a well-formed sequence of n bytes.
+inline uint32_t sequence_value(const uint8_t* src, size_t n) {
+  if (n == 2) return ((src[0] & 0x1Fu) << 6) | (src[1] & 0x3Fu);
+  if (n == 3) return ((src[0] & 0x0Fu) << 12) | ((src[1] & 0x3Fu) << 6) | (src[2] & 0x3Fu);
+  return ((src[0] & 0x07u) << 18) | ((src[1] & 0x3Fu) << 12) | ((src[2] & 0x3Fu) << 6) | (src[3] & 0x3Fu);
+}
+
+// The first byte above 0x7F among the 8 at src, or 8.
+inline size_t first_high_of_8(const uint8_t* src) {
+  const uint64_t high = load_le64(src) & kHighBits;
+  return high == 0 ? 8 : static_cast<size_t>(std::countr_zero(high) / 8);
+}
+
+// The length of the leading run of bytes below 0x80.  Past the whole
+// words, the last word is the one that ends the bytes, which overlaps
+// bytes already seen to be below 0x80.
+[[gnu::always_inline]] inline size_t ascii_run(const uint8_t* src, size_t length) {
 #if defined(__SSE2__)
-  for (; i + 16 <= length; i += 16) {
-    const int mask = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
-    if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+  if (length >= 16) {
+    const auto high_mask = [src](size_t at) {
+      return static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + at))));
+    };
+    size_t i = 0;
+    for (; i + 16 <= length; i += 16)
+      if (const unsigned mask = high_mask(i); mask != 0) return i + static_cast<size_t>(std::countr_zero(mask));
+    if (i == length) return length;
+    const unsigned mask = high_mask(length - 16);
+    return mask == 0 ? length : length - 16 + static_cast<size_t>(std::countr_zero(mask));
   }
 #endif
-  for (; i + 8 <= length; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, src + i, 8);
-    if ((word & kHighBits) != 0) break;
-  }
+  size_t i = 0;
+  for (; i + 8 <= length; i += 8)
+    if (const size_t k = first_high_of_8(src + i); k != 8) return i + k;
+  if (i == length) return length;
+  if (length >= 8) return length - 8 + first_high_of_8(src + length - 8);
   while (i < length && src[i] < 0x80) ++i;
   return i;
 }
 
 // Copies the leading run of bytes below 0x80; returns its length.  `dst`
 // may be `src` or lie before it (a conversion in place).
-size_t copy_ascii_run(const uint8_t* src, size_t length, uint8_t* dst) {
+[[gnu::always_inline]] inline size_t copy_ascii_run(const uint8_t* src, size_t length, uint8_t* dst) {
   const size_t n = ascii_run(src, length);
   if (dst != src) std::memmove(dst, src, n);
   return n;
@@ -111,29 +174,12 @@ int sbcs_byte_of(uint32_t cp) {
 }
 
 size_t utf8_decode(const uint8_t* src, size_t length, uint32_t* cp) {
-  const uint8_t b0 = src[0];
-  if (b0 < 0x80) {
-    *cp = b0;
+  if (src[0] < 0x80) {
+    *cp = src[0];
     return 1;
   }
-  size_t n;
-  uint32_t value, min;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    n = 2, value = b0 & 0x1F, min = 0x80;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    n = 3, value = b0 & 0x0F, min = 0x800;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    n = 4, value = b0 & 0x07, min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (n > length) return 0;
-  for (size_t k = 1; k < n; ++k) {
-    if ((src[k] & 0xC0) != 0x80) return 0;
-    value = (value << 6) | (src[k] & 0x3F);
-  }
-  if (value < min || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
-  *cp = value;
+  const size_t n = sequence_length(src, length);
+  if (n != 0) *cp = sequence_value(src, n);
   return n;
 }
 
@@ -163,19 +209,12 @@ size_t utf8_encode(uint32_t cp, uint8_t* dst) {
 bool utf8_valid(const uint8_t* src, size_t length) {
   size_t in = 0;
   while (in < length) {
-    uint64_t word;
-    if (in + 8 <= length && (std::memcpy(&word, src + in, 8), (word & 0x8080808080808080ull) == 0)) {
-      in += 8;
-      continue;
+    in += ascii_run(src + in, length - in);
+    while (in < length && src[in] >= 0x80) {
+      const size_t n = sequence_length(src + in, length - in);
+      if (n == 0) return false;
+      in += n;
     }
-    if (src[in] < 0x80) {
-      ++in;
-      continue;
-    }
-    uint32_t cp;
-    const size_t n = utf8_decode(src + in, length - in, &cp);
-    if (n == 0) return false;
-    in += n;
   }
   return true;
 }
@@ -225,26 +264,13 @@ size_t utf8_to_sbcs(const uint8_t* src, size_t length, uint8_t* dst, uint8_t rep
     const size_t run = copy_ascii_run(src + in, length - in, dst + out);
     in += run, out += run;
     while (in < length && src[in] >= 0x80) {
-      const uint8_t b0 = src[in];
-      uint8_t byte;
-      // Two- and three-byte sequences (Latin-1, most of what has a form, and
-      // most scripts) need no general decoding: a lead byte from 0xC2 on
-      // gives no overlong form.
-      if (b0 >= 0xC2 && b0 <= 0xDF && in + 1 < length && (src[in + 1] & 0xC0) == 0x80) {
-        byte = kByteOf.low[((b0 & 0x1Fu) << 6) | (src[in + 1] & 0x3Fu)];
-        in += 2;
-      } else if (b0 >= 0xE0 && b0 <= 0xEF && in + 2 < length && (src[in + 1] & 0xC0) == 0x80 &&
-                 (src[in + 2] & 0xC0) == 0x80 && (b0 != 0xE0 || src[in + 1] >= 0xA0) &&
-                 (b0 != 0xED || src[in + 1] < 0xA0)) {
-        // Three bytes, neither overlong (E0 needs A0 on) nor a surrogate (ED stops before A0).
-        byte = high_byte_of(((b0 & 0x0Fu) << 12) | ((src[in + 1] & 0x3Fu) << 6) | (src[in + 2] & 0x3Fu));
-        in += 3;
-      } else {
-        uint32_t cp = 0;
-        const size_t n = utf8_decode(src + in, length - in, &cp);
-        byte = n == 0 ? 0 : high_byte_of(cp);
-        in += n == 0 ? 1 : n;
-      }
+      // Values from U+10000 on have no byte; a malformed sequence gives one
+      // replacement a byte.
+      const size_t n = sequence_length(src + in, length - in);
+      const uint8_t byte = n == 2   ? kByteOf.low[sequence_value(src + in, 2)]
+                           : n == 3 ? high_byte_of(sequence_value(src + in, 3))
+                                    : 0;
+      in += n == 0 ? 1 : n;
       lost |= byte == 0;
       dst[out++] = byte == 0 ? replacement : byte;
     }

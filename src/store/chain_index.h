@@ -10,7 +10,23 @@
 //   CDATA element's entry of the attribute index (n is its first
 //   attribute); back[] of the root, and of nodes nothing reaches, is 0;
 // - owner[n] is the element whose chain (or attribute chain) holds n;
-// - last[o] is the last node of element o's chain, 0 for an empty one.
+// - last[o] is the last node of element o's chain, 0 for an empty one;
+// - while names_below_exact, below[e] of every ELEMENT e holds the bit
+//   (name_bit) of the name of every ELEMENT a search of e's chain and the
+//   chains below it would meet, and maybe more: an ELEMENT whose below[]
+//   lacks a name's bit has no such ELEMENT under it, and a search passes
+//   its chain by.  A removal leaves the bits as they were (more is still
+//   right); an add or a rename sets its name's bit in every element above
+//   it.  below[] of a record no walk reached is all ones (nothing known).
+//   A record reached twice (two links lead to it, which only records
+//   written by hand can make) clears names_below_exact.
+// While the index is stale, searches remember the names below a few
+// elements whose chains they searched in vain and found long (`searched`,
+// at the element's record number modulo kSearched): while searched_synced
+// is Tree::node_writes, each entry's names hold every ELEMENT's name that a
+// search of its element's chains meets.  A value replaced or a node
+// removed keeps them (fewer names are still covered); a node added or
+// renamed adds its name to every entry; any other write drops them.
 // The index is built on first need, by one walk from the root.  The adds
 // and the single removals keep it (chain_index_linked, chain_index_unlinked);
 // any other write of a record leaves it stale (Tree::node_writes moves on),
@@ -28,6 +44,15 @@ struct ChainIndex {
   enum Via : uint8_t { kNone, kValue, kNext, kAttributes };
   std::vector<uint32_t> back, owner, last;  // by record number: (offset - 1) / 11
   std::vector<uint8_t> via;
+  std::vector<uint64_t> below;
+  bool names_below_exact = false;
+  struct Searched {
+    uint32_t element = 0;  // 0: none
+    uint64_t names = 0;
+  };
+  static constexpr uint32_t kSearched = 16;
+  Searched searched[kSearched];
+  uint64_t searched_synced = UINT64_MAX;
   uint64_t synced = UINT64_MAX;  // Tree::node_writes when it was last right; never: UINT64_MAX
 
   // Where quillmar_find_child left off: the child `found` is the
@@ -45,6 +70,15 @@ struct ChainIndex {
 ChainIndex* chain_index(Tree& tree);
 
 inline uint32_t record_number(uint32_t offset) { return (offset - 1) / 11; }
+
+// A name's bit in below[]: names share a bit when they have more than 64.
+inline uint64_t name_bit(uint16_t slot) { return uint64_t{1} << (slot & 63); }
+
+// Whether a search of `element`'s chain, and the chains below it, may meet
+// an ELEMENT named `slot`: false only when the index knows it cannot.
+inline bool may_hold_below(const ChainIndex& index, uint32_t element, uint16_t slot) {
+  return !index.names_below_exact || (index.below[record_number(element)] & name_bit(slot)) != 0;
+}
 
 // The edits that keep the index call these once their writes are done,
 // with the tree's node_writes as it was before them: an index that was
@@ -67,5 +101,7 @@ void chain_index_unlinked(Tree& tree, uint64_t writes_before, uint32_t removed, 
                           ChainIndex::Via via, uint32_t follows);
 // The writes changed no link (a value replaced).
 void chain_index_keep(Tree& tree, uint64_t writes_before);
+// The writes changed no link but gave `node` another name.
+void chain_index_renamed(Tree& tree, uint64_t writes_before, uint32_t node);
 
 }  // namespace qm

@@ -19,6 +19,7 @@ class WalkBound {
     --left_;
     return true;
   }
+  uint32_t left() const { return left_; }
 
  private:
   uint32_t left_;

@@ -68,16 +68,21 @@ struct LineCursor {
   }
   // The room a line's indentation of n takes, the margin with it.
   size_t indent_room(uint8_t n) const { return line.layout.margin_length + size_t{n}; }
-  // The margin, then n indent characters 16 at a time: may store up to 15
-  // past them.
-  void spaces(uint8_t n) {
-    static constexpr char kSpaces[17] = "                ";
-    static constexpr char kTabs[17] = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
-    if (line.layout.margin_length != 0) put(line.layout.margin, line.layout.margin_length);
-    const char* fill = line.layout.indent_char == '\t' ? kTabs : kSpaces;
-    for (size_t i = 0; i < n; i += 16) std::memcpy(out + i, fill, 16);
-    out += n;
+  // The margin, then n indent characters 16 at a time, at `o`: may store
+  // up to 15 past them.  Returns their end.
+  uint8_t* indent_at(uint8_t* o, uint8_t n) const {
+    const LineLayout& layout = line.layout;
+    const uint32_t margin_length = layout.margin_length;
+    uint8_t fill[16];  // a copy of its own, which the stores cannot touch
+    std::memset(fill, layout.indent_char, sizeof fill);
+    if (margin_length != 0) {
+      std::memcpy(o, layout.margin, margin_length);
+      o += margin_length;
+    }
+    for (size_t i = 0; i < n; i += 16) std::memcpy(o + i, fill, 16);
+    return o + n;
   }
+  void spaces(uint8_t n) { out = indent_at(out, n); }
   // Hands the line's end back to the buffer (when the serialiser is done).
   void sync() { line.size = static_cast<size_t>(out - line.data); }
   // A line kept with those gathered before it takes no call.

@@ -50,13 +50,14 @@ struct Escapes {
 // rest is converted when `convert` (and not plain ASCII).  Makes its own room.
 void put_escaped(LineCursor& line, const uint8_t* text, size_t length, bool convert, bool data, const Escapes& e);
 
-// The same for a short text, with its room (escaped_room) made by the
-// caller together with what goes around it: one room check for the lot.
+// The same for a short text at `out`, with its room (escaped_room) made by
+// the caller together with what goes around it: one room check for the
+// lot.  Returns the end of what it put.
 constexpr size_t kShortText = 4096;
 constexpr size_t escaped_room(size_t length) { return length * 6 + kWideSlack; }
 // put_escaped_short's work for any text.
-void put_escaped_piece(LineCursor& line, const uint8_t* text, size_t length, bool convert, bool data,
-                       const Escapes& e);
+uint8_t* put_escaped_piece(uint8_t* out, const uint8_t* text, size_t length, bool convert, bool data,
+                           const Escapes& e);
 
 #if defined(QUILLMAR_SSE2)
 // The bytes that may need a reference, as a set of stops for copy_to_stop:
@@ -74,28 +75,54 @@ struct EscapeCandidates {
 };
 #endif
 
-inline void put_escaped_short(LineCursor& line, const uint8_t* text, size_t length, bool convert, bool data,
-                              const Escapes& e) {
+inline uint8_t* put_escaped_short(uint8_t* out, const uint8_t* text, size_t length, bool convert, bool data,
+                                  const Escapes& e) {
 #if defined(QUILLMAR_SSE2)
-  // Most texts are a few plain bytes: one word tells, and is the copy.
+  // Most texts are a few plain bytes: one word tells, and is the copy
+  // (two for a text of up to 32, whose room holds them both).
   if (length != 0 && length <= 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
     const uint32_t high = convert ? static_cast<uint32_t>(_mm_movemask_epi8(v)) : 0;
     const uint32_t stops = static_cast<uint32_t>(_mm_movemask_epi8(EscapeCandidates::hits(v)));
     if (((stops | high) & ((1u << length) - 1)) == 0) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(line.out), v);
-      line.out += length;
-      return;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+      return out + length;
+    }
+  } else if (length > 16 && length <= 32) {
+    static_assert(escaped_room(17) >= 32);
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16));
+    const uint32_t high = convert ? static_cast<uint32_t>(_mm_movemask_epi8(v)) |
+                                        static_cast<uint32_t>(_mm_movemask_epi8(w)) << 16
+                                  : 0;
+    const uint32_t stops = static_cast<uint32_t>(_mm_movemask_epi8(EscapeCandidates::hits(v))) |
+                           static_cast<uint32_t>(_mm_movemask_epi8(EscapeCandidates::hits(w))) << 16;
+    const uint32_t inside = length == 32 ? 0xFFFFFFFFu : (1u << length) - 1;
+    if (((stops | high) & inside) == 0) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), w);
+      return out + length;
     }
   }
 #endif
-  put_escaped_piece(line, text, length, convert, data, e);
+  return put_escaped_piece(out, text, length, convert, data, e);
 }
 
 // Character data as put_escaped writes it, after a reference for a white
 // space that starts it (a reader drops white space at the start of data).
 // Makes its own room.
 void put_data(LineCursor& line, const uint8_t* text, size_t length, bool convert, const Escapes& e);
+// The same for data of up to kShortText bytes at `out`, with the room of
+// data_room made by the caller; returns the end of what it put.
+constexpr size_t data_room(size_t length) { return 5 + escaped_room(length); }
+inline uint8_t* put_short_data(uint8_t* out, const uint8_t* text, size_t length, bool convert, const Escapes& e) {
+  if (length != 0 && (text[0] == ' ' || text[0] == '\r' || text[0] == '\n')) {
+    std::memcpy(out, text[0] == ' ' ? "&#32;" : text[0] == '\r' ? "&#13;" : "&#10;", 5);
+    out += 5;
+    ++text, --length;
+  }
+  return put_escaped_short(out, text, length, convert, true, e);
+}
 
 // Bytes as they are.  Makes its own room.
 void put_raw(LineCursor& line, const uint8_t* text, size_t length);

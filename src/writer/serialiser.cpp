@@ -45,7 +45,14 @@ struct Writer {
 // for a closing "/>" or ">" behind.
 void put_start(Writer& w, uint8_t indent, const SavedName* name) {
   w.line.room(w.line.indent_room(indent) + kWideSlack + 1 + name_room(name, w.utf8) + 4);
-  w.line.spaces(indent);
+  if (name != nullptr && name->pieces) {
+    const size_t n = name->length + size_t{1};
+    uint8_t* o = w.line.indent_at(w.line.out, indent);
+    std::memcpy(o, name->start, 16);
+    w.line.out = o + n;
+    return;
+  }
+  w.line.out = w.line.indent_at(w.line.out, indent);
   w.line.put("<");
   put_name(w.line, name, w.utf8);
 }
@@ -58,31 +65,59 @@ bool within(Writer& w, WalkBound& bound) {
   return false;
 }
 
-// "</name>", with the line's end: the indentation is the caller's.
-void put_end_tag(Writer& w, const SavedName* name) {
-  w.line.room(2 + name_room(name, w.utf8) + 1);
-  w.line.put("</");
-  put_name(w.line, name, w.utf8);
-  w.line.put(">");
+// The indentation (for `indent` >= 0), "</name>" and the line's end.
+void put_end_line(Writer& w, int indent, const SavedName* name) {
+  const size_t margin = indent < 0 ? 0 : w.line.indent_room(static_cast<uint8_t>(indent)) + kWideSlack;
+  w.line.room(margin + 2 + name_room(name, w.utf8) + 1 + 2);
+  uint8_t* o = w.line.out;
+  if (indent >= 0) o = w.line.indent_at(o, static_cast<uint8_t>(indent));
+  if (name != nullptr && name->pieces) {
+    const size_t n = name->length + size_t{3};
+    std::memcpy(o, name->end, 16);
+    w.line.out = o + n;
+  } else {
+    w.line.out = o;
+    w.line.put("</");
+    put_name(w.line, name, w.utf8);
+    w.line.put(">");
+  }
   w.line.end_line();
 }
 
-void put_attribute(Writer& w, const NodeRecord& r, const SavedName* name) {
-  uint32_t length;
-  const uint8_t* value = text_at(w.tree, r.value, &length);
-  const size_t around = 4 + name_room(name, w.utf8);  // space, '=', the quotes
+// "</name>", with the line's end: the indentation is the caller's.
+void put_end_tag(Writer& w, const SavedName* name) { put_end_line(w, -1, name); }
+
+// An attribute of any name and value: " name=\"value\"".
+[[gnu::noinline]] void put_any_attribute(Writer& w, const uint8_t* value, uint32_t length, const SavedName* name) {
+  const bool convert = w.utf8;
+  const size_t around = 4 + name_room(name, convert);  // space, '=', the quotes
   const bool is_short = length <= kShortText;
   w.line.room(around + (is_short ? escaped_room(length) : 0));
   w.line.put(" ");
-  put_name(w.line, name, w.utf8);
+  put_name(w.line, name, convert);
   w.line.put("=\"");
   if (is_short) {
-    put_escaped_short(w.line, value, length, w.utf8, false, w.escapes);
+    w.line.out = put_escaped_short(w.line.out, value, length, convert, false, w.escapes);
   } else {
-    put_escaped(w.line, value, length, w.utf8, false, w.escapes);
+    put_escaped(w.line, value, length, convert, false, w.escapes);
     w.line.room(1);
   }
   w.line.put("\"");
+}
+
+// The same where most attributes are: a name with its markup made and a
+// short value, in one room check and stores at a local end.
+[[gnu::always_inline]] inline void put_attribute(Writer& w, const NodeRecord& r, const SavedName* name) {
+  uint32_t length;
+  const uint8_t* value = text_at(w.tree, r.value, &length);
+  if (name == nullptr || !name->pieces || length > kShortText) return put_any_attribute(w, value, length, name);
+  const size_t n = name->length + size_t{3};
+  w.line.room(n + escaped_room(length) + 1);  // the name's 16 bytes are within the value's slack
+  uint8_t* o = w.line.out;
+  std::memcpy(o, name->attribute, 16);
+  o = put_escaped_short(o + n, value, length, w.utf8, false, w.escapes);
+  *o = '"';
+  w.line.out = o + 1;
 }
 
 // Puts every attribute of the chain at `first` into the open start tag, in
@@ -132,6 +167,17 @@ void put_text_attributes(Writer& w, uint32_t element) {
 // only as "&#9;" and drops white space at the start of data, so those are
 // written as references.
 void write_data_text(Writer& w, const uint8_t* text, uint32_t length, const SavedName* name, bool convert) {
+  if (length <= kShortText && name != nullptr && name->pieces) {  // one room check for the line's rest
+    const size_t n = name->length + size_t{3};
+    w.line.room(1 + data_room(length) + 16 + 2);
+    uint8_t* o = w.line.out;
+    *o = '>';
+    o = put_short_data(o + 1, text, length, convert, w.escapes);
+    std::memcpy(o, name->end, 16);
+    w.line.out = o + n;
+    w.line.end_line();
+    return;
+  }
   w.line.room(1);
   w.line.put(">");
   put_data(w.line, text, length, convert, w.escapes);
@@ -170,9 +216,7 @@ void write_cdata(Writer& w, const NodeRecord& r, const SavedName* name, uint8_t 
   w.line.room(3);
   w.line.put("]]>");
   w.line.end_line();
-  w.line.room(w.line.indent_room(indent) + kWideSlack);
-  w.line.spaces(indent);
-  put_end_tag(w, name);
+  put_end_line(w, indent, name);
 }
 
 // Writes the chain at `cursor` as siblings at `indent`, each element with
@@ -228,9 +272,7 @@ uint8_t write_siblings(Writer& w, uint32_t cursor, uint8_t indent, bool alone = 
     if (open.empty()) return result;
     const OpenElement done = open.back();
     open.pop_back();
-    w.line.room(w.line.indent_room(done.indent) + kWideSlack);
-    w.line.spaces(done.indent);
-    put_end_tag(w, w.save.names.at(done.name_slot));
+    put_end_line(w, done.indent, w.save.names.at(done.name_slot));
     result = kYes;
     if (alone && open.empty()) return result;
     cursor = done.resume;
@@ -243,7 +285,7 @@ uint8_t write_siblings(Writer& w, uint32_t cursor, uint8_t indent, bool alone = 
 uint8_t write_chain(Context& c, uint32_t node, uint8_t indent) {
   SaveState& s = save_state();
   Writer w{c, s, LineCursor(s.line), tree_reader(c), s.utf8, s.declare_utf8, s.line.layout.level};
-  s.names.begin(w.tree);
+  s.names.begin(w.tree, s.utf8);
   uint8_t result = kNo;
   if (node == 0 || ends_chain(w.tree, node)) {
     result = kNo;
@@ -267,7 +309,7 @@ uint8_t write_chain(Context& c, uint32_t node, uint8_t indent) {
 void write_node_alone(Context& c, uint32_t node, uint8_t indent) {
   SaveState& s = save_state();
   Writer w{c, s, LineCursor(s.line), tree_reader(c), s.utf8, s.declare_utf8, s.line.layout.level};
-  s.names.begin(w.tree);
+  s.names.begin(w.tree, s.utf8);
   s.tag_closed = kYes;
   if (!ends_chain(w.tree, node) && record_at(w.tree, node).type != kAttribute) write_siblings(w, node, indent, true);
   w.line.sync();
