@@ -93,6 +93,36 @@ TEST_F(PreservingSave, AnUneditedTreeIsWrittenByteForByte) {
   }
 }
 
+// Past the first block the loader's loop notes where each tag it reads
+// stands, and the spans come from it where it read the tag whole (a test
+// build compares them with those the bytes give alone).  Every kind of
+// tag, repeated well past the first block, comes back byte for byte, an
+// edit near the end changes only its value, and a tag the bytes alone do
+// not take (no white space before an attribute) keeps nothing there too.
+TEST_F(PreservingSave, TagsPastTheFirstBlockAreKeptAsTheLoaderReadThem) {
+  const std::string piece =
+      "  <m n=\"1\" k='v' e=\"a &amp; b\" >\n    <p>text &#233; <![CDATA[ <raw> ]]> more</p>\n"
+      "    <!-- note --><?pi x?>\n    <q a=\"1\"/><q\ta = 'x' /><s>  </s><t d=\"1\" d=\"2\"/>\n"
+      "    <u><v w=\"\xC3\xA9\">\t</v></u>\n  </m>\n";
+  std::string source = "<?xml version=\"1.0\"?>\n<r>\n";
+  while (source.size() < 1500000) source += piece;
+  const std::string last = source + "  <z last=\"old\"/>\n</r>\n";
+  for (uint32_t flags : {0u, static_cast<uint32_t>(QUILLMAR_UTF8_TREE)}) {
+    SCOPED_TRACE(flags);
+    EXPECT_EQ(saved(last, nullptr, flags), last);
+    std::string expected = last;
+    expected.replace(expected.rfind("old"), 3, "new");
+    EXPECT_EQ(saved(last, set({"z", "@last"}, "new"), flags), expected);
+  }
+  const std::string unspaced = source + "  <z a=\"1\"b=\"2\"/>\n</r>\n";
+  qmtest::write_file(dir_.path("in.xml"), unspaced);
+  uint16_t heap;
+  const uint32_t tree = quillmar_load(dir_.path("in.xml").c_str(), &heap, QUILLMAR_KEEP_SOURCE);
+  ASSERT_NE(tree, 0u);
+  EXPECT_EQ(quillmar_preserves(tree), 0u);
+  XMLCLOSETREE(tree);
+}
+
 struct Case {
   const char* what;
   std::string source;
