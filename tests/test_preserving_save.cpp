@@ -284,6 +284,11 @@ TEST_F(PreservingSave, OtherTreesAreSavedAsXmlsaveWritesThem) {
   const std::string quoted = "<?xml v=\"?>\n<r x='1'/>\n\"?>\n<r x='2'/>\n";
   const Edit edit = set({"@x"}, "3");
   EXPECT_EQ(saved(quoted, edit), saved(quoted, edit, 0, 0));
+  // Nor one whose input ends inside an element: the loader reads a NUL byte
+  // before data as the end, and a child added after it would not be read.
+  const std::string cut("<a>\r\n\t<c>\0x</c>\r\n</a>\r\n", 23);
+  const Edit add = add_element({}, "q");
+  EXPECT_EQ(saved(cut, add), saved(cut, add, 0, 0));
 }
 
 // A document the load converts to UTF-8 is kept as nothing: the tree's

@@ -131,7 +131,9 @@ void keep_source_end(LoadState& ls) {
   const bool whole = !ls.failed && ls.keeping_source && ls.source_fill == ls.file_size;
   ls.failed = false;  // what follows the root costs the tree nothing
   Tree& tree = *ls.tree;
-  if (!whole || tree.nodes == nullptr) return keep_source_drop(ls);
+  // Input that ended inside an element (a NUL byte reads as its end) left
+  // bytes after that place that the span pass would read as the tree's.
+  if (!whole || tree.nodes == nullptr || ls.report->cut_short_noted) return keep_source_drop(ls);
   try {
     auto kept = std::make_unique<KeptSource>();
     hand_back_block(ls);
