@@ -79,7 +79,7 @@ Edit add_attribute(std::vector<std::string> element, std::string name, std::stri
 
 TEST_F(PreservingSave, AnUneditedTreeIsWrittenByteForByte) {
   const std::string cases[] = {
-      "\xEF\xBB\xBF<?xml version='1.0' encoding='UTF-8'?>\r\n<!DOCTYPE r [\r\n  <!ENTITY e \"<x>\">\r\n]>\r\n"
+      "\xEF\xBB\xBF<?xml version='1.0' encoding='UTF-8'?>\r\n<!DOCTYPE r [\r\n  <!ENTITY e SYSTEM \"e.xml\">\r\n]>\r\n"
       "<!-- kept -->\r\n<r\ta = 'q\"' >\r\n\t<a>  text &amp; &#10; &e; </a>\r\n\t<b><![CDATA[ <raw> ]]></b>\r\n"
       "\t<?pi data?>\r\n\t<c/>\r\n</r>\r\n<!-- after -->\r\n",
       "<r><p>The <em>x</em> tool</p>tail<s> <t/> </s></r>",
@@ -102,7 +102,7 @@ TEST_F(PreservingSave, AnUneditedTreeIsWrittenByteForByte) {
 TEST_F(PreservingSave, TagsPastTheFirstBlockAreKeptAsTheLoaderReadThem) {
   const std::string piece =
       "  <m n=\"1\" k='v' e=\"a &amp; b\" >\n    <p>text &#233; <![CDATA[ <raw> ]]> more</p>\n"
-      "    <!-- note --><?pi x?>\n    <q a=\"1\"/><q\ta = 'x' /><s>  </s><t d=\"1\" d=\"2\"/>\n"
+      "    <!-- note --><?pi x?>\n    <q a=\"1\"/><q\ta = 'x' /><s>  </s><t d=\"1\" e=\"2\"/>\n"
       "    <u><v w=\"\xC3\xA9\">\t</v></u>\n  </m>\n";
   std::string source = "<?xml version=\"1.0\"?>\n<r>\n";
   while (source.size() < 1500000) source += piece;
@@ -289,6 +289,10 @@ TEST_F(PreservingSave, OtherTreesAreSavedAsXmlsaveWritesThem) {
   const std::string cut("<a>\r\n\t<c>\0x</c>\r\n</a>\r\n", 23);
   const Edit add = add_element({}, "q");
   EXPECT_EQ(saved(cut, add), saved(cut, add, 0, 0));
+  // Nor, for its save, one that is not well-formed (an attribute named
+  // twice): its tree is the dialect's reading, not what the markup shows.
+  const std::string twice = "<r>\n  <a x='1' x='2'/>\n</r>\n";
+  EXPECT_EQ(saved(twice, nullptr), saved(twice, nullptr, 0, 0));
 }
 
 // A document the load converts to UTF-8 is kept as nothing: the tree's

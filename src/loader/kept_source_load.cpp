@@ -7,10 +7,12 @@
 #include <new>
 #include <vector>
 
+#include "loader/entity_table.h"
 #include "loader/input_reader.h"
 #include "loader/plain_save_notes.h"
 #include "loader/source_spans.h"
 #include "loader/text_entry.h"
+#include "loader/xml_check.h"
 #include "store/kept_source.h"
 #include "store/tree.h"
 
@@ -112,6 +114,22 @@ bool map_spans(const Tree& tree, KeptSource& kept, ContentWatcher& watcher, Larg
 }
 #endif
 
+// The whole file through the checker a strict load runs; memory that runs
+// out counts as malformed (the tree is then saved plain).
+bool bytes_well_formed(const KeptSource& k) {
+  try {
+    auto entities = std::make_unique<EntityTable>();
+    auto error = std::make_unique<XmlError>();
+    auto check = std::make_unique<XmlCheck>();
+    check->begin(*entities, *error, true);
+    check->feed(k.bytes.data(), k.bytes.size());
+    check->end();
+    return !check->out_of_memory() && error->checked && error->kind == 0;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
 }  // namespace
 
 void keep_source_drop(LoadState& ls) {
@@ -150,6 +168,8 @@ void keep_source_end(LoadState& ls) {
     uint64_t root = ls.root_name_read_at < 2 ? 0 : ls.root_name_read_at - 2;
     while (root > kept->start && bytes[root] != '<') --root;
     kept->root = static_cast<uint32_t>(root);
+    kept->check_bytes = bytes_well_formed;
+    if (ls.report->xml_error.checked) kept->well_formed = ls.report->xml_error.kind == 0 ? 1 : 0;
     PlainSaveNotes notes(*kept);
     if (tree.text_attrs.later.empty() && map_spans(tree, *kept, notes, &ls.loop_spans)) {
       notes.report(ls);

@@ -184,8 +184,21 @@ void chain_index_linked_subtree(Tree& tree, uint64_t writes_before, uint32_t add
     index.synced = UINT64_MAX;
     return;
   }
+  const uint32_t records = static_cast<uint32_t>(index.owner.size());
+  if (link_owner == 0 || record_number(link_owner) >= records) {
+    index.synced = UINT64_MAX;
+    return;
+  }
   const uint32_t owner = via == ChainIndex::kNext ? index.owner[record_number(link_owner)] : link_owner;
   const uint32_t k = record_number(added);
+  // A chain the index does not know an owner of (one the root's chains do
+  // not reach, or the root's own next link): the index is built again when
+  // next needed.
+  if (owner == 0 || record_number(owner) >= records || k >= records ||
+      (follows != 0 && record_number(follows) >= records)) {
+    index.synced = UINT64_MAX;
+    return;
+  }
   index.back[k] = link_owner;
   index.via[k] = via;
   index.owner[k] = owner;

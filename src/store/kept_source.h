@@ -110,6 +110,12 @@ class KeptSource {
   uint32_t first_new_text = 1;    // the tree's next_text after the load
   uint32_t start = 0;             // where the document starts: after a byte order mark
   uint32_t root = 0;              // where the loader read the root's start tag: its '<'
+  // Whether the bytes are well-formed XML, which a preserving save needs (the
+  // dialect reads some malformed documents otherwise than their markup
+  // shows): known after a strict load, else found by check_bytes when first
+  // asked.  1, 0, or -1 while not known.
+  mutable int8_t well_formed = -1;
+  bool (*check_bytes)(const KeptSource&) = nullptr;
   uint8_t utf8_flag = 0;          // the tree's utf8 after the load
   bool file_utf8 = false;         // the file's bytes are UTF-8 (else the single-byte set)
   bool links_changed = false;     // a DATA or CDATA element's attribute link was set since the load
@@ -149,5 +155,11 @@ class KeptSource {
   std::vector<uint64_t> written_;
   std::unordered_map<uint32_t, std::array<uint8_t, kRecordSize>> originals_;
 };
+
+// The kept bytes are well-formed XML (checked once, on first need).
+inline bool kept_well_formed(const KeptSource& k) {
+  if (k.well_formed < 0) k.well_formed = k.check_bytes != nullptr && k.check_bytes(k) ? 1 : 0;
+  return k.well_formed == 1;
+}
 
 }  // namespace qm

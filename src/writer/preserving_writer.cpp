@@ -541,7 +541,8 @@ bool can_preserve(const Context& c) {
   const TreeReader t = tree_reader(c);
   const NodeRecord root = record_at(t, 1);
   if (root.type != k->loaded_type(0)) return false;
-  return !tree.holds_utf8 || k->file_utf8 || new_records_fit(t, *k);
+  if (tree.holds_utf8 && !k->file_utf8 && !new_records_fit(t, *k)) return false;
+  return kept_well_formed(*k);
 }
 
 void write_preserved(Context& c) {
